@@ -1,0 +1,31 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#include "drill/drill.h"
+
+namespace nivordo {
+
+int WordDraw::operator()(int wordCount)
+{
+    if (wordCount <= 0)
+        return 0;
+    return std::uniform_int_distribution<int>(0, wordCount - 1)(engine_);
+}
+
+PhaseDisplay runPhase(DrillState& state, const WordStore& store, bool reversed, WordDraw& draw)
+{
+    const int questionPart = reversed ? kRightPart : kLeftPart;
+    const int answerPart = reversed ? kLeftPart : kRightPart;
+    PhaseDisplay display;
+    if (state.AskNext) {
+        state.CurWord = draw(store.WordCount);
+        display.question = true;
+        display.left = store.Words[state.CurWord][questionPart];
+        state.AskNext = false;
+    } else {
+        display.right = store.Words[state.CurWord][answerPart];
+        state.AskNext = true;
+    }
+    return display;
+}
+
+} // namespace nivordo

@@ -1,0 +1,47 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "words/dictionary.h"
+
+#include <random>
+#include <string>
+
+namespace nivordo {
+
+/// Phase length in milliseconds for a slider position: 5000 ms at 2 down to 1000 ms at 10.
+constexpr int intervalForPosition(int position)
+{
+    return 6000 - 500 * position;
+}
+
+/// Draws the question's entry: uniform below the word count, 0 for an empty table.
+/// Seeded once; reseeding from the clock at every draw would add nothing but correlation.
+class WordDraw {
+public:
+    WordDraw() : engine_(std::random_device{}()) {}
+    explicit WordDraw(unsigned seed) : engine_(seed) {}
+
+    int operator()(int wordCount);
+
+private:
+    std::mt19937 engine_;
+};
+
+/// The drill's phase and the entry the last question showed.
+struct DrillState {
+    bool AskNext = false; // true when the next tick is a question phase
+    int CurWord = 0;
+};
+
+/// What one tick puts on the display areas. An answer phase leaves the left one alone.
+struct PhaseDisplay {
+    bool question = false;
+    std::string left;  // only for a question
+    std::string right; // empty for a question
+};
+
+/// One phase of the drill. `reversed` asks the right part and answers with the left one.
+PhaseDisplay runPhase(DrillState& state, const WordStore& store, bool reversed, WordDraw& draw);
+
+} // namespace nivordo

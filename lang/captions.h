@@ -1,0 +1,23 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "lang/ini_file.h"
+
+#include <optional>
+#include <string>
+
+namespace nivordo {
+
+/// The current interface language: the language file's name, which is also the section
+/// looked up, and the reader bound to its full path.
+struct Language {
+    std::string LangName;
+    std::optional<IniFile> LangIni; // unset until a language is applied
+
+    /// The caption for an English key: the language file's value, or the key itself when the
+    /// value is empty or missing, the file is missing, or no reader is bound.
+    std::string ReadCaption(const std::string& key) const;
+};
+
+} // namespace nivordo

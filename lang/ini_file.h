@@ -1,0 +1,33 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+
+namespace nivordo {
+
+/// Reads values from an INI file the way the profile functions of the original platform do.
+/// It keeps only the path: every lookup reads the file as it is on disk at that moment.
+class IniFile {
+public:
+    static constexpr size_t kMaxValueLength = 2047; // characters
+
+    explicit IniFile(std::string path) : path_(std::move(path)) {}
+
+    const std::string& path() const { return path_; }
+
+    /// The value of `key` in `section`, or `fallback` when the file, the section or the key
+    /// is missing. Names match without regard to case; blanks around names and values are
+    /// ignored; matching single or double quotes around a value are removed. Never throws.
+    std::string readString(const std::string& section, const std::string& key,
+                           const std::string& fallback) const;
+
+private:
+    std::string path_;
+};
+
+/// The lookup over the text of an INI file, apart from the file itself.
+std::string lookupIniValue(std::string_view text, std::string_view section, std::string_view key,
+                           const std::string& fallback);
+
+} // namespace nivordo

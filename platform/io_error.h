@@ -1,0 +1,37 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace nivordo {
+
+/// The input/output error that every failed file operation raises: the code of the
+/// program's error table and the message the user sees.
+class IoError : public std::runtime_error {
+public:
+    enum Code {
+        FileNotFound = 2,
+        InvalidFilename = 3,
+        TooManyOpenFiles = 4,
+        AccessDenied = 5,
+        // Not an operating-system code: a dictionary longer than the word table.
+        TooManyWords = 1000,
+    };
+
+    IoError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+
+    /// The error for a code of the table; any other code reads "I/O error N".
+    static IoError fromCode(int code);
+
+    /// The error for a failed system call on `path`, mapped onto the table by meaning.
+    static IoError fromErrno(int err, const std::string& path);
+
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+} // namespace nivordo

@@ -1,0 +1,95 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#include "words/dictionary.h"
+
+#include "platform/io_error.h"
+#include "platform/text_file.h"
+#include "words/text_reader.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace nivordo {
+
+namespace {
+
+const IoError& tooManyWords()
+{
+    static const IoError error(IoError::TooManyWords,
+                               "Too many words: a dictionary holds at most " +
+                                   std::to_string(WordStore::kTableSize));
+    return error;
+}
+
+} // namespace
+
+void WordStore::readDictionary(const std::string& path, bool skipEmptyLines)
+{
+    const std::string bytes = platform::readWholeFile(path);
+    TextReader reader(bytes);
+    Separator = reader.readChar();
+    reader.skipLine();
+
+    int n = 0;
+    while (!reader.eof()) {
+        std::string line = reader.readLine();
+        reader.skipLine();
+        if (skipEmptyLines && line.empty())
+            continue;
+        // Refuse rather than cut the dictionary short: a later save would destroy the rest.
+        if (n == kTableSize)
+            throw tooManyWords();
+        WordPair& pair = Words[n];
+        const size_t at = line.find(Separator);
+        if (at == std::string::npos) {
+            pair[kLeftPart].clear();
+            pair[kRightPart] = std::move(line);
+        } else {
+            pair[kLeftPart].assign(line, 0, at);
+            pair[kRightPart].assign(line, at + 1);
+        }
+        ++n;
+    }
+    WordCount = n;
+}
+
+void WordStore::clearTable()
+{
+    const int last = std::min(WordCount, kTableSize - 1);
+    for (int i = 0; i <= last; ++i)
+        Words[i] = WordPair{};
+    WordCount = 0;
+}
+
+std::string WordStore::serialize() const
+{
+    size_t size = 3;
+    for (int i = 0; i < WordCount; ++i)
+        size += Words[i][kLeftPart].size() + Words[i][kRightPart].size() + 3;
+    std::string bytes;
+    bytes.reserve(size);
+    bytes += Separator;
+    bytes += "\r\n";
+    for (int i = 0; i < WordCount; ++i) {
+        bytes += Words[i][kLeftPart];
+        bytes += Separator;
+        bytes += Words[i][kRightPart];
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+void WordStore::writeDictionary(const std::string& path) const
+{
+    platform::replaceFile(path, serialize());
+}
+
+void WordStore::removeEntry(int index)
+{
+    assert(index >= 0 && index < WordCount);
+    std::move(Words.begin() + index + 1, Words.begin() + WordCount, Words.begin() + index);
+    Words[WordCount - 1] = WordPair{};
+    --WordCount;
+}
+
+} // namespace nivordo

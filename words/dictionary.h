@@ -1,0 +1,45 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace nivordo {
+
+/// Element 0 is the right part (after the separator), element 1 the left part.
+using WordPair = std::array<std::string, 2>;
+
+constexpr int kRightPart = 0;
+constexpr int kLeftPart = 1;
+
+/// The word table and the separator of the dictionary file it came from.
+/// Strings are bytes: nothing is decoded, trimmed or re-encoded on the way in or out.
+struct WordStore {
+    static constexpr int kTableSize = 10000;
+
+    std::vector<WordPair> Words = std::vector<WordPair>(kTableSize);
+    int WordCount = 0; // entries 0 to WordCount - 1 are valid
+    char Separator = 0;
+
+    /// Reads the dictionary at `path`. With `skipEmptyLines` an empty line is no entry;
+    /// without, it is an entry with two empty parts. WordCount is set only once the whole
+    /// file has been read. Throws IoError, also for a file of more entries than the table holds.
+    void readDictionary(const std::string& path, bool skipEmptyLines);
+
+    /// Empties entries 0 to WordCount (one past the last valid one) and sets WordCount to 0.
+    void clearTable();
+
+    /// Writes the separator and the valid entries to `path`, every line ended by CR LF,
+    /// replacing the file whole. Throws IoError.
+    void writeDictionary(const std::string& path) const;
+
+    /// Removes the valid entry at `index`, moving the later ones down.
+    void removeEntry(int index);
+
+    /// The file's bytes for the current table.
+    std::string serialize() const;
+};
+
+} // namespace nivordo

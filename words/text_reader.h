@@ -1,0 +1,37 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace nivordo {
+
+/// The four reading primitives shared by the dictionary and the settings file, over the
+/// bytes of a whole file. Byte 26 (Ctrl-Z) marks the end of the text wherever it stands.
+class TextReader {
+public:
+    static constexpr char kEndOfText = 26;
+
+    explicit TextReader(std::string_view text) : text_(text) {}
+
+    /// The next byte as stored; byte 26 at the end of the text or at a stored 26,
+    /// consuming nothing then.
+    char readChar();
+
+    /// The bytes up to the next LF, without it. CR LF ends the line, a lone CR is dropped,
+    /// byte 26 ends the line's text. Consumes nothing of the line end.
+    std::string readLine();
+
+    /// Consumes bytes up to and including the next LF, or to the end of the text.
+    void skipLine();
+
+    /// True when no byte is left or the next byte is 26.
+    bool eof() const { return pos_ >= text_.size() || text_[pos_] == kEndOfText; }
+
+private:
+    std::string_view text_;
+    size_t pos_ = 0;
+};
+
+} // namespace nivordo
