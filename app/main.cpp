@@ -1,14 +1,29 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
+#include "about/about_config.h"
+#include "about/unit2.h"
+#include "app/unit1.h"
+#include "platform/qt_dialogs.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QFile>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Nivordo");
-    QMainWindow window;
-    window.setWindowTitle("Nivordo");
-    window.show();
+    QApplication::setApplicationName(QStringLiteral("nivordo"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Nivordo"));
+    QApplication::setApplicationVersion(QStringLiteral(NIVORDO_VERSION));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/nivordo-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+
+    nivordo::QtDialogs dialogs;
+    nivordo::TForm1 Form1(dialogs, QFile::encodeName(QApplication::applicationDirPath()).toStdString());
+    nivordo::TForm2 Form2(dialogs, nivordo::AboutSettings::fromBuild());
+    Form1.setAboutWindow(&Form2);
+    Form1.show();
     return app.exec();
 }

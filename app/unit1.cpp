@@ -1,0 +1,280 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#include "app/unit1.h"
+
+#include "app/settings_file.h"
+#include "platform/dialogs.h"
+#include "platform/io_error.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace nivordo {
+
+namespace {
+
+constexpr int kClientWidth = 678;
+constexpr int kClientHeight = 208;
+
+// "MS Sans Serif" does not exist here: the system's sans-serif at the same pixel size.
+QFont sansSerif(int pixelSize, bool bold = false)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QFrame* makeShape(QWidget* parent, const QRect& geometry)
+{
+    auto* shape = new QFrame(parent);
+    shape->setGeometry(geometry);
+    shape->setAutoFillBackground(true);
+    QPalette palette = shape->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    shape->setPalette(palette);
+    return shape;
+}
+
+QFrame* makeBevel(QWidget* parent, const QRect& geometry)
+{
+    auto* bevel = new QFrame(parent);
+    bevel->setGeometry(geometry);
+    bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    return bevel;
+}
+
+AccessLabel* makeDisplay(QWidget* parent, const QRect& geometry, const QString& caption,
+                         const QColor& colour, Qt::Alignment alignment, const QString& name)
+{
+    auto* label = new AccessLabel(parent);
+    label->setGeometry(geometry);
+    label->setFont(sansSerif(20, true));
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Light));
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    label->setWordWrap(true);
+    label->setAccessibleDescription(name);
+    label->setCaption(caption);
+    return label;
+}
+
+Button* makeButton(QWidget* parent, const QString& caption, const QRect& geometry)
+{
+    auto* button = new Button(caption, parent);
+    button->setGeometry(geometry);
+    return button;
+}
+
+} // namespace
+
+TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs), executableFolder_(std::move(executableFolder))
+{
+    setWindowTitle(QStringLiteral("Nivordo"));
+    // Title bar: system menu and minimise, no maximise; the size is fixed below.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(sansSerif(11));
+    createComponents();
+    createMenu();
+    bindHandlers();
+
+    setFixedSize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    guarded(&TForm1::FormCreate);
+}
+
+void TForm1::createComponents()
+{
+    auto* client = new QWidget(this);
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+
+    Shape2 = makeShape(client, {8, 8, 249, 169});
+    Bevel2 = makeBevel(client, {8, 8, 249, 169});
+    Shape1 = makeShape(client, {272, 8, 249, 169});
+    Bevel1 = makeBevel(client, {272, 8, 249, 169});
+    Label2 = makeDisplay(client, {280, 16, 233, 153}, QStringLiteral("Добро пожаловать"), Qt::red,
+                         Qt::AlignLeft, QStringLiteral("Answer"));
+    Label1 = makeDisplay(client, {16, 16, 233, 153}, QStringLiteral("Welcome"), Qt::black,
+                         Qt::AlignRight, QStringLiteral("Question"));
+    start = makeButton(client, QStringLiteral("Start"), {544, 16, 121, 25});
+
+    StatusBar1 = new StatusBar(client);
+    StatusBar1->setGeometry(0, 189, kClientWidth, 19);
+    StatusBar1->setAccessibleName(QStringLiteral("Dictionary"));
+
+    del = makeButton(client, QStringLiteral("Delete"), {544, 48, 121, 25});
+    del->setEnabled(false);
+
+    TrackBar1 = new TrackBar(client);
+    TrackBar1->setGeometry(544, 88, 121, 45);
+    TrackBar1->setRange(2, 10);
+    TrackBar1->setValue(6);
+    TrackBar1->setTickPosition(QSlider::TicksBelow);
+    TrackBar1->setTickInterval(1);
+    TrackBar1->setSingleStep(1);
+    TrackBar1->setPageStep(2);
+    TrackBar1->setAccessibleName(QStringLiteral("Pace"));
+
+    reverse = makeButton(client, QStringLiteral("Reverse"), {544, 136, 121, 25});
+
+    setTabOrder(start, del);
+    setTabOrder(del, TrackBar1);
+    setTabOrder(TrackBar1, reverse);
+    start->setFocus();
+
+    Timer1 = new IntervalTimer(1000, true, this);
+
+    OpenDialog1.Filter = QStringLiteral("Text files (*.txt)");
+    OpenDialog1.DefaultExt = QStringLiteral("txt");
+    langdialog.InitialDir = QStringLiteral("./langs");
+}
+
+void TForm1::createMenu()
+{
+    MainMenu1 = new QMenuBar(this);
+    setMenuBar(MainMenu1);
+
+    File1 = MainMenu1->addMenu(QStringLiteral("File"));
+    Load1 = new MenuItem(QStringLiteral("Load..."), File1);
+    Load1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    Language1 = new MenuItem(QStringLiteral("Language..."), File1);
+    Language1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    Quit1 = new MenuItem(QStringLiteral("Quit"), File1);
+    Quit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    File1->addAction(Load1);
+    File1->addAction(Language1);
+    N2 = File1->addSeparator();
+    File1->addAction(Quit1);
+
+    Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
+    About = new MenuItem(QStringLiteral("About..."), Help1);
+    Help1->addAction(About);
+
+    // The shortcuts work wherever the focus is in the window, menu open or not.
+    addActions({Load1, Language1, Quit1});
+
+    for (QAction* item : std::initializer_list<QAction*>{File1->menuAction(), Load1, Language1, Quit1,
+                                                         Help1->menuAction(), About})
+        item->setProperty("caption", item->text());
+    refreshAccessKeys();
+}
+
+void TForm1::bindHandlers()
+{
+    const auto bind = [this](void (TForm1::*handler)()) {
+        return [this, handler] { guarded(handler); };
+    };
+    start->OnClick = bind(&TForm1::startClick);
+    Timer1->OnTimer = bind(&TForm1::Timer1Timer);
+    TrackBar1->OnChange = bind(&TForm1::TrackBar1Change);
+    reverse->OnClick = bind(&TForm1::reverseClick);
+    del->OnClick = bind(&TForm1::delClick);
+    Load1->OnClick = bind(&TForm1::Load1Click);
+    Language1->OnClick = bind(&TForm1::Language1Click);
+    Quit1->OnClick = bind(&TForm1::Quit1Click);
+    About->OnClick = bind(&TForm1::AboutClick);
+}
+
+bool TForm1::guarded(void (TForm1::*handler)())
+{
+    try {
+        (this->*handler)();
+        return true;
+    } catch (const std::exception& error) {
+        dialogs_.reportError(withFullStop(QString::fromStdString(error.what())));
+        return false;
+    }
+}
+
+void TForm1::setMenuCaption(QAction* item, const std::string& key)
+{
+    item->setProperty("caption", QString::fromStdString(language.ReadCaption(key)));
+    refreshAccessKeys();
+}
+
+void TForm1::setButtonCaption(Button* button, const std::string& key)
+{
+    button->setText(QString::fromStdString(language.ReadCaption(key)));
+}
+
+void TForm1::refreshAccessKeys()
+{
+    const QList<QList<QAction*>> levels = {
+        {File1->menuAction(), Help1->menuAction()}, {Load1, Language1, Quit1}, {About}};
+    for (const QList<QAction*>& level : levels) {
+        QStringList captions;
+        for (const QAction* item : level)
+            captions << item->property("caption").toString();
+        const QStringList shown = withAccessKeys(captions);
+        for (qsizetype i = 0; i < level.size(); ++i)
+            level[i]->setText(shown[i]);
+    }
+}
+
+std::string TForm1::settingsPath() const
+{
+    return settingsFilePath(executableFolder_);
+}
+
+void TForm1::FormCreate()
+{
+    Timer1->setEnabled(false);
+    const Settings settings = readSettings(settingsPath());
+    language.LangName = settings.langName;
+    try {
+        words.readDictionary(settings.dictionaryPath, false);
+        StatusBar1->setPanelText(settings.dictionaryPath);
+        tableHoldsDictionary_ = true;
+    } catch (const IoError&) {
+        Load1Click(); // a failure in there ends start-up, before the language is applied
+    }
+    ApplyLanguage(language.LangName, executableFolder_ + "/langs/" + language.LangName);
+}
+
+void TForm1::saveDictionaryIfModified()
+{
+    if (del->Tag > 0 && tableHoldsDictionary_)
+        words.writeDictionary(StatusBar1->panelText());
+}
+
+void TForm1::FormClose()
+{
+    saveDictionaryIfModified();
+    writeSettings(settingsPath(), {StatusBar1->panelText(), language.LangName});
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // A failed save keeps the window open, so closing again retries the whole sequence.
+    if (guarded(&TForm1::FormClose))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm1::Quit1Click()
+{
+    close();
+}
+
+void TForm1::AboutClick()
+{
+    if (!aboutWindow_)
+        return;
+    aboutWindow_->show();
+    aboutWindow_->raise();
+    aboutWindow_->activateWindow();
+}
+
+} // namespace nivordo

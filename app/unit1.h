@@ -1,0 +1,105 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "drill/drill.h"
+#include "lang/captions.h"
+#include "platform/controls.h"
+#include "platform/open_dialog.h"
+#include "words/dictionary.h"
+
+#include <QFrame>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace nivordo {
+
+class Dialogs;
+
+/// The main window: the display areas, the buttons, the slider, the menu and the status bar,
+/// and the handlers of every event the user can raise.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    /// Builds the window and runs FormCreate. `executableFolder` is where the settings file
+    /// and the "langs" folder are looked for.
+    TForm1(Dialogs& dialogs, std::string executableFolder, QWidget* parent = nullptr);
+
+    /// The window that Help, About... shows.
+    void setAboutWindow(QWidget* about) { aboutWindow_ = about; }
+
+    // Components, in creation order.
+    QFrame* Shape2;
+    QFrame* Bevel2;
+    QFrame* Shape1;
+    QFrame* Bevel1;
+    AccessLabel* Label2;
+    AccessLabel* Label1;
+    Button* start;
+    StatusBar* StatusBar1;
+    Button* del;
+    TrackBar* TrackBar1;
+    Button* reverse;
+    QMenuBar* MainMenu1;
+    QMenu* File1;
+    MenuItem* Load1;
+    MenuItem* Language1;
+    QAction* N2;
+    MenuItem* Quit1;
+    QMenu* Help1;
+    MenuItem* About;
+    IntervalTimer* Timer1;
+    OpenDialog OpenDialog1;
+    OpenDialog langdialog;
+
+    // The word store, the drill and the language.
+    WordStore words;
+    DrillState drill;
+    Language language;
+
+    // Handlers.
+    void FormCreate();
+    void FormClose();
+    void startClick();
+    void Timer1Timer();
+    void TrackBar1Change();
+    void reverseClick();
+    void delClick();
+    void Load1Click();
+    void Language1Click();
+    void Quit1Click();
+    void AboutClick();
+
+    void ApplyLanguage(const std::string& name, const std::string& path);
+
+    std::string settingsPath() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createComponents();
+    void createMenu();
+    void bindHandlers();
+    /// Runs a handler; an input/output error that escapes it goes to the error report.
+    /// Returns false when one did.
+    bool guarded(void (TForm1::*handler)());
+    void setMenuCaption(QAction* item, const std::string& key);
+    void setButtonCaption(Button* button, const std::string& key);
+    void refreshAccessKeys();
+    /// Writes the dictionary if a deletion made it differ from the file, unless Load has
+    /// emptied the table since: the file would lose every word.
+    void saveDictionaryIfModified();
+
+    Dialogs& dialogs_;
+    std::string executableFolder_;
+    QWidget* aboutWindow_ = nullptr;
+    WordDraw draw_;
+    // True while the table holds the dictionary named in the status bar.
+    bool tableHoldsDictionary_ = false;
+    // True while CurWord names the entry the last question showed in this table.
+    bool shownWordValid_ = false;
+};
+
+} // namespace nivordo

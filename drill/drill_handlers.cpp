@@ -1,0 +1,45 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+// The drill's handlers of the main window: Start/Stop, the timer tick, the pace, the direction.
+#include "app/unit1.h"
+
+namespace nivordo {
+
+void TForm1::startClick()
+{
+    // The timer's state decides, not the caption: a language applied while running shows "Start".
+    if (Timer1->enabled()) {
+        Timer1->setEnabled(false);
+        setButtonCaption(start, "Start");
+        del->setEnabled(true);
+        return;
+    }
+    Timer1->setInterval(intervalForPosition(TrackBar1->value()));
+    Timer1->setEnabled(true);
+    drill.AskNext = true;
+    Timer1Timer(); // enabling never ticks, and the first question must not wait
+    setButtonCaption(start, "Stop");
+    del->setEnabled(false);
+}
+
+void TForm1::Timer1Timer()
+{
+    const PhaseDisplay phase = runPhase(drill, words, reverse->Tag != 0, draw_);
+    if (phase.question) {
+        Label1->setCaption(phase.left);
+        shownWordValid_ = words.WordCount > 0;
+    }
+    Label2->setCaption(phase.right);
+}
+
+void TForm1::TrackBar1Change()
+{
+    Timer1->setInterval(intervalForPosition(TrackBar1->value()));
+}
+
+void TForm1::reverseClick()
+{
+    reverse->Tag = reverse->Tag == 0 ? 1 : 0;
+}
+
+} // namespace nivordo

@@ -1,0 +1,49 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+// Binding the window to a language file and taking its captions.
+#include "app/unit1.h"
+#include "platform/dialogs.h"
+
+#include <filesystem>
+
+namespace nivordo {
+
+namespace {
+
+// A folder, or a path ending in "/", is no file.
+bool fileExists(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+} // namespace
+
+void TForm1::ApplyLanguage(const std::string& name, const std::string& path)
+{
+    language.LangName = name;
+    language.LangIni.emplace(path);
+    if (!fileExists(path))
+        dialogs_.showMessage(QStringLiteral("No exists") + QString::fromStdString(path));
+
+    setMenuCaption(File1->menuAction(), "File");
+    setMenuCaption(About, "About...");
+    setMenuCaption(Help1->menuAction(), "Help");
+    setMenuCaption(Load1, "Load...");
+    setMenuCaption(Quit1, "Quit");
+    setButtonCaption(start, "Start");
+    setButtonCaption(del, "Delete");
+    setButtonCaption(reverse, "Reverse");
+    setMenuCaption(Language1, "Language...");
+}
+
+void TForm1::Language1Click()
+{
+    if (!langdialog.Execute(dialogs_))
+        return;
+    language.LangName = std::filesystem::path(langdialog.FileName).filename().string();
+    ApplyLanguage(language.LangName, langdialog.FileName);
+}
+
+} // namespace nivordo

@@ -1,0 +1,133 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Controls that behave the way the window's handlers expect, on top of Qt Widgets.
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+namespace nivordo {
+
+/// A push button with an integer tag. Click() from code runs the handler even while the
+/// button is disabled.
+class Button : public QPushButton {
+    Q_OBJECT
+public:
+    explicit Button(const QString& caption, QWidget* parent);
+
+    int Tag = 0;
+    std::function<void()> OnClick;
+
+    void Click();
+};
+
+/// A menu item. Click() from code runs the handler only while the item is enabled.
+class MenuItem : public QAction {
+    Q_OBJECT
+public:
+    MenuItem(const QString& caption, QObject* parent);
+
+    std::function<void()> OnClick;
+
+    void Click();
+};
+
+/// The interval timer: its countdown restarts only when the interval or the enabled state
+/// really changes, and enabling it never ticks at once.
+class IntervalTimer : public QObject {
+    Q_OBJECT
+public:
+    IntervalTimer(int interval, bool enabled, QObject* parent);
+
+    std::function<void()> OnTimer;
+
+    int interval() const { return timer_.interval(); }
+    bool enabled() const { return timer_.isActive(); }
+    void setInterval(int milliseconds);
+    void setEnabled(bool enabled);
+
+    /// Milliseconds to the next tick, or -1 while disabled.
+    int remainingTime() const { return timer_.remainingTime(); }
+
+private:
+    QTimer timer_;
+};
+
+/// A horizontal slider that reports a change on every scroll notification from the user,
+/// also when the position stays, and a change from code only when the position changes.
+class TrackBar : public QSlider {
+    Q_OBJECT
+public:
+    explicit TrackBar(QWidget* parent);
+
+    std::function<void()> OnChange;
+
+private:
+    bool applyingUserAction_ = false;
+};
+
+/// A label whose text is shown with "&" as an access-key prefix: the "&" is hidden and the
+/// next character underlined; "&&" shows one "&".
+class AccessLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit AccessLabel(QWidget* parent);
+
+    /// Bytes as stored in the word table, shown decoded as UTF-8.
+    void setCaption(const std::string& bytes);
+    void setCaption(const QString& caption);
+    const QString& caption() const { return caption_; }
+
+private:
+    QString caption_;
+};
+
+/// A status bar with one text panel that spans the whole bar. The panel holds bytes, so a
+/// path of any bytes survives being shown and read back.
+class StatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit StatusBar(QWidget* parent);
+
+    const std::string& panelText() const { return text_; }
+    void setPanelText(const std::string& text);
+
+private:
+    QLabel* panel_;
+    std::string text_;
+};
+
+/// A label that shows an address as a link and runs OnClick when it is activated by the
+/// mouse or the keyboard.
+class LinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    LinkLabel(const QString& address, QWidget* parent);
+
+    std::function<void()> OnClick;
+};
+
+/// Text with "&" marking an access key, as rich text for a label: the key underlined, "&&"
+/// shown as one "&", blanks kept.
+QString accessKeyMarkup(const QString& caption);
+
+/// Text with "&" marking an access key, as plain text for assistive technology.
+QString withoutAccessKeyMarks(const QString& caption);
+
+} // namespace nivordo
+
+namespace nivordo {
+
+/// Captions of one menu level with access keys: each caption without "&" gets one before its
+/// first digit or Latin letter that no earlier item of the level has taken. A caption with
+/// none free gets none.
+QStringList withAccessKeys(const QStringList& captions);
+
+} // namespace nivordo

@@ -1,0 +1,44 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace nivordo {
+
+/// What an open-file dialog is asked to show.
+struct OpenFileRequest {
+    QString filter;       // e.g. "Text files (*.txt)"; empty for no filter
+    QString folder;       // the folder it opens in
+    QString selectedFile; // the name chosen last time, shown again
+};
+
+/// Every modal dialog, message box and shell request goes through here, so that tests can
+/// answer them from a script and notice one that should not have come.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    /// The file the user chose (it need not exist), or nothing when cancelled.
+    virtual std::optional<QString> chooseFile(const OpenFileRequest& request) = 0;
+
+    /// A simple message box: the application title as caption, no icon, one OK button.
+    virtual void showMessage(const QString& text) = 0;
+
+    /// The application's Yes/No box, Yes the default, no icon. True for Yes.
+    virtual bool askYesNo(const QString& text, const QString& caption) = 0;
+
+    /// The error report: the message (already with its full stop), the application title as
+    /// caption, one OK button and the stop icon.
+    virtual void reportError(const QString& message) = 0;
+
+    /// Asks the desktop to open an address in the user's default program; the result is ignored.
+    virtual void openAddress(const QString& address) = 0;
+};
+
+/// The message as the error report shows it: a full stop is added when the message is not
+/// empty and its last character sorts above ".".
+QString withFullStop(const QString& message);
+
+} // namespace nivordo

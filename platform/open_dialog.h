@@ -1,0 +1,28 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QString>
+#include <string>
+
+namespace nivordo {
+
+/// An open-file dialog with the settings the window gives it. On confirm it adds the default
+/// extension to a name typed without one, keeps the full path as FileName, shows that name
+/// again next time, and moves the working folder to the chosen file's folder.
+class OpenDialog {
+public:
+    QString Filter;     // e.g. "Text files (*.txt)"
+    QString DefaultExt; // without the dot; empty for none
+    QString InitialDir; // relative to the working folder when opened; empty for the working folder
+
+    /// The chosen file's full path, as bytes for the file routines.
+    std::string FileName;
+
+    /// Shows the dialog through `dialogs`; true when the user confirmed a file.
+    bool Execute(Dialogs& dialogs);
+};
+
+} // namespace nivordo
