@@ -10,7 +10,7 @@ namespace nivordo {
 
 bool OpenDialog::Execute(Dialogs& dialogs)
 {
-    const QString folder = QDir::current().absoluteFilePath(InitialDir);
+    const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(InitialDir));
     const QString last = QFile::decodeName(QByteArray::fromStdString(FileName));
     const std::optional<QString> chosen = dialogs.chooseFile({Filter, folder, last});
     if (!chosen)

@@ -1,0 +1,437 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+// The main window as a user meets it: layout, the drill, Load, languages and About.
+#include "about/unit2.h"
+#include "app/unit1.h"
+#include "scripted_dialogs.h"
+#include "test_folder.h"
+
+#include <QTest>
+#include <memory>
+
+using namespace nivordo;
+
+namespace {
+
+const QByteArray kOneWord = ";\r\ndog;Hund\r\n";
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TestFolder> folder;
+    std::unique_ptr<test::ScriptedDialogs> dialogs;
+    std::unique_ptr<TForm1> form;
+
+    // A window that starts with `dictionary` remembered and the language file `langs/<lang>`.
+    TForm1& open(const QByteArray& dictionary = kOneWord, const QByteArray& lang = "english",
+                 const QByteArray& langText = "[english]\r\n")
+    {
+        const std::string words = folder->write("words.txt", dictionary);
+        folder->write("langs/" + lang, langText);
+        folder->write("nivordo.ini", QByteArray::fromStdString(words) + "\r\n" + lang + "\r\n");
+        form = std::make_unique<TForm1>(*dialogs, folder->path());
+        return *form;
+    }
+
+    static QString caption(const std::string& bytes) { return QString::fromStdString(bytes); }
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<test::TestFolder>();
+        dialogs = std::make_unique<test::ScriptedDialogs>();
+    }
+    void cleanup()
+    {
+        form.reset();
+        QCOMPARE(dialogs->problems(), QStringList());
+    }
+
+    void layoutAndStartValues();
+    void drillAlternatesQuestionAndAnswer_data();
+    void drillAlternatesQuestionAndAnswer();
+    void reverseBetweenQuestionAndAnswerTakesEffect();
+    void stopKeepsDisplayAndEnablesDelete();
+    void startTestsTheTimerNotTheCaption();
+    void emptyTableShowsEmptyParts();
+    void sliderSetsThePace_data();
+    void sliderSetsThePace();
+    void sliderRestartsTheCountdownOnlyWhenMoved();
+    void startStopCaptionsFollowTheFileOnDisk();
+    void loadWhileRunningKeepsDrilling();
+    void loadCancelledEmptiesTableOnly();
+    void loadFailureKeepsStatusAndSettings();
+    void loadSkipsEmptyLinesAndRecordsThePath();
+    void ampersandIsAnAccessKeyInDisplays();
+    void invalidBytesShowAsReplacementCharacter();
+    void menuAccessKeys_data();
+    void menuAccessKeys();
+    void missingLanguageFileIsReported();
+    void languageDialogOpensAtLangsOfWorkingFolder();
+    void aboutWindowAndItsLinks();
+    void shortcutsRunMenuCommands();
+};
+
+void MainWindowTest::layoutAndStartValues()
+{
+    TForm1& w = open();
+    const QList<std::pair<QWidget*, QRect>> layout = {
+        {w.Shape2, {8, 8, 249, 169}},    {w.Bevel2, {8, 8, 249, 169}},
+        {w.Shape1, {272, 8, 249, 169}},  {w.Bevel1, {272, 8, 249, 169}},
+        {w.Label2, {280, 16, 233, 153}}, {w.Label1, {16, 16, 233, 153}},
+        {w.start, {544, 16, 121, 25}},   {w.StatusBar1, {0, 189, 678, 19}},
+        {w.del, {544, 48, 121, 25}},     {w.TrackBar1, {544, 88, 121, 45}},
+        {w.reverse, {544, 136, 121, 25}},
+    };
+    for (const auto& [widget, rect] : layout)
+        QCOMPARE(widget->geometry(), rect);
+    QCOMPARE(w.centralWidget()->size(), QSize(678, 208));
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(w.windowTitle(), QString("Nivordo"));
+
+    QVERIFY(!w.Timer1->enabled());
+    QCOMPARE(w.Label1->caption(), QString("Welcome"));
+    QCOMPARE(w.Label2->caption(), QString("Добро пожаловать"));
+    QCOMPARE(w.start->text(), QString("Start"));
+    QVERIFY(!w.del->isEnabled());
+    QCOMPARE(w.del->Tag, 0);
+    QCOMPARE(w.reverse->Tag, 0);
+    QCOMPARE(w.TrackBar1->value(), 6);
+    QCOMPARE(w.TrackBar1->minimum(), 2);
+    QCOMPARE(w.TrackBar1->maximum(), 10);
+    QCOMPARE(w.TrackBar1->pageStep(), 2);
+    QCOMPARE(w.StatusBar1->panelText(), folder->path("words.txt"));
+    QCOMPARE(w.words.WordCount, 1);
+
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(QApplication::focusWidget(), w.start);
+    w.del->setEnabled(true); // a disabled button takes no focus
+    const QList<QWidget*> order = {w.del, w.TrackBar1, w.reverse, w.start};
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+}
+
+void MainWindowTest::drillAlternatesQuestionAndAnswer_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("answer");
+    QTest::addRow("normal") << 0 << "dog" << "Hund";
+    QTest::addRow("reversed") << 1 << "Hund" << "dog";
+}
+
+void MainWindowTest::drillAlternatesQuestionAndAnswer()
+{
+    QFETCH(int, direction);
+    QFETCH(QString, question);
+    QFETCH(QString, answer);
+    TForm1& w = open();
+    w.reverse->Tag = direction;
+
+    w.start->Click();
+    QVERIFY(w.Timer1->enabled());
+    QCOMPARE(w.Timer1->interval(), 3000);
+    QCOMPARE(w.Label1->caption(), question);
+    QCOMPARE(w.Label2->caption(), QString());
+    QCOMPARE(w.start->text(), QString("Stop"));
+    QVERIFY(!w.del->isEnabled());
+    QVERIFY(!w.drill.AskNext);
+
+    w.Timer1Timer();
+    QCOMPARE(w.Label1->caption(), question);
+    QCOMPARE(w.Label2->caption(), answer);
+    QVERIFY(w.drill.AskNext);
+
+    w.Timer1Timer();
+    QCOMPARE(w.Label1->caption(), question);
+    QCOMPARE(w.Label2->caption(), QString());
+}
+
+void MainWindowTest::reverseBetweenQuestionAndAnswerTakesEffect()
+{
+    TForm1& w = open();
+    w.start->Click();
+    QCOMPARE(w.Label1->caption(), QString("dog"));
+    QTest::mouseClick(w.reverse, Qt::LeftButton);
+    QCOMPARE(w.reverse->Tag, 1);
+    QCOMPARE(w.reverse->text(), QString("Reverse"));
+    w.Timer1Timer();
+    QCOMPARE(w.Label2->caption(), QString("dog"));
+    w.reverse->Click();
+    QCOMPARE(w.reverse->Tag, 0);
+}
+
+void MainWindowTest::stopKeepsDisplayAndEnablesDelete()
+{
+    TForm1& w = open(";\r\na;1\r\nb;2\r\nc;3\r\n");
+    w.start->Click();
+    const int shown = w.drill.CurWord;
+    const QString question = w.Label1->caption();
+    QCOMPARE(question, caption(w.words.Words[shown][kLeftPart]));
+    w.start->Click();
+    QVERIFY(!w.Timer1->enabled());
+    QCOMPARE(w.start->text(), QString("Start"));
+    QVERIFY(w.del->isEnabled());
+    QCOMPARE(w.Label1->caption(), question);
+    QCOMPARE(w.Label2->caption(), QString());
+    QCOMPARE(w.drill.CurWord, shown);
+}
+
+void MainWindowTest::startTestsTheTimerNotTheCaption()
+{
+    TForm1& w = open();
+    w.start->Click();
+    w.ApplyLanguage(w.language.LangName, folder->path("langs/english"));
+    QCOMPARE(w.start->text(), QString("Start"));
+    QVERIFY(w.Timer1->enabled());
+    w.start->Click();
+    QVERIFY(!w.Timer1->enabled());
+}
+
+void MainWindowTest::emptyTableShowsEmptyParts()
+{
+    TForm1& w = open(";\r\n");
+    QCOMPARE(w.words.WordCount, 0);
+    w.start->Click();
+    QCOMPARE(w.drill.CurWord, 0);
+    QCOMPARE(w.Label1->caption(), QString());
+    w.Timer1Timer();
+    QCOMPARE(w.Label2->caption(), QString());
+}
+
+void MainWindowTest::sliderSetsThePace_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("interval");
+    QTest::addRow("slowest") << 2 << 5000;
+    QTest::addRow("start") << 6 << 3000;
+    QTest::addRow("fastest") << 10 << 1000;
+}
+
+void MainWindowTest::sliderSetsThePace()
+{
+    QFETCH(int, position);
+    QFETCH(int, interval);
+    TForm1& w = open();
+    w.TrackBar1->setValue(position == 6 ? 7 : 6); // move, so that the position below is a change
+    w.TrackBar1->setValue(position);
+    QCOMPARE(w.Timer1->interval(), interval); // also while stopped
+    QVERIFY(!w.Timer1->enabled());
+    w.start->Click();
+    QCOMPARE(w.Timer1->interval(), interval);
+}
+
+void MainWindowTest::sliderRestartsTheCountdownOnlyWhenMoved()
+{
+    TForm1& w = open();
+    w.start->Click();
+    QTest::qWait(60);
+    const int before = w.Timer1->remainingTime();
+    QVERIFY(before < 2950);
+    w.TrackBar1->setValue(6);
+    w.TrackBar1->triggerAction(QAbstractSlider::SliderNoAction);
+    QVERIFY(w.Timer1->remainingTime() <= before);
+
+    w.TrackBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(w.TrackBar1->value(), 7);
+    QCOMPARE(w.Timer1->interval(), 2500);
+    QVERIFY(w.Timer1->remainingTime() > 2450);
+}
+
+void MainWindowTest::startStopCaptionsFollowTheFileOnDisk()
+{
+    TForm1& w = open(kOneWord, "german", "[german]\r\nStart=Los\r\nStop=Halt\r\n");
+    QCOMPARE(w.start->text(), QString("Los"));
+    w.start->Click();
+    QCOMPARE(w.start->text(), QString("Halt"));
+    folder->write("langs/german", "[german]\r\nStart=Weiter\r\nStop=Anhalten\r\n");
+    w.start->Click();
+    QCOMPARE(w.start->text(), QString("Weiter"));
+    w.start->Click();
+    QCOMPARE(w.start->text(), QString("Anhalten"));
+}
+
+void MainWindowTest::loadWhileRunningKeepsDrilling()
+{
+    TForm1& w = open();
+    const std::string other = folder->write("other.txt", "|\r\nsun|Sonne\r\nmoon|Mond\r\n");
+    w.start->Click();
+    QCOMPARE(w.drill.CurWord, 0);
+    dialogs->answerFile(QString::fromStdString(other));
+    w.Load1->Click();
+    QVERIFY(w.Timer1->enabled());
+    QCOMPARE(w.words.WordCount, 2);
+    QCOMPARE(w.words.Separator, '|');
+    QCOMPARE(w.Label1->caption(), QString("dog")); // the display is not touched
+    w.Timer1Timer();
+    QCOMPARE(w.Label2->caption(), QString("Sonne")); // slot CurWord of the new table
+    w.Timer1Timer();
+    QVERIFY(w.Label1->caption() == "sun" || w.Label1->caption() == "moon");
+}
+
+void MainWindowTest::loadCancelledEmptiesTableOnly()
+{
+    TForm1& w = open();
+    const QByteArray settings = folder->read("nivordo.ini");
+    dialogs->answerFile(std::nullopt);
+    w.Load1->Click();
+    QCOMPARE(w.words.WordCount, 0);
+    QCOMPARE(w.words.Words[0], (WordPair{}));
+    QCOMPARE(w.StatusBar1->panelText(), folder->path("words.txt"));
+    QCOMPARE(folder->read("nivordo.ini"), settings);
+    w.start->Click();
+    QCOMPARE(w.Label1->caption(), QString());
+}
+
+void MainWindowTest::loadFailureKeepsStatusAndSettings()
+{
+    TForm1& w = open();
+    const QByteArray settings = folder->read("nivordo.ini");
+    dialogs->answerFile(QString::fromStdString(folder->path("missing.txt")));
+    dialogs->answerError();
+    w.Load1->Click();
+    QCOMPARE(dialogs->log.last(), QString("error: File not found."));
+    QCOMPARE(w.words.WordCount, 0);
+    QCOMPARE(w.StatusBar1->panelText(), folder->path("words.txt"));
+    QCOMPARE(folder->read("nivordo.ini"), settings);
+}
+
+void MainWindowTest::loadSkipsEmptyLinesAndRecordsThePath()
+{
+    TForm1& w = open();
+    const std::string file = folder->write("lists/new.txt", ";\r\na;1\r\n\r\nb;2\r\n\r\n");
+    dialogs->answerFile(QString::fromStdString(folder->path("lists/new"))); // typed without .txt
+    w.Load1->Click();
+    QCOMPARE(w.words.WordCount, 2);
+    QCOMPARE(w.words.Words[1], (WordPair{"2", "b"}));
+    QCOMPARE(w.StatusBar1->panelText(), file);
+    QCOMPARE(folder->read("nivordo.ini"), QByteArray::fromStdString(file) + "\r\n");
+}
+
+void MainWindowTest::ampersandIsAnAccessKeyInDisplays()
+{
+    TForm1& w = open(";\r\nR&D;F&&E\r\n");
+    w.start->Click();
+    w.Timer1Timer();
+    QCOMPARE(w.Label1->accessibleName(), QString("RD"));
+    QVERIFY(w.Label1->text().contains("R<u>D</u>"));
+    QCOMPARE(w.Label2->accessibleName(), QString("F&E"));
+    QVERIFY(!w.Label2->text().contains("<u>"));
+}
+
+void MainWindowTest::invalidBytesShowAsReplacementCharacter()
+{
+    TForm1& w = open(";\r\n\xff\x41;Stra\xc3\x9f" "e\r\n");
+    w.start->Click();
+    w.Timer1Timer();
+    QCOMPARE(w.Label1->caption(), QString("\uFFFDA"));
+    QCOMPARE(w.Label2->caption(), QString("Straße"));
+    QCOMPARE(w.words.Words[0][kLeftPart], std::string("\xff\x41"));
+}
+
+void MainWindowTest::menuAccessKeys_data()
+{
+    QTest::addColumn<QByteArray>("langText");
+    QTest::addColumn<QStringList>("shown"); // File, Help, Load, Language, Quit, About
+    QTest::addRow("built-in") << QByteArray("[lang]\r\n")
+                              << QStringList{"&File", "&Help", "&Load...", "L&anguage...", "&Quit",
+                                             "&About..."};
+    QTest::addRow("translated") << QByteArray("[lang]\r\nFile=Datei\r\nHelp=Hilfe\r\nLoad...=Laden...\r\n"
+                                              "Language...=Sprache...\r\nQuit=Beenden\r\nAbout...=Über...\r\n")
+                                << QStringList{"&Datei", "&Hilfe", "&Laden...", "&Sprache...",
+                                               "&Beenden", "Ü&ber..."};
+    QTest::addRow("no Latin letters")
+        << QByteArray("[lang]\r\nFile=Файл\r\nHelp=Справка\r\nLoad...=Открыть...\r\n")
+        << QStringList{"Файл", "Справка", "Открыть...", "&Language...", "&Quit", "&About..."};
+}
+
+void MainWindowTest::menuAccessKeys()
+{
+    QFETCH(QByteArray, langText);
+    QFETCH(QStringList, shown);
+    TForm1& w = open(kOneWord, "lang", langText);
+    const QStringList actual = {w.File1->menuAction()->text(), w.Help1->menuAction()->text(),
+                                w.Load1->text(), w.Language1->text(), w.Quit1->text(), w.About->text()};
+    QCOMPARE(actual, shown);
+}
+
+void MainWindowTest::missingLanguageFileIsReported()
+{
+    TForm1& w = open(kOneWord, "german", "[german]\r\nStart=Los\r\n");
+    QCOMPARE(w.start->text(), QString("Los"));
+    const std::string missing = folder->path("elsewhere/french");
+    dialogs->answerFile(QString::fromStdString(missing));
+    dialogs->answerMessage();
+    w.Language1->Click();
+    QCOMPARE(dialogs->log.last(), "message: No exists" + QString::fromStdString(missing));
+    QCOMPARE(w.language.LangName, std::string("french"));
+    QCOMPARE(w.start->text(), QString("Start"));
+    QCOMPARE(w.Load1->text(), QString("&Load..."));
+}
+
+void MainWindowTest::languageDialogOpensAtLangsOfWorkingFolder()
+{
+    TForm1& w = open();
+    const std::string chosen = folder->write("mine/Deutsch.ini", "[Deutsch.ini]\r\nReverse=Umkehren\r\n");
+    QDir::setCurrent(QString::fromStdString(folder->path()));
+    dialogs->answerFile(QString::fromStdString(chosen));
+    w.Language1->Click();
+    QCOMPARE(dialogs->requests.last().folder, QString::fromStdString(folder->path("langs")));
+    QCOMPARE(dialogs->requests.last().filter, QString());
+    QCOMPARE(w.language.LangName, std::string("Deutsch.ini"));
+    QCOMPARE(w.reverse->text(), QString("Umkehren"));
+    QCOMPARE(QDir::currentPath(), QString::fromStdString(folder->path("mine")));
+}
+
+void MainWindowTest::aboutWindowAndItsLinks()
+{
+    TForm1& w = open();
+    TForm2 about(*dialogs, {"https://example.org/", "me@example.org", "https://example.org/forum",
+                            "Idea", "Code"});
+    w.setAboutWindow(&about);
+    QVERIFY(!about.isVisible());
+    w.About->Click();
+    QVERIFY(about.isVisible());
+    QVERIFY(!about.isModal());
+    QVERIFY(w.isEnabled());
+    QCOMPARE(about.Label1->text(), QString("Nivordo v2.3"));
+    QCOMPARE(about.Label4->text(), QString("Idea"));
+    QCOMPARE(about.Label5->text(), QString("Code"));
+
+    about.Label9Click();
+    about.Label10Click();
+    emit about.Label11->linkActivated("https://example.org/forum");
+    QCOMPARE(dialogs->addresses, (QStringList{"https://example.org/", "mailto:me@example.org",
+                                              "https://example.org/forum"}));
+    about.close();
+    QVERIFY(!about.isVisible());
+    w.About->Click();
+    QVERIFY(about.isVisible());
+}
+
+void MainWindowTest::shortcutsRunMenuCommands()
+{
+    TForm1& w = open();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    dialogs->answerFile(std::nullopt);
+    QTest::keyClick(w.TrackBar1, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(dialogs->log.size(), 1);
+    dialogs->answerFile(std::nullopt);
+    QTest::keyClick(w.start, Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(dialogs->log.size(), 2);
+    QCOMPARE(w.Load1->shortcut(), QKeySequence("Ctrl+O"));
+    QCOMPARE(w.Language1->shortcut(), QKeySequence("Ctrl+L"));
+    QCOMPARE(w.Quit1->shortcut(), QKeySequence("Ctrl+Q"));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,277 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+// The stand-in controls and dialogs behave as the window's handlers expect.
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/open_dialog.h"
+#include "scripted_dialogs.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace nivordo;
+
+class PlatformTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void accessKeys_data();
+    void accessKeys();
+    void labelMarkup_data();
+    void labelMarkup();
+    void fullStop_data();
+    void fullStop();
+    void buttonClickedFromCodeRunsWhileDisabled();
+    void menuItemClickedFromCodeRunsOnlyWhileEnabled();
+    void timerRestartsOnlyOnRealChange();
+    void timerNeverTicksOnBeingEnabled();
+    void trackBarReportsEveryUserScroll();
+    void trackBarReportsCodeChangesOnlyWhenMoved();
+    void openDialogAddsDefaultExtension_data();
+    void openDialogAddsDefaultExtension();
+    void openDialogRemembersFileAndMovesWorkingFolder();
+    void openDialogCancelKeepsEverything();
+};
+
+void PlatformTest::accessKeys_data()
+{
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addRow("top level") << QStringList{"File", "Help"} << QStringList{"&File", "&Help"};
+    QTest::addRow("file menu, L taken") << QStringList{"Load...", "Language...", "Quit"}
+                                        << QStringList{"&Load...", "L&anguage...", "&Quit"};
+    QTest::addRow("case does not matter") << QStringList{"load", "Language"}
+                                          << QStringList{"&load", "L&anguage"};
+    QTest::addRow("no Latin letter") << QStringList{"Файл", "Справка"} << QStringList{"Файл", "Справка"};
+    QTest::addRow("mixed scripts") << QStringList{"Файл F", "Справка"} << QStringList{"Файл &F", "Справка"};
+    QTest::addRow("digits count") << QStringList{"1st", "1nd"} << QStringList{"&1st", "1&nd"};
+    QTest::addRow("marked key is taken") << QStringList{"&Open", "Options"}
+                                         << QStringList{"&Open", "O&ptions"};
+    QTest::addRow("all letters taken") << QStringList{"ab", "ba", "ab"} << QStringList{"&ab", "&ba", "ab"};
+    QTest::addRow("doubled ampersand is text") << QStringList{"Salt && Pepper"}
+                                               << QStringList{"&Salt && Pepper"};
+}
+
+void PlatformTest::accessKeys()
+{
+    QFETCH(QStringList, captions);
+    QFETCH(QStringList, shown);
+    QCOMPARE(withAccessKeys(captions), shown);
+}
+
+void PlatformTest::labelMarkup_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<QString>("plain");
+    const QString open = "<span style=\"white-space:pre-wrap\">";
+    const QString close = "</span>";
+    QTest::addRow("access key") << "R&D" << open + "R<u>D</u>" + close << "RD";
+    QTest::addRow("doubled") << "a&&b" << open + "a&amp;b" + close << "a&b";
+    QTest::addRow("trailing") << "a&" << open + "a&amp;" + close << "a&";
+    QTest::addRow("markup is text") << "<b>x</b>" << open + "&lt;b&gt;x&lt;/b&gt;" + close << "<b>x</b>";
+    QTest::addRow("blanks kept") << " dog " << open + " dog " + close << " dog ";
+}
+
+void PlatformTest::labelMarkup()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, markup);
+    QFETCH(QString, plain);
+    QCOMPARE(accessKeyMarkup(caption), markup);
+    QCOMPARE(withoutAccessKeyMarks(caption), plain);
+}
+
+void PlatformTest::fullStop_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("letter") << "File not found" << "File not found.";
+    QTest::addRow("digit") << "I/O error 28" << "I/O error 28.";
+    QTest::addRow("empty") << "" << "";
+    QTest::addRow("full stop") << "Done." << "Done.";
+    QTest::addRow("sorts below") << "Oops!" << "Oops!";
+    QTest::addRow("comma") << "a," << "a,";
+    QTest::addRow("slash") << "a/" << "a/.";
+}
+
+void PlatformTest::fullStop()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(withFullStop(message), shown);
+}
+
+void PlatformTest::buttonClickedFromCodeRunsWhileDisabled()
+{
+    QWidget window;
+    Button button("Go", &window);
+    int runs = 0;
+    button.OnClick = [&] { ++runs; };
+    window.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(runs, 1);
+
+    button.setEnabled(false);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(runs, 1);
+    button.Click();
+    QCOMPARE(runs, 2);
+}
+
+void PlatformTest::menuItemClickedFromCodeRunsOnlyWhileEnabled()
+{
+    MenuItem item("Load...", nullptr);
+    int runs = 0;
+    item.OnClick = [&] { ++runs; };
+    item.Click();
+    QCOMPARE(runs, 1);
+    item.setEnabled(false);
+    item.Click();
+    QCOMPARE(runs, 1);
+}
+
+void PlatformTest::timerRestartsOnlyOnRealChange()
+{
+    IntervalTimer timer(5000, true, nullptr);
+    QTest::qWait(60);
+    const int before = timer.remainingTime();
+    QVERIFY(before <= 4960);
+
+    timer.setInterval(5000); // the same value: the countdown goes on
+    QVERIFY(timer.remainingTime() <= before);
+    timer.setEnabled(true); // already enabled: the same
+    QVERIFY(timer.remainingTime() <= before);
+
+    timer.setInterval(4000); // a real change: a full new interval
+    QVERIFY(timer.remainingTime() > 3950);
+    QCOMPARE(timer.interval(), 4000);
+
+    QTest::qWait(60);
+    timer.setEnabled(false);
+    QCOMPARE(timer.remainingTime(), -1);
+    timer.setEnabled(true);
+    QVERIFY(timer.remainingTime() > 3950);
+}
+
+void PlatformTest::timerNeverTicksOnBeingEnabled()
+{
+    IntervalTimer timer(1000, false, nullptr);
+    int ticks = 0;
+    timer.OnTimer = [&] { ++ticks; };
+    timer.setEnabled(true);
+    QCoreApplication::processEvents();
+    QCOMPARE(ticks, 0);
+    QVERIFY(timer.enabled());
+
+    timer.setInterval(10);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks > 0, 2000);
+}
+
+void PlatformTest::trackBarReportsEveryUserScroll()
+{
+    QWidget window;
+    TrackBar bar(&window);
+    bar.setRange(2, 10);
+    bar.setValue(6);
+    bar.setPageStep(2);
+    std::vector<int> reported;
+    bar.OnChange = [&] { reported.push_back(bar.value()); };
+    window.show();
+    bar.setFocus();
+
+    QTest::keyClick(&bar, Qt::Key_Right);
+    QTest::keyClick(&bar, Qt::Key_PageUp);
+    QCOMPARE(reported, (std::vector<int>{7, 9}));
+
+    // At the end of the scale the notification comes although the position stays.
+    bar.setValue(10);
+    reported.clear();
+    bar.triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(reported, (std::vector<int>{10}));
+}
+
+void PlatformTest::trackBarReportsCodeChangesOnlyWhenMoved()
+{
+    TrackBar bar(nullptr);
+    bar.setRange(2, 10);
+    bar.setValue(6);
+    int reports = 0;
+    bar.OnChange = [&] { ++reports; };
+    bar.setValue(6);
+    QCOMPARE(reports, 0);
+    bar.setValue(8);
+    QCOMPARE(reports, 1);
+}
+
+void PlatformTest::openDialogAddsDefaultExtension_data()
+{
+    QTest::addColumn<QString>("defaultExt");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::addRow("typed without extension") << "txt" << "words" << "words.txt";
+    QTest::addRow("typed with extension") << "txt" << "words.lst" << "words.lst";
+    QTest::addRow("no default extension") << "" << "german" << "german";
+}
+
+void PlatformTest::openDialogAddsDefaultExtension()
+{
+    QFETCH(QString, defaultExt);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QTemporaryDir folder;
+    QDir::setCurrent(folder.path());
+    test::ScriptedDialogs dialogs;
+    dialogs.answerFile(typed);
+    OpenDialog dialog;
+    dialog.DefaultExt = defaultExt;
+    QVERIFY(dialog.Execute(dialogs));
+    QCOMPARE(QString::fromStdString(dialog.FileName), QDir(folder.path()).filePath(chosen));
+    QCOMPARE(dialogs.problems(), QStringList());
+}
+
+void PlatformTest::openDialogRemembersFileAndMovesWorkingFolder()
+{
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath("langs/more"));
+    QDir::setCurrent(folder.path());
+    test::ScriptedDialogs dialogs;
+    const QString chosen = folder.path() + "/langs/more/german";
+    dialogs.answerFile(chosen);
+    dialogs.answerFile(std::nullopt);
+
+    OpenDialog dialog;
+    dialog.InitialDir = "./langs";
+    dialog.Filter = "Text files (*.txt)";
+    QVERIFY(dialog.Execute(dialogs));
+    QCOMPARE(QDir::currentPath(), folder.path() + "/langs/more");
+    QVERIFY(!dialog.Execute(dialogs));
+
+    QCOMPARE(dialogs.requests.size(), 2);
+    QCOMPARE(dialogs.requests[0].folder, folder.path() + "/langs");
+    QCOMPARE(dialogs.requests[0].filter, QString("Text files (*.txt)"));
+    QCOMPARE(dialogs.requests[0].selectedFile, QString());
+    // The initial folder follows the working folder; the last name is shown again.
+    QCOMPARE(dialogs.requests[1].folder, folder.path() + "/langs/more/langs");
+    QCOMPARE(dialogs.requests[1].selectedFile, chosen);
+    QCOMPARE(dialogs.problems(), QStringList());
+}
+
+void PlatformTest::openDialogCancelKeepsEverything()
+{
+    QTemporaryDir folder;
+    QDir::setCurrent(folder.path());
+    test::ScriptedDialogs dialogs;
+    dialogs.answerFile(std::nullopt);
+    OpenDialog dialog;
+    dialog.FileName = "/somewhere/words.txt";
+    QVERIFY(!dialog.Execute(dialogs));
+    QCOMPARE(dialog.FileName, std::string("/somewhere/words.txt"));
+    QCOMPARE(QDir::currentPath(), folder.path());
+    QCOMPARE(dialogs.problems(), QStringList());
+}
+
+QTEST_MAIN(PlatformTest)
+#include "platform_test.moc"

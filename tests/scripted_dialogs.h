@@ -1,0 +1,85 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QList>
+#include <QStringList>
+#include <deque>
+
+namespace nivordo::test {
+
+/// Answers dialogs and message boxes from a script, in order, and records what they showed.
+/// A dialog the script did not expect is recorded as a failure and answered with Cancel/No.
+class ScriptedDialogs final : public Dialogs {
+public:
+    enum class Kind { ChooseFile, Message, YesNo, Error };
+
+    /// The next dialog is an open-file dialog; nothing means the user cancels.
+    void answerFile(std::optional<QString> file) { script_.push_back({Kind::ChooseFile, file, false}); }
+    void answerMessage() { script_.push_back({Kind::Message, {}, false}); }
+    void answerYesNo(bool yes) { script_.push_back({Kind::YesNo, {}, yes}); }
+    void answerError() { script_.push_back({Kind::Error, {}, false}); }
+
+    std::optional<QString> chooseFile(const OpenFileRequest& request) override
+    {
+        requests << request;
+        log << QStringLiteral("file");
+        const auto step = next(Kind::ChooseFile, QStringLiteral("open dialog"));
+        return step ? step->file : std::nullopt;
+    }
+    void showMessage(const QString& text) override
+    {
+        log << QStringLiteral("message: ") + text;
+        next(Kind::Message, QStringLiteral("message \"%1\"").arg(text));
+    }
+    bool askYesNo(const QString& text, const QString& caption) override
+    {
+        log << QStringLiteral("yesno: %1 | %2").arg(caption, text);
+        const auto step = next(Kind::YesNo, QStringLiteral("question \"%1\"").arg(text));
+        return step && step->yes;
+    }
+    void reportError(const QString& message) override
+    {
+        log << QStringLiteral("error: ") + message;
+        next(Kind::Error, QStringLiteral("error \"%1\"").arg(message));
+    }
+    void openAddress(const QString& address) override { addresses << address; }
+
+    /// Problems so far: dialogs that came unexpected, and answers left unused.
+    QStringList problems() const
+    {
+        QStringList all = unexpected_;
+        if (!script_.empty())
+            all << QStringLiteral("%1 scripted answer(s) not used").arg(script_.size());
+        return all;
+    }
+
+    QStringList log;                 // every dialog shown, in order
+    QList<OpenFileRequest> requests; // what each open dialog was asked to show
+    QStringList addresses;           // every address given to the desktop
+
+private:
+    struct Step {
+        Kind kind;
+        std::optional<QString> file;
+        bool yes;
+    };
+
+    std::optional<Step> next(Kind kind, const QString& what)
+    {
+        if (script_.empty() || script_.front().kind != kind) {
+            unexpected_ << QStringLiteral("unexpected ") + what;
+            return std::nullopt;
+        }
+        Step step = script_.front();
+        script_.pop_front();
+        return step;
+    }
+
+    std::deque<Step> script_;
+    QStringList unexpected_;
+};
+
+} // namespace nivordo::test
