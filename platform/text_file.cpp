@@ -142,7 +142,11 @@ void replaceFile(const std::string& path, std::string_view bytes)
     const mode_t mode = modeForTarget(target);
 
     const std::filesystem::path targetPath(target);
-    std::string temp = (targetPath.parent_path() / ("." + targetPath.filename().string() + ".XXXXXX")).string();
+    // Built in steps: GCC 12 at -O2 takes `"." + string&&` for an overlapping copy (-Wrestrict).
+    std::string tempName = ".";
+    tempName += targetPath.filename().string();
+    tempName += ".XXXXXX";
+    std::string temp = (targetPath.parent_path() / tempName).string();
     FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0)
         fail(target);
