@@ -1,0 +1,176 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#include "lang/captions.h"
+#include "lang/ini_file.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+
+namespace nivordo {
+namespace {
+
+using tests::TempDir;
+using tests::writeBytes;
+
+/// A language named after its file in the temporary folder, as applying a language binds it.
+Language languageFile(const TempDir& dir, const std::string& name) {
+    return Language{name, IniFile(dir.file(name))};
+}
+
+struct LookupCase {
+    const char* name;
+    std::string file;
+    std::string key;
+    std::string caption;
+};
+
+void PrintTo(const LookupCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const LookupCase kLookups[] = {
+    {"found", "[german]\r\nStart=Los\r\n", "Start", "Los"},
+    {"lf_lines", "[german]\nStart=Los\nStop=Halt\n", "Stop", "Halt"},
+    {"no_final_line_end", "[german]\r\nStart=Los", "Start", "Los"},
+    {"empty_value", "[german]\r\nStart=\r\n", "Start", "Start"},
+    {"blank_value", "[german]\r\nStart=   \r\n", "Start", "Start"},
+    {"missing_key", "[german]\r\nStop=Halt\r\n", "Start", "Start"},
+    {"missing_section", "[french]\r\nStart=Commencer\r\n", "Start", "Start"},
+    {"no_section_line", "Start=Los\r\n", "Start", "Start"},
+    {"empty_file", "", "Start", "Start"},
+    {"section_case", "[GerMAN]\r\nStart=Los\r\n", "Start", "Los"},
+    {"key_case", "[german]\r\nsTART=Los\r\n", "Start", "Los"},
+    {"blanks_around_names_and_value", "  [ german ]  \r\n \t Start \t=  Los  \t\r\n", "Start",
+     "Los"},
+    {"blanks_inside_value_kept", "[german]\r\nStart= Los  jetzt \r\n", "Start", "Los  jetzt"},
+    {"single_quotes_removed", "[german]\r\nStart='Los'\r\n", "Start", "Los"},
+    {"double_quotes_removed", "[german]\r\nStart=\"Los\"\r\n", "Start", "Los"},
+    {"quotes_keep_inner_blanks", "[german]\r\nStart=' Los '\r\n", "Start", " Los "},
+    {"quoted_empty_value_gives_key", "[german]\r\nStart=''\r\n", "Start", "Start"},
+    {"unmatched_quotes_kept", "[german]\r\nStart='Los\"\r\n", "Start", "'Los\""},
+    {"opening_quote_only_kept", "[german]\r\nStart='Los\r\n", "Start", "'Los"},
+    {"closing_quote_only_kept", "[german]\r\nStart=Los'\r\n", "Start", "Los'"},
+    {"lone_quote_kept", "[german]\r\nStart=\"\r\n", "Start", "\""},
+    {"equals_in_value", "[german]\r\nStart=a=b\r\n", "Start", "a=b"},
+    {"dots_in_key", "[german]\r\nLoad...=Laden...\r\n", "Load...", "Laden..."},
+    {"first_of_two_wins", "[german]\r\nStart=Los\r\nStart=Anfang\r\n", "Start", "Los"},
+    {"other_sections_ignored",
+     "[french]\r\nStart=Commencer\r\nStop=Arr\xC3\xAAt\r\n[german]\r\nStart=Los\r\n[french]"
+     "\r\nStop=Fin\r\n",
+     "Start", "Los"},
+    {"key_only_in_other_section", "[german]\r\nStart=Los\r\n[french]\r\nStop=Arr\xC3\xAAt\r\n",
+     "Stop", "Stop"},
+    {"section_ends_at_next_section", "[german]\r\n[english]\r\nStart=Go\r\n", "Start", "Start"},
+    {"comment_line_is_no_key", "[german]\r\n;Start=Nein\r\nStart=Los\r\n", "Start", "Los"},
+    {"line_without_equals_skipped", "[german]\r\nStart\r\nStart=Los\r\n", "Start", "Los"},
+    {"utf8_value",
+     "[german]\r\nStart=\xD0\x9F\xD1\x83\xD1\x81\xD0\xBA \xE2\x82\xAC \xF0\x9F\x9A\x80\r\n",
+     "Start", "\xD0\x9F\xD1\x83\xD1\x81\xD0\xBA \xE2\x82\xAC \xF0\x9F\x9A\x80"},
+    {"utf8_bom", "\xEF\xBB\xBF[german]\r\nStart=Los\r\n", "Start", "Los"},
+};
+
+class CaptionLookup : public ::testing::TestWithParam<LookupCase> {
+  protected:
+    TempDir dir;
+};
+
+TEST_P(CaptionLookup, ReadCaption) {
+    writeBytes(dir.file("german"), GetParam().file);
+    const Language language = languageFile(dir, "german");
+    EXPECT_EQ(language.ReadCaption(GetParam().key), GetParam().caption);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CaptionLookup, ::testing::ValuesIn(kLookups),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class Captions : public tests::TempDirTest {};
+
+TEST_F(Captions, SectionMustMatchTheFileName) {
+    const std::string text = "[german]\r\nStart=Los\r\n";
+    writeBytes(dir.file("german"), text);
+    writeBytes(dir.file("german2"), text);
+    writeBytes(dir.file("german.ini"), text);
+    EXPECT_EQ(languageFile(dir, "german").ReadCaption("Start"), "Los");
+    EXPECT_EQ(languageFile(dir, "german2").ReadCaption("Start"), "Start");
+    EXPECT_EQ(languageFile(dir, "german.ini").ReadCaption("Start"), "Start");
+
+    writeBytes(dir.file("german.ini"), "[German.INI]\r\nStart=Los\r\n");
+    EXPECT_EQ(languageFile(dir, "german.ini").ReadCaption("Start"), "Los");
+}
+
+TEST_F(Captions, FallsBackToTheKey) {
+    writeBytes(dir.file("german"), "[german]\r\nStart=Los\r\n");
+    EXPECT_EQ(Language{}.ReadCaption("Start"), "Start") << "no reader bound";
+    EXPECT_EQ((Language{"german", std::nullopt}.ReadCaption("Start")), "Start")
+        << "no reader bound";
+    EXPECT_EQ(languageFile(dir, "missing").ReadCaption("Start"), "Start") << "missing file";
+    EXPECT_EQ((Language{"", IniFile(dir.file("german"))}.ReadCaption("Start")), "Start")
+        << "empty language name";
+    EXPECT_EQ((Language{"german", IniFile(dir.path().string())}.ReadCaption("Start")), "Start")
+        << "folder instead of a file";
+    EXPECT_EQ((Language{"german", IniFile("")}.ReadCaption("Start")), "Start") << "empty path";
+}
+
+TEST_F(Captions, FileIsReadAgainAtEveryLookup) {
+    const std::string path = dir.file("german");
+    const Language language = languageFile(dir, "german");
+    writeBytes(path, "[german]\r\nStart=Los\r\n");
+    EXPECT_EQ(language.ReadCaption("Start"), "Los");
+    writeBytes(path, "[german]\r\nStart=Anfang\r\n");
+    EXPECT_EQ(language.ReadCaption("Start"), "Anfang");
+    std::filesystem::remove(path);
+    EXPECT_EQ(language.ReadCaption("Start"), "Start");
+    writeBytes(path, "[german]\r\nStart=Wieder da\r\n");
+    EXPECT_EQ(language.ReadCaption("Start"), "Wieder da");
+}
+
+// Values are cut after 2047 characters, counted as UTF-8 and never split inside one.
+TEST_F(Captions, LongValuesAreCut) {
+    const std::string ae = "\xC3\xA4";       // 2 bytes
+    const std::string euro = "\xE2\x82\xAC"; // 3 bytes
+    const std::string rocket = "\xF0\x9F\x9A\x80";
+    const auto repeat = [](const std::string& s, size_t n) {
+        std::string r;
+        for (size_t i = 0; i < n; ++i)
+            r += s;
+        return r;
+    };
+    struct Row {
+        const char* name;
+        std::string value;
+        std::string caption;
+    };
+    const Row rows[] = {
+        {"2046 ascii", std::string(2046, 'a'), std::string(2046, 'a')},
+        {"2047 ascii", std::string(2047, 'a'), std::string(2047, 'a')},
+        {"2048 ascii", std::string(2048, 'a'), std::string(2047, 'a')},
+        {"5000 ascii", std::string(5000, 'a'), std::string(2047, 'a')},
+        {"two-byte character at the end", std::string(2046, 'a') + ae + "b",
+         std::string(2046, 'a') + ae},
+        {"two-byte character past the end", std::string(2047, 'a') + ae, std::string(2047, 'a')},
+        {"all two-byte", repeat(ae, 3000), repeat(ae, 2047)},
+        {"all three-byte", repeat(euro, 2100), repeat(euro, 2047)},
+        {"all four-byte", repeat(rocket, 2048), repeat(rocket, 2047)},
+        {"quoted", "'" + std::string(3000, 'q') + "'", std::string(2047, 'q')},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeBytes(dir.file("german"), "[german]\r\nStart=" + row.value + "\r\n");
+        const std::string caption = languageFile(dir, "german").ReadCaption("Start");
+        EXPECT_EQ(caption.size(), row.caption.size());
+        EXPECT_EQ(caption, row.caption);
+    }
+}
+
+TEST(LookupIniValue, FallbackWhenMissing) {
+    EXPECT_EQ(lookupIniValue("[s]\nk=v\n", "s", "k", "fb"), "v");
+    EXPECT_EQ(lookupIniValue("[s]\nk=v\n", "s", "x", "fb"), "fb");
+    EXPECT_EQ(lookupIniValue("[s]\nk=v\n", "t", "k", "fb"), "fb");
+    EXPECT_EQ(lookupIniValue("[s]\nk=\n", "s", "k", "fb"), "");
+}
+
+} // namespace
+} // namespace nivordo

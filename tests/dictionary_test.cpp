@@ -1,0 +1,552 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#include "platform/io_error.h"
+#include "tests/test_support.h"
+#include "words/dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace nivordo {
+namespace {
+
+using tests::ioErrorOf;
+using tests::readBytes;
+using tests::TempDir;
+using tests::TempDirTest;
+using tests::writeBytes;
+
+// (left part, right part), in the order the file line has them.
+using Entry = std::pair<std::string, std::string>;
+
+std::vector<Entry> entriesOf(const WordStore& store) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < store.WordCount; ++i)
+        entries.emplace_back(store.Words[i][kLeftPart], store.Words[i][kRightPart]);
+    return entries;
+}
+
+void setEntries(WordStore& store, const std::vector<Entry>& entries) {
+    for (size_t i = 0; i < entries.size(); ++i)
+        store.Words[i] = WordPair{entries[i].second, entries[i].first};
+    store.WordCount = static_cast<int>(entries.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The byte rules: what a file reads as, and what writing that table back produces.
+
+struct ByteRuleCase {
+    const char* name;
+    std::string file;
+    bool skipEmptyLines;
+    char separator;
+    std::vector<Entry> entries;
+    std::string written;
+};
+
+void PrintTo(const ByteRuleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::vector<Entry> kDogCat = {{"dog", "Hund"}, {"cat", "Katze"}};
+const std::string kDogCatFile = ";\r\ndog;Hund\r\ncat;Katze\r\n";
+
+const ByteRuleCase kByteRules[] = {
+    {"crlf", kDogCatFile, true, ';', kDogCat, kDogCatFile},
+    {"crlf_switch_off", kDogCatFile, false, ';', kDogCat, kDogCatFile},
+    {"lf", ";\ndog;Hund\ncat;Katze\n", true, ';', kDogCat, kDogCatFile},
+    {"lf_switch_off", ";\ndog;Hund\ncat;Katze\n", false, ';', kDogCat, kDogCatFile},
+    {"lone_cr_makes_one_line", ";\rdog;Hund\rcat;Katze\r", true, ';', {}, ";\r\n"},
+    {"lone_cr_inside_line_dropped",
+     ";\r\ndo\rg;Hu\rnd\r\n",
+     true,
+     ';',
+     {{"dog", "Hund"}},
+     ";\r\ndog;Hund\r\n"},
+    {"cr_cr_lf", ";\r\ndog;Hund\r\r\ncat;Katze\r\n", true, ';', kDogCat, kDogCatFile},
+    {"cr_at_end_of_file", ";\r\ndog;Hund\r", true, ';', {{"dog", "Hund"}}, ";\r\ndog;Hund\r\n"},
+    {"ctrl_z_at_line_start_ends_file",
+     ";\r\ndog;Hund\r\n\x1a"
+     "cat;Katze\r\n",
+     false,
+     ';',
+     {{"dog", "Hund"}},
+     ";\r\ndog;Hund\r\n"},
+    {"ctrl_z_as_whole_line_2", ";\r\n\x1a", false, ';', {}, ";\r\n"},
+    {"ctrl_z_mid_line_ends_that_line",
+     ";\r\ndog;Hu\x1a"
+     "nd and more\r\ncat;Katze\r\n",
+     true,
+     ';',
+     {{"dog", "Hu"}, {"cat", "Katze"}},
+     ";\r\ndog;Hu\r\ncat;Katze\r\n"},
+    {"ctrl_z_before_separator",
+     ";\r\ndo\x1a"
+     "g;Hund\r\ncat;Katze\r\n",
+     true,
+     ';',
+     {{"", "do"}, {"cat", "Katze"}},
+     ";\r\n;do\r\ncat;Katze\r\n"},
+    {"ctrl_z_mid_last_line",
+     ";\r\ndog;Hund\r\ncat\x1a;Katze",
+     true,
+     ';',
+     {{"dog", "Hund"}, {"", "cat"}},
+     ";\r\ndog;Hund\r\n;cat\r\n"},
+    {"empty_file", "", true, '\x1a', {}, "\x1a\r\n"},
+    {"empty_file_switch_off", "", false, '\x1a', {}, "\x1a\r\n"},
+    {"only_line_1", ";\r\n", false, ';', {}, ";\r\n"},
+    {"only_separator_byte", ";", false, ';', {}, ";\r\n"},
+    {"utf8_bom",
+     "\xEF\xBB\xBF;\r\ndog;Hund\r\n",
+     true,
+     '\xEF',
+     {{"", "dog;Hund"}},
+     "\xEF\r\n\xEF"
+     "dog;Hund\r\n"},
+    {"first_line_empty_lf",
+     "\ndog;Hund\ncat;Katze\nbird;Vogel\n",
+     true,
+     '\n',
+     {{"", "cat;Katze"}, {"", "bird;Vogel"}},
+     "\n\r\n\ncat;Katze\r\n\nbird;Vogel\r\n"},
+    {"first_line_empty_crlf",
+     "\r\ndog;Hund\r\ncat;Katze\r\n",
+     true,
+     '\r',
+     {{"", "dog;Hund"}, {"", "cat;Katze"}},
+     "\r\r\n\rdog;Hund\r\n\rcat;Katze\r\n"},
+    {"split_at_first_separator", ";\r\na;b;c\r\n", true, ';', {{"a", "b;c"}}, ";\r\na;b;c\r\n"},
+    {"no_separator", ";\r\nabc\r\n", true, ';', {{"", "abc"}}, ";\r\n;abc\r\n"},
+    {"separator_first", ";\r\n;abc\r\n", true, ';', {{"", "abc"}}, ";\r\n;abc\r\n"},
+    {"separator_last", ";\r\nabc;\r\n", true, ';', {{"abc", ""}}, ";\r\nabc;\r\n"},
+    {"blanks_kept", ";\r\ndog ; Hund\r\n", true, ';', {{"dog ", " Hund"}}, ";\r\ndog ; Hund\r\n"},
+    {"tab_separator",
+     "\t\r\ndog\tHund;Katze\r\n",
+     true,
+     '\t',
+     {{"dog", "Hund;Katze"}},
+     "\t\r\ndog\tHund;Katze\r\n"},
+    {"text_after_separator_on_line_1",
+     "; dog = Hund, German\r\ndog;Hund\r\n",
+     true,
+     ';',
+     {{"dog", "Hund"}},
+     ";\r\ndog;Hund\r\n"},
+    {"last_line_without_line_end", ";\r\ndog;Hund\r\ncat;Katze", false, ';', kDogCat, kDogCatFile},
+    {"trailing_line_end_gives_no_extra_entry",
+     ";\r\ndog;Hund\r\n",
+     false,
+     ';',
+     {{"dog", "Hund"}},
+     ";\r\ndog;Hund\r\n"},
+    {"empty_lines_skipped", ";\r\ndog;Hund\r\n\r\n\ncat;Katze\r\n\r\n", true, ';', kDogCat,
+     kDogCatFile},
+    {"empty_lines_kept",
+     ";\r\ndog;Hund\r\n\r\n\ncat;Katze\r\n\r\n",
+     false,
+     ';',
+     {{"dog", "Hund"}, {"", ""}, {"", ""}, {"cat", "Katze"}, {"", ""}},
+     ";\r\ndog;Hund\r\n;\r\n;\r\ncat;Katze\r\n;\r\n"},
+    {"separator_only_line_is_not_empty", ";\r\n;\r\n", true, ';', {{"", ""}}, ";\r\n;\r\n"},
+    {"blank_line_is_not_empty", ";\r\n \r\n", true, ';', {{"", " "}}, ";\r\n; \r\n"},
+    {"lone_cr_only_line_is_empty",
+     ";\r\n\r\r\ndog;Hund\r\n",
+     true,
+     ';',
+     {{"dog", "Hund"}},
+     ";\r\ndog;Hund\r\n"},
+    {"non_ascii_bytes_kept",
+     ";\r\n\xE4pfel;\xC3\xA4\xFF\r\n",
+     true,
+     ';',
+     {{"\xE4pfel", "\xC3\xA4\xFF"}},
+     ";\r\n\xE4pfel;\xC3\xA4\xFF\r\n"},
+    {"nul_byte_kept", ";\r\na\0b;c\0\r\n"s, true, ';', {{"a\0b"s, "c\0"s}}, ";\r\na\0b;c\0\r\n"s},
+};
+
+class DictionaryByteRules : public ::testing::TestWithParam<ByteRuleCase> {
+  protected:
+    TempDir dir;
+};
+
+TEST_P(DictionaryByteRules, ReadsAndWritesBack) {
+    const ByteRuleCase& c = GetParam();
+    const std::string path = dir.file("words.txt");
+    writeBytes(path, c.file);
+
+    WordStore store;
+    store.readDictionary(path, c.skipEmptyLines);
+    EXPECT_EQ(store.Separator, c.separator);
+    EXPECT_EQ(entriesOf(store), c.entries);
+
+    // Back into the same file, as the Delete command and the close do.
+    store.writeDictionary(path);
+    EXPECT_EQ(readBytes(path), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DictionaryByteRules, ::testing::ValuesIn(kByteRules),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Any byte but CR, LF and 26 may stand in a part; the left part just never holds the separator.
+std::string randomPart(std::mt19937& engine, bool allowSeparator) {
+    std::uniform_int_distribution<int> length(0, 12);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string part;
+    for (int n = length(engine); static_cast<int>(part.size()) < n;) {
+        const char c = static_cast<char>(byte(engine));
+        if (c == '\r' || c == '\n' || c == '\x1a' || (c == ';' && !allowSeparator))
+            continue;
+        part += c;
+    }
+    return part;
+}
+
+TEST_F(TempDirTest, CanonicalFileRoundTripsByteForByte) {
+    std::mt19937 engine(20240611);
+    std::vector<Entry> entries;
+    std::string file = ";\r\n";
+    for (int i = 0; i < 500; ++i) {
+        Entry entry{randomPart(engine, false), randomPart(engine, true)};
+        file += entry.first + ";" + entry.second + "\r\n";
+        entries.push_back(std::move(entry));
+    }
+    const std::string path = dir.file("words.txt");
+
+    for (const bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "skip on" : "skip off");
+        writeBytes(path, file);
+        WordStore store;
+        store.readDictionary(path, skip);
+        EXPECT_EQ(entriesOf(store), entries);
+        store.writeDictionary(path);
+        EXPECT_EQ(readBytes(path), file);
+    }
+}
+
+TEST_F(TempDirTest, TableWrittenThenReadComesBackUnchanged) {
+    WordStore written;
+    written.Separator = '|';
+    setEntries(written, {{"dog", "Hund|Rüde"}, {"", ""}, {"", "only right"}, {"  x ", " y  "}});
+    const std::string path = dir.file("words.txt");
+    written.writeDictionary(path);
+
+    WordStore read;
+    read.readDictionary(path, false);
+    EXPECT_EQ(read.Separator, '|');
+    EXPECT_EQ(entriesOf(read), entriesOf(written));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing: exact bytes.
+
+TEST_F(TempDirTest, WriteDictionaryWritesExactBytes) {
+    WordStore store;
+    store.Separator = ';';
+    setEntries(store, {{"dog", "Hund"}, {"", ""}, {"", "abc"}, {"a", "b;c"}});
+    store.Words[4] = WordPair{"beyond", "count"}; // not valid, so not written
+    const std::string path = dir.file("words.txt");
+    writeBytes(path, std::string(1000, 'x')); // longer than the new contents: truncated
+
+    store.writeDictionary(path);
+
+    EXPECT_EQ(readBytes(path), ";\r\ndog;Hund\r\n;\r\n;abc\r\na;b;c\r\n");
+}
+
+TEST_F(TempDirTest, WriteDictionaryOfEmptyTableWritesSeparatorLineOnly) {
+    struct Row {
+        char separator;
+        std::string bytes;
+    };
+    for (const Row& row : {Row{';', ";\r\n"}, Row{'\x1a', "\x1a\r\n"}, Row{'\0', "\0\r\n"s}}) {
+        SCOPED_TRACE(static_cast<int>(row.separator));
+        WordStore store;
+        store.Separator = row.separator;
+        const std::string path = dir.file("words.txt");
+        store.writeDictionary(path);
+        EXPECT_EQ(readBytes(path), row.bytes);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clear table and remove entry.
+
+TEST(ClearTable, EmptiesValidEntriesAndOneSlotPast) {
+    WordStore store;
+    for (int i = 0; i < 5; ++i)
+        store.Words[i] = WordPair{"right" + std::to_string(i), "left" + std::to_string(i)};
+    store.WordCount = 3;
+
+    store.clearTable();
+
+    EXPECT_EQ(store.WordCount, 0);
+    for (int i = 0; i <= 3; ++i) {
+        EXPECT_EQ(store.Words[i][kLeftPart], "") << i;
+        EXPECT_EQ(store.Words[i][kRightPart], "") << i;
+    }
+    EXPECT_EQ(store.Words[4][kLeftPart], "left4");
+}
+
+TEST(ClearTable, EmptyTableEmptiesSlotZero) {
+    WordStore store;
+    store.Words[0] = WordPair{"stale", "entry"};
+    store.clearTable();
+    EXPECT_EQ(store.Words[0], WordPair{});
+    EXPECT_EQ(store.WordCount, 0);
+}
+
+TEST(ClearTable, FullTableStopsAtLastSlot) {
+    WordStore store;
+    store.WordCount = WordStore::kTableSize;
+    store.Words.front() = WordPair{"a", "b"};
+    store.Words.back() = WordPair{"c", "d"};
+    store.clearTable();
+    EXPECT_EQ(store.Words.front(), WordPair{});
+    EXPECT_EQ(store.Words.back(), WordPair{});
+    EXPECT_EQ(store.Words.size(), static_cast<size_t>(WordStore::kTableSize));
+    EXPECT_EQ(store.WordCount, 0);
+}
+
+TEST(RemoveEntry, FirstMiddleAndLastOfThree) {
+    struct Row {
+        int index;
+        std::vector<Entry> left;
+    };
+    const std::vector<Entry> three = {{"a", "A"}, {"b", "B"}, {"c", "C"}};
+    for (const Row& row : {Row{0, {{"b", "B"}, {"c", "C"}}}, Row{1, {{"a", "A"}, {"c", "C"}}},
+                           Row{2, {{"a", "A"}, {"b", "B"}}}}) {
+        SCOPED_TRACE(row.index);
+        WordStore store;
+        setEntries(store, three);
+        store.removeEntry(row.index);
+        EXPECT_EQ(store.WordCount, 2);
+        EXPECT_EQ(entriesOf(store), row.left);
+        EXPECT_EQ(store.Words[2], WordPair{});
+        EXPECT_EQ(store.Words[3], WordPair{});
+    }
+}
+
+TEST(RemoveEntry, OnlyEntryLeavesEmptyTable) {
+    WordStore store;
+    setEntries(store, {{"a", "A"}});
+    store.removeEntry(0);
+    EXPECT_EQ(store.WordCount, 0);
+    EXPECT_EQ(store.Words[0], WordPair{});
+}
+
+TEST_F(TempDirTest, RemoveThenWriteDropsThatLine) {
+    const std::string path = dir.file("words.txt");
+    writeBytes(path, ";\r\na;A\r\nb;B\r\nc;C\r\n");
+    WordStore store;
+    store.readDictionary(path, true);
+    store.removeEntry(1);
+    store.writeDictionary(path);
+    EXPECT_EQ(readBytes(path), ";\r\na;A\r\nc;C\r\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures.
+
+struct ErrorCase {
+    const char* name;
+    std::function<std::string(const TempDir&)> path;
+    int code;
+    const char* message;
+    bool failsOnWrite = true; // a missing file is simply created
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string plainFileInside(const TempDir& dir) {
+    writeBytes(dir.file("plain"), ";\r\n");
+    return dir.file("plain/words.txt");
+}
+
+std::string selfLink(const TempDir& dir) {
+    std::filesystem::create_symlink("loop", dir.path() / "loop");
+    return dir.file("loop");
+}
+
+const ErrorCase kErrorCases[] = {
+    {"missing_file", [](const TempDir& d) { return d.file("missing.txt"); }, 2, "File not found",
+     false},
+    {"empty_path", [](const TempDir&) { return std::string(); }, 2, "File not found"},
+    {"missing_folder", [](const TempDir& d) { return d.file("nofolder/words.txt"); }, 3,
+     "Invalid filename"},
+    {"file_as_folder", plainFileInside, 3, "Invalid filename"},
+    {"name_too_long", [](const TempDir& d) { return d.file(std::string(300, 'x')); }, 3,
+     "Invalid filename"},
+    {"folder_as_path", [](const TempDir& d) { return d.path().string(); }, 5, "File access denied"},
+    {"link_loop", selfLink, ELOOP, "I/O error 40"},
+};
+
+std::vector<ErrorCase> writeErrorCases() {
+    std::vector<ErrorCase> cases;
+    for (const ErrorCase& c : kErrorCases)
+        if (c.failsOnWrite)
+            cases.push_back(c);
+    return cases;
+}
+
+class DictionaryReadErrors : public ::testing::TestWithParam<ErrorCase> {
+  protected:
+    TempDir dir;
+};
+
+class DictionaryWriteErrors : public ::testing::TestWithParam<ErrorCase> {
+  protected:
+    TempDir dir;
+};
+
+TEST_P(DictionaryReadErrors, ReadFailsAndKeepsTheTable) {
+    const ErrorCase& c = GetParam();
+    const std::string good = dir.file("good.txt");
+    writeBytes(good, kDogCatFile);
+    WordStore store;
+    store.readDictionary(good, true);
+    const std::string path = c.path(dir);
+
+    const auto error = ioErrorOf([&] { store.readDictionary(path, true); });
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code(), c.code);
+    EXPECT_STREQ(error->what(), c.message);
+    EXPECT_EQ(entriesOf(store), kDogCat);
+}
+
+TEST_P(DictionaryWriteErrors, WriteFails) {
+    const ErrorCase& c = GetParam();
+    WordStore store;
+    store.Separator = ';';
+    setEntries(store, kDogCat);
+    const std::string path = c.path(dir);
+    const auto namesBefore = dir.names();
+
+    const auto error = ioErrorOf([&] { store.writeDictionary(path); });
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code(), c.code);
+    EXPECT_STREQ(error->what(), c.message);
+    EXPECT_EQ(dir.names(), namesBefore); // nothing created, nothing left behind
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DictionaryReadErrors, ::testing::ValuesIn(kErrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, DictionaryWriteErrors, ::testing::ValuesIn(writeErrorCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TempDirTest, FolderStaysAFolderAfterRefusedWrite) {
+    std::filesystem::create_directory(dir.path() / "words.txt");
+    WordStore store;
+    store.Separator = ';';
+    EXPECT_TRUE(ioErrorOf([&] { store.writeDictionary(dir.file("words.txt")); }).has_value());
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "words.txt"));
+}
+
+TEST_F(TempDirTest, FifoIsRefusedAtOnce) {
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    WordStore store;
+    std::optional<IoError> error;
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        error = ioErrorOf([&] { store.readDictionary(fifo, true); });
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool hung = !done;
+    if (hung) {
+        // Release a reader stuck in open() or read(): a writer that comes and goes gives it EOF.
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    reader.join();
+
+    ASSERT_FALSE(hung) << "reading a pipe blocked";
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code(), 5);
+    EXPECT_STREQ(error->what(), "File access denied");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The table's limit.
+
+std::string dictionaryOf(int entries, const std::string& tail = "") {
+    std::string file = ";\r\n";
+    for (int i = 0; i < entries; ++i)
+        file += "left" + std::to_string(i) + ";right" + std::to_string(i) + "\r\n";
+    return file + tail;
+}
+
+TEST_F(TempDirTest, FullTableReadsFine) {
+    struct Row {
+        const char* name;
+        std::string tail;
+        bool skip;
+    };
+    for (const Row& row :
+         {Row{"exactly full", "", false}, Row{"full plus empty lines", "\r\n\r\n", true},
+          Row{"full then end of text",
+              "\x1a"
+              "more;lines\r\n",
+              false}}) {
+        SCOPED_TRACE(row.name);
+        const std::string path = dir.file("words.txt");
+        writeBytes(path, dictionaryOf(WordStore::kTableSize, row.tail));
+        WordStore store;
+        store.readDictionary(path, row.skip);
+        EXPECT_EQ(store.WordCount, WordStore::kTableSize);
+        EXPECT_EQ(store.Words[0][kLeftPart], "left0");
+        EXPECT_EQ(store.Words.back()[kLeftPart], "left9999");
+        EXPECT_EQ(store.Words.back()[kRightPart], "right9999");
+    }
+}
+
+TEST_F(TempDirTest, OneEntryTooManyIsRefused) {
+    struct Row {
+        const char* name;
+        std::string file;
+        bool skip;
+    };
+    for (const Row& row :
+         {Row{"10001 entries", dictionaryOf(WordStore::kTableSize + 1), true},
+          Row{"empty line kept as 10001st", dictionaryOf(WordStore::kTableSize, "\r\n"), false}}) {
+        SCOPED_TRACE(row.name);
+        const std::string good = dir.file("good.txt");
+        writeBytes(good, kDogCatFile);
+        WordStore store;
+        store.readDictionary(good, true);
+        const std::string path = dir.file("big.txt");
+        writeBytes(path, row.file);
+
+        const auto error = ioErrorOf([&] { store.readDictionary(path, row.skip); });
+
+        ASSERT_TRUE(error.has_value());
+        EXPECT_STREQ(error->what(), "Too many words: a dictionary holds at most 10000");
+        EXPECT_EQ(error->code(), IoError::TooManyWords);
+        EXPECT_EQ(store.WordCount, 2);
+        EXPECT_EQ(store.Words.size(), static_cast<size_t>(WordStore::kTableSize));
+    }
+}
+
+} // namespace
+} // namespace nivordo

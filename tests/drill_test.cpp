@@ -1,0 +1,187 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#include "drill/drill.h"
+#include "words/dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace nivordo {
+namespace {
+
+TEST(IntervalForPosition, SliderPositions) {
+    struct Row {
+        int position;
+        int milliseconds;
+    };
+    for (const Row& row : {Row{2, 5000}, Row{3, 4500}, Row{4, 4000}, Row{5, 3500}, Row{6, 3000},
+                           Row{7, 2500}, Row{8, 2000}, Row{9, 1500}, Row{10, 1000}}) {
+        EXPECT_EQ(intervalForPosition(row.position), row.milliseconds)
+            << "position " << row.position;
+    }
+}
+
+TEST(WordDraw, EmptyTableGivesZero) {
+    WordDraw draw(7);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(draw(0), 0);
+        EXPECT_EQ(draw(-1), 0);
+    }
+}
+
+TEST(WordDraw, StaysBelowTheCount) {
+    WordDraw seeded(12345);
+    WordDraw unseeded;
+    for (const int count : {1, 2, 3, 7, 100, WordStore::kTableSize}) {
+        for (int i = 0; i < 2000; ++i) {
+            for (WordDraw* draw : {&seeded, &unseeded}) {
+                const int index = (*draw)(count);
+                ASSERT_GE(index, 0) << "count " << count;
+                ASSERT_LT(index, count) << "count " << count;
+            }
+        }
+    }
+}
+
+TEST(WordDraw, EveryIndexComesUp) {
+    for (const unsigned seed : {1u, 42u, 2024u}) {
+        for (const int count : {2, 5, 10}) {
+            WordDraw draw(seed);
+            std::set<int> seen;
+            for (int i = 0; i < 1000; ++i)
+                seen.insert(draw(count));
+            EXPECT_EQ(seen.size(), static_cast<size_t>(count))
+                << "seed " << seed << " count " << count;
+        }
+    }
+}
+
+TEST(WordDraw, SameSeedSameSequence) {
+    WordDraw a(99);
+    WordDraw b(99);
+    std::vector<int> first, second;
+    for (int i = 0; i < 50; ++i) {
+        first.push_back(a(1000));
+        second.push_back(b(1000));
+    }
+    EXPECT_EQ(first, second);
+    EXPECT_GT(std::set<int>(first.begin(), first.end()).size(), 1u);
+}
+
+// "L3", "R3": built by appending, which GCC 12's -Wrestrict does not misread at -O2.
+std::string part(char side, int index) {
+    std::string text(1, side);
+    text += std::to_string(index);
+    return text;
+}
+
+// Entry i has the left part "Li" and the right part "Ri".
+WordStore storeOf(int count) {
+    WordStore store;
+    for (int i = 0; i < count; ++i)
+        store.Words[i] = WordPair{part('R', i), part('L', i)};
+    store.WordCount = count;
+    return store;
+}
+
+TEST(RunPhase, QuestionThenAnswerOfTheSameEntry) {
+    const WordStore store = storeOf(5);
+    WordDraw draw(3);
+    DrillState state;
+    state.AskNext = true;
+    for (int card = 0; card < 20; ++card) {
+        const PhaseDisplay question = runPhase(state, store, false, draw);
+        EXPECT_TRUE(question.question);
+        ASSERT_GE(state.CurWord, 0);
+        ASSERT_LT(state.CurWord, 5);
+        EXPECT_EQ(question.left, part('L', state.CurWord));
+        EXPECT_EQ(question.right, "");
+        EXPECT_FALSE(state.AskNext);
+
+        const int asked = state.CurWord;
+        const PhaseDisplay answer = runPhase(state, store, false, draw);
+        EXPECT_FALSE(answer.question);
+        EXPECT_EQ(answer.right, part('R', asked));
+        EXPECT_EQ(answer.left, "");
+        EXPECT_EQ(state.CurWord, asked);
+        EXPECT_TRUE(state.AskNext);
+    }
+}
+
+TEST(RunPhase, DirectionIsReadAtEveryPhase) {
+    struct Row {
+        bool reversedAtQuestion;
+        bool reversedAtAnswer;
+        const char* question;
+        const char* answer;
+    };
+    const WordStore store = storeOf(1);
+    for (const Row& row : {Row{false, false, "L0", "R0"}, Row{true, true, "R0", "L0"},
+                           Row{false, true, "L0", "L0"}, Row{true, false, "R0", "R0"}}) {
+        SCOPED_TRACE(std::string(row.question) + " then " + row.answer);
+        WordDraw draw(1);
+        DrillState state{true, 0};
+        EXPECT_EQ(runPhase(state, store, row.reversedAtQuestion, draw).left, row.question);
+        EXPECT_EQ(runPhase(state, store, row.reversedAtAnswer, draw).right, row.answer);
+    }
+}
+
+TEST(RunPhase, OneEntryIsAlwaysAsked) {
+    const WordStore store = storeOf(1);
+    WordDraw draw;
+    DrillState state{true, 0};
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(runPhase(state, store, false, draw).left, "L0");
+        EXPECT_EQ(runPhase(state, store, false, draw).right, "R0");
+    }
+}
+
+TEST(RunPhase, EmptyTableShowsEmptyParts) {
+    WordStore store = storeOf(3);
+    store.clearTable();
+    WordDraw draw(5);
+    DrillState state{true, 2};
+    const PhaseDisplay question = runPhase(state, store, false, draw);
+    EXPECT_TRUE(question.question);
+    EXPECT_EQ(state.CurWord, 0);
+    EXPECT_EQ(question.left, "");
+    const PhaseDisplay answer = runPhase(state, store, true, draw);
+    EXPECT_FALSE(answer.question);
+    EXPECT_EQ(answer.right, "");
+    EXPECT_TRUE(state.AskNext);
+}
+
+TEST(RunPhase, AnswerAfterTheTableChangedUsesTheSameSlot) {
+    // A question on slot 5, then a shorter dictionary is loaded before the answer.
+    WordStore store = storeOf(6);
+    DrillState state{false, 5};
+    store.clearTable();
+    store.Words[0] = WordPair{"Hund", "dog"};
+    store.Words[1] = WordPair{"Katze", "cat"};
+    store.WordCount = 2;
+    WordDraw draw(8);
+
+    const PhaseDisplay answer = runPhase(state, store, false, draw);
+    EXPECT_EQ(answer.right, "");
+    EXPECT_EQ(state.CurWord, 5);
+
+    const PhaseDisplay question = runPhase(state, store, false, draw);
+    EXPECT_LT(state.CurWord, 2);
+    EXPECT_EQ(question.left, state.CurWord == 0 ? "dog" : "cat");
+}
+
+TEST(RunPhase, StartsWithAnAnswerWhenNotAsked) {
+    // A freshly made state is in the answer phase of entry 0, as at start-up.
+    const WordStore store = storeOf(3);
+    WordDraw draw(4);
+    DrillState state;
+    const PhaseDisplay display = runPhase(state, store, false, draw);
+    EXPECT_FALSE(display.question);
+    EXPECT_EQ(display.right, "R0");
+    EXPECT_TRUE(state.AskNext);
+}
+
+} // namespace
+} // namespace nivordo

@@ -1,0 +1,163 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#include "app/settings_file.h"
+#include "platform/io_error.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+
+using namespace std::string_literals;
+
+namespace nivordo {
+namespace {
+
+using tests::ioErrorOf;
+using tests::readBytes;
+using tests::TempDir;
+using tests::writeBytes;
+
+class SettingsFile : public tests::TempDirTest {
+  protected:
+    std::string path = dir.file("nivordo.ini");
+};
+
+TEST(SettingsFilePath, IsBesideTheExecutable) {
+    EXPECT_EQ(settingsFilePath("/opt/nivordo"), "/opt/nivordo/nivordo.ini");
+    EXPECT_EQ(settingsFilePath("/home/me/my programs"), "/home/me/my programs/nivordo.ini");
+}
+
+TEST_F(SettingsFile, MissingFileGivesTwoEmptyLines) {
+    const Settings settings = readSettings(path);
+    EXPECT_EQ(settings.dictionaryPath, "");
+    EXPECT_EQ(settings.langName, "");
+}
+
+TEST_F(SettingsFile, UnreadablePathsGiveTwoEmptyLinesWithoutFailing) {
+    writeBytes(dir.file("plain"), "x\r\ny\r\n");
+    for (const std::string& bad : {dir.path().string(), dir.file("nofolder/nivordo.ini"),
+                                   dir.file("plain/nivordo.ini"), ""s}) {
+        SCOPED_TRACE(bad);
+        const Settings settings = readSettings(bad);
+        EXPECT_EQ(settings.dictionaryPath, "");
+        EXPECT_EQ(settings.langName, "");
+    }
+}
+
+struct ReadCase {
+    const char* name;
+    std::string file;
+    std::string dictionaryPath;
+    std::string langName;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ReadCase kReadCases[] = {
+    {"two_lines", "/home/me/words.txt\r\ngerman\r\n", "/home/me/words.txt", "german"},
+    {"one_line", "/home/me/words.txt\r\n", "/home/me/words.txt", ""},
+    {"one_line_without_end", "/home/me/words.txt", "/home/me/words.txt", ""},
+    {"third_line_ignored", "/a.txt\r\ngerman\r\nfrench\r\n", "/a.txt", "german"},
+    {"empty_file", "", "", ""},
+    {"empty_first_line", "\r\ngerman\r\n", "", "german"},
+    {"lf", "/a.txt\ngerman\n", "/a.txt", "german"},
+    {"lone_cr_dropped", "/a.txt\rgerman\r", "/a.txtgerman", ""},
+    {"lone_cr_inside_line", "/a\r.txt\r\nger\rman\r\n", "/a.txt", "german"},
+    {"ctrl_z_at_line_2_start", "/a.txt\r\n\x1agerman\r\n", "/a.txt", ""},
+    {"ctrl_z_mid_line_1", "/a\x1a.txt\r\ngerman\r\n", "/a", "german"},
+    {"ctrl_z_mid_line_2", "/a.txt\r\nger\x1aman\r\n", "/a.txt", "ger"},
+    {"blanks_kept", "  /my words/a b.txt \r\n german \r\n", "  /my words/a b.txt ", " german "},
+    {"bytes_as_stored", "/home/j\xE4ger/W\xC3\xB6rter.txt\r\nd\xE4nisch\r\n",
+     "/home/j\xE4ger/W\xC3\xB6rter.txt", "d\xE4nisch"},
+};
+
+class SettingsRead : public ::testing::TestWithParam<ReadCase> {
+  protected:
+    TempDir dir;
+};
+
+TEST_P(SettingsRead, Lines) {
+    const std::string path = dir.file("nivordo.ini");
+    writeBytes(path, GetParam().file);
+    const Settings settings = readSettings(path);
+    EXPECT_EQ(settings.dictionaryPath, GetParam().dictionaryPath);
+    EXPECT_EQ(settings.langName, GetParam().langName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsRead, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsFile, WriteSettingsWritesTwoCrLfLines) {
+    writeBytes(path, "old contents that are longer than the new ones\r\nx\r\ny\r\nz\r\n");
+    writeSettings(path, {"/home/me/words.txt", "german"});
+    EXPECT_EQ(readBytes(path), "/home/me/words.txt\r\ngerman\r\n");
+}
+
+TEST_F(SettingsFile, WriteSettingsWithEmptyValues) {
+    writeSettings(path, {"", ""});
+    EXPECT_EQ(readBytes(path), "\r\n\r\n");
+    const Settings settings = readSettings(path);
+    EXPECT_EQ(settings.dictionaryPath, "");
+    EXPECT_EQ(settings.langName, "");
+}
+
+TEST_F(SettingsFile, FirstLineAloneLeavesOneLine) {
+    writeSettings(path, {"/old.txt", "german"});
+    writeSettingsFirstLine(path, "/new words.txt");
+    EXPECT_EQ(readBytes(path), "/new words.txt\r\n");
+    const Settings settings = readSettings(path);
+    EXPECT_EQ(settings.dictionaryPath, "/new words.txt");
+    EXPECT_EQ(settings.langName, "");
+}
+
+TEST_F(SettingsFile, PathsWithBlanksAndNonAsciiBytesRoundTrip) {
+    const Settings rows[] = {
+        {"/home/me/my words/d\xE4nisch.txt", "d\xE4nisch"},
+        {" /lead and trail blanks/ ", " lang "},
+        {"/home/me/\xC3\xBC\xC3\x9F\xE2\x82\xAC.txt", "\xD1\x80\xD1\x83\xD1\x81"},
+        {"/tab\there.txt", "x;y=z[]"},
+    };
+    for (const Settings& written : rows) {
+        SCOPED_TRACE(written.dictionaryPath);
+        writeSettings(path, written);
+        EXPECT_EQ(readBytes(path), written.dictionaryPath + "\r\n" + written.langName + "\r\n");
+        const Settings read = readSettings(path);
+        EXPECT_EQ(read.dictionaryPath, written.dictionaryPath);
+        EXPECT_EQ(read.langName, written.langName);
+    }
+}
+
+TEST_F(SettingsFile, WriteFailuresAreReported) {
+    struct Row {
+        std::string path;
+        int code;
+        const char* message;
+    };
+    const Row rows[] = {
+        {dir.path().string(), 5, "File access denied"},
+        {dir.file("nofolder/nivordo.ini"), 3, "Invalid filename"},
+        {"", 2, "File not found"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        for (const bool both : {true, false}) {
+            const auto error = ioErrorOf([&] {
+                if (both)
+                    writeSettings(row.path, {"/a.txt", "german"});
+                else
+                    writeSettingsFirstLine(row.path, "/a.txt");
+            });
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(error->code(), row.code);
+            EXPECT_STREQ(error->what(), row.message);
+        }
+    }
+    EXPECT_TRUE(dir.names().empty());
+}
+
+} // namespace
+} // namespace nivordo
