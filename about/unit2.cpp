@@ -5,19 +5,13 @@
 #include "about/about_config.h"
 #include "platform/dialogs.h"
 
-#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 
 namespace nivordo {
 
 namespace {
-
-QFont sansSerif(int pixelSize, bool bold)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
 QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& geometry, bool bold)
 {
@@ -25,6 +19,8 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& geometry, b
     label->setGeometry(geometry);
     if (bold)
         label->setFont(sansSerif(11, true));
+    // The sizes were made for a narrower font: grow rather than cut a caption off.
+    label->resize(std::max(geometry.width(), label->sizeHint().width()), geometry.height());
     return label;
 }
 
@@ -47,15 +43,16 @@ TForm2::TForm2(Dialogs& dialogs, const AboutSettings& settings, QWidget* parent)
     // An open About window must not keep the program running once the main window closes.
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(337, 224); // 345 x 251 with the frame and title bar
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     Label1 = makeLabel(this, QStringLiteral("Nivordo v%1.%2").arg(NIVORDO_VERSION_MAJOR).arg(NIVORDO_VERSION_MINOR),
                        {152, 16, 126, 24}, false);
     Label1->setFont(sansSerif(20, true));
     Label1->adjustSize();
 
-    StaticText1 = makeLabel(
-        this, QStringLiteral("It's so simple program, that help you to learn other laguages."),
-        {128, 64, 185, 41}, false);
+    StaticText1 = new QLabel(QStringLiteral("It's so simple program, that help you to learn other laguages."), this);
+    StaticText1->setGeometry(128, 64, 185, 41);
     StaticText1->setWordWrap(true);
     StaticText1->setFocusPolicy(Qt::TabFocus);
 

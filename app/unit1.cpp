@@ -7,7 +7,6 @@
 #include "platform/io_error.h"
 
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -17,15 +16,6 @@ namespace {
 
 constexpr int kClientWidth = 678;
 constexpr int kClientHeight = 208;
-
-// "MS Sans Serif" does not exist here: the system's sans-serif at the same pixel size.
-QFont sansSerif(int pixelSize, bool bold = false)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
 QFrame* makeShape(QWidget* parent, const QRect& geometry)
 {

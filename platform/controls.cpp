@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/controls.h"
 
+#include <QFontDatabase>
+
 #include <optional>
 #include <set>
 
@@ -78,6 +80,14 @@ TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
         if (!applyingUserAction_ && OnChange)
             OnChange();
     });
+}
+
+QFont sansSerif(int pixelSize, bool bold)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
 }
 
 QString accessKeyMarkup(const QString& caption)

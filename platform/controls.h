@@ -5,6 +5,7 @@
 // Controls that behave the way the window's handlers expect, on top of Qt Widgets.
 
 #include <QAction>
+#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -113,6 +114,9 @@ public:
 
     std::function<void()> OnClick;
 };
+
+/// The system's sans-serif at a pixel size: the windows' designed font does not exist here.
+QFont sansSerif(int pixelSize, bool bold = false);
 
 /// Text with "&" marking an access key, as rich text for a label: the key underlined, "&&"
 /// shown as one "&", blanks kept.
