@@ -6,6 +6,7 @@
 #include "scripted_dialogs.h"
 #include "test_folder.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <memory>
 
@@ -73,6 +74,7 @@ private slots:
     void languageDialogOpensAtLangsOfWorkingFolder();
     void aboutWindowAndItsLinks();
     void shortcutsRunMenuCommands();
+    void controlsAreReadableByAssistiveTechnology();
 };
 
 void MainWindowTest::layoutAndStartValues()
@@ -431,6 +433,30 @@ void MainWindowTest::shortcutsRunMenuCommands()
     QCOMPARE(w.Load1->shortcut(), QKeySequence("Ctrl+O"));
     QCOMPARE(w.Language1->shortcut(), QKeySequence("Ctrl+L"));
     QCOMPARE(w.Quit1->shortcut(), QKeySequence("Ctrl+Q"));
+}
+
+void MainWindowTest::controlsAreReadableByAssistiveTechnology()
+{
+    TForm1& w = open(";\r\nR&D;Forschung\r\n");
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.start->Click();
+    const auto nameOf = [](QObject* object) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+        return accessible ? std::pair{accessible->role(), accessible->text(QAccessible::Name)}
+                          : std::pair{QAccessible::NoRole, QString("<none>")};
+    };
+    QCOMPARE(nameOf(w.Label1), std::pair(QAccessible::StaticText, QString("RD")));
+    QCOMPARE(nameOf(w.Label2), std::pair(QAccessible::StaticText, QString()));
+    QCOMPARE(nameOf(w.start), std::pair(QAccessible::Button, QString("Stop")));
+    QCOMPARE(nameOf(w.del), std::pair(QAccessible::Button, QString("Delete")));
+    QCOMPARE(nameOf(w.reverse), std::pair(QAccessible::Button, QString("Reverse")));
+    QCOMPARE(nameOf(w.TrackBar1), std::pair(QAccessible::Slider, QString("Pace")));
+    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(w.TrackBar1);
+    QCOMPARE(slider->valueInterface()->currentValue().toInt(), 6);
+    const QList<QLabel*> panels = w.StatusBar1->findChildren<QLabel*>();
+    QCOMPARE(panels.size(), 1);
+    QCOMPARE(nameOf(panels[0]).second, QString::fromStdString(folder->path("words.txt")));
 }
 
 QTEST_MAIN(MainWindowTest)
