@@ -1,0 +1,159 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+//
+// Reading and writing a full 10000-entry dictionary, beside the plainest standard-library
+// reader of the same bytes as a floor.
+#include "words/dictionary.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::filesystem::path folder;
+std::string dictionaryPath;
+size_t dictionaryBytes = 0;
+
+std::string randomWord(std::mt19937& engine) {
+    std::uniform_int_distribution<int> length(7, 15);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::string word(static_cast<size_t>(length(engine)), ' ');
+    for (char& c : word)
+        c = static_cast<char>(letter(engine));
+    return word;
+}
+
+// 10000 entries of two words of 7 to 15 letters: about 250 KB.
+std::string makeDictionary() {
+    std::mt19937 engine(1);
+    std::string file = ";\r\n";
+    for (int i = 0; i < nivordo::WordStore::kTableSize; ++i)
+        file += randomWord(engine) + ";" + randomWord(engine) + "\r\n";
+    return file;
+}
+
+void BM_ReadDictionary(benchmark::State& state) {
+    nivordo::WordStore store;
+    for (auto _ : state) {
+        store.readDictionary(dictionaryPath, true);
+        benchmark::DoNotOptimize(store.WordCount);
+    }
+    if (store.WordCount != nivordo::WordStore::kTableSize)
+        state.SkipWithError("wrong entry count");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryBytes));
+}
+BENCHMARK(BM_ReadDictionary)->Unit(benchmark::kMicrosecond);
+
+// As the program starts: a new table each time, so every string is made anew.
+void BM_ReadDictionaryFreshStore(benchmark::State& state) {
+    for (auto _ : state) {
+        nivordo::WordStore store;
+        store.readDictionary(dictionaryPath, true);
+        benchmark::DoNotOptimize(store.WordCount);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryBytes));
+}
+BENCHMARK(BM_ReadDictionaryFreshStore)->Unit(benchmark::kMicrosecond);
+
+// The floor: the simplest reader of the same file, with no byte rules beyond CR LF.
+void BM_ReadFloor(benchmark::State& state) {
+    size_t entries = 0;
+    for (auto _ : state) {
+        std::ifstream in(dictionaryPath, std::ios::binary);
+        std::vector<std::pair<std::string, std::string>> words;
+        std::string line;
+        std::getline(in, line);
+        const char separator = line.empty() ? '\0' : line[0];
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.empty())
+                continue;
+            const size_t at = line.find(separator);
+            if (at == std::string::npos)
+                words.emplace_back(std::string(), line);
+            else
+                words.emplace_back(line.substr(0, at), line.substr(at + 1));
+        }
+        benchmark::DoNotOptimize(words.data());
+        entries = words.size();
+    }
+    if (entries != static_cast<size_t>(nivordo::WordStore::kTableSize))
+        state.SkipWithError("wrong entry count");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryBytes));
+}
+BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMicrosecond);
+
+// A full save: temporary file, flush to disk, rename.
+void BM_WriteDictionary(benchmark::State& state) {
+    nivordo::WordStore store;
+    store.readDictionary(dictionaryPath, true);
+    const std::string target = (folder / "written.txt").string();
+    for (auto _ : state)
+        store.writeDictionary(target);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryBytes));
+}
+BENCHMARK(BM_WriteDictionary)->Unit(benchmark::kMicrosecond);
+
+// The bytes of a save without the file system.
+void BM_Serialize(benchmark::State& state) {
+    nivordo::WordStore store;
+    store.readDictionary(dictionaryPath, true);
+    for (auto _ : state) {
+        std::string bytes = store.serialize();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryBytes));
+}
+BENCHMARK(BM_Serialize)->Unit(benchmark::kMicrosecond);
+
+// The floor for writing: the same lines through std::ofstream, not flushed to disk.
+void BM_WriteFloor(benchmark::State& state) {
+    nivordo::WordStore store;
+    store.readDictionary(dictionaryPath, true);
+    const std::string target = (folder / "floor.txt").string();
+    for (auto _ : state) {
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out << store.Separator << "\r\n";
+        for (int i = 0; i < store.WordCount; ++i)
+            out << store.Words[i][nivordo::kLeftPart] << store.Separator
+                << store.Words[i][nivordo::kRightPart] << "\r\n";
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryBytes));
+}
+BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "nivordo-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return 1;
+    folder = pattern;
+    dictionaryPath = (folder / "words.txt").string();
+    const std::string bytes = makeDictionary();
+    dictionaryBytes = bytes.size();
+    std::ofstream(dictionaryPath, std::ios::binary) << bytes;
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("dictionary_bytes", std::to_string(dictionaryBytes));
+    int result = 0;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        result = 1;
+    else
+        benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return result;
+}
