@@ -12,16 +12,38 @@ struct Settings {
     std::string langName;
 };
 
-/// The settings file's path for the executable's folder.
+/// The settings file's path for the executable's folder: "nivordo.ini" beside the executable,
+/// unless that folder is read-only (an installed copy); then "nivordo.ini" in the user's
+/// settings folder (userSettingsFolder()).
 std::string settingsFilePath(const std::string& executableFolder);
+
+/// The decision of settingsFilePath() from its inputs: the executable's folder, whether it is
+/// read-only, and the values of XDG_CONFIG_HOME and HOME (empty when unset).
+std::string chooseSettingsFilePath(const std::string& executableFolder,
+                                   bool executableFolderReadOnly, const std::string& xdgConfigHome,
+                                   const std::string& home);
+
+/// "<config>/nivordo", where <config> is XDG_CONFIG_HOME when that is an absolute path and
+/// HOME + "/.config" otherwise (relative values are invalid by the XDG rules and ignored).
+std::string userSettingsFolder(const std::string& xdgConfigHome, const std::string& home);
+
+/// The same for the running process's environment; HOME falls back to the user database.
+std::string userSettingsFolder();
+
+/// True when `folder` exists but new files cannot be made in it: no write or search access,
+/// a read-only file system, or something other than a folder. A missing folder is not
+/// read-only: the settings stay beside the executable and a write reports the missing folder.
+bool isReadOnlyFolder(const std::string& folder);
 
 /// Never fails: a file that cannot be read gives two empty lines, a short one empty ones.
 Settings readSettings(const std::string& path);
 
-/// Writes both lines. Throws IoError.
+/// Writes both lines. A settings file in userSettingsFolder() gets its folder created first.
+/// Throws IoError.
 void writeSettings(const std::string& path, const Settings& settings);
 
-/// Writes the dictionary path alone, leaving a file of one line. Throws IoError.
+/// Writes the dictionary path alone, leaving a file of one line; creates the folder as
+/// writeSettings() does. Throws IoError.
 void writeSettingsFirstLine(const std::string& path, const std::string& dictionaryPath);
 
 } // namespace nivordo

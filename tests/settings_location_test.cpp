@@ -1,0 +1,181 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#include "app/settings_file.h"
+#include "platform/io_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nivordo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LocationCase {
+    const char* name;
+    std::string executableFolder;
+    bool readOnly;
+    std::string xdgConfigHome;
+    std::string home;
+    std::string expected;
+};
+
+void PrintTo(const LocationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const LocationCase kLocationCases[] = {
+    {"writable_folder", "/opt/nivordo", false, "/home/me/.cfg", "/home/me",
+     "/opt/nivordo/nivordo.ini"},
+    {"writable_folder_without_environment", "/home/me/my programs", false, "", "",
+     "/home/me/my programs/nivordo.ini"},
+    {"read_only_uses_xdg_config_home", "/usr/lib/nivordo", true, "/home/me/.cfg", "/home/me",
+     "/home/me/.cfg/nivordo/nivordo.ini"},
+    {"read_only_without_xdg_uses_home", "/usr/lib/nivordo", true, "", "/home/me",
+     "/home/me/.config/nivordo/nivordo.ini"},
+    {"relative_xdg_is_ignored", "/usr/lib/nivordo", true, "cfg", "/home/me",
+     "/home/me/.config/nivordo/nivordo.ini"},
+    {"blanks_and_utf8_kept", "/usr/lib/nivordo", true, "", "/home/J\xC3\xA4ger und Sohn",
+     "/home/J\xC3\xA4ger und Sohn/.config/nivordo/nivordo.ini"},
+};
+
+class SettingsLocation : public ::testing::TestWithParam<LocationCase> {};
+
+TEST_P(SettingsLocation, Decision) {
+    const LocationCase& c = GetParam();
+    EXPECT_EQ(chooseSettingsFilePath(c.executableFolder, c.readOnly, c.xdgConfigHome, c.home),
+              c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsLocation, ::testing::ValuesIn(kLocationCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A fresh temporary folder, and XDG_CONFIG_HOME and HOME put back as they were.
+class SettingsFolder : public ::testing::Test {
+  protected:
+    SettingsFolder() {
+        std::string pattern = (fs::temp_directory_path() / "nivordo-location-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot create a temporary folder");
+        root = pattern;
+        for (const char* name : {"XDG_CONFIG_HOME", "HOME"}) {
+            const char* value = std::getenv(name);
+            saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        }
+    }
+    ~SettingsFolder() override {
+        for (const auto& [name, value] : saved) {
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    std::string path(const std::string& name) const { return (root / name).string(); }
+
+    static void writeFile(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
+    static std::string readFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path root;
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+};
+
+TEST_F(SettingsFolder, ReadOnlyFolders) {
+    writeFile(path("plain"), "x");
+    EXPECT_FALSE(isReadOnlyFolder(root.string()));
+    EXPECT_TRUE(isReadOnlyFolder(path("plain")));        // a file, not a folder
+    EXPECT_TRUE(isReadOnlyFolder(path("plain/inside"))); // a folder under a file
+    EXPECT_FALSE(isReadOnlyFolder(path("missing")));     // stays beside the executable
+}
+
+// Permission bits do not stop root, so this case only means something for other users.
+TEST_F(SettingsFolder, FolderWithoutWritePermission) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any folder";
+    fs::create_directory(path("locked"));
+    ::chmod(path("locked").c_str(), 0555);
+    EXPECT_TRUE(isReadOnlyFolder(path("locked")));
+    ::chmod(path("locked").c_str(), 0755);
+}
+
+TEST_F(SettingsFolder, WritableExecutableFolderKeepsTheFileBesideIt) {
+    ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
+    const std::string file = settingsFilePath(root.string());
+    EXPECT_EQ(file, path("nivordo.ini"));
+    writeSettings(file, {"/words.txt", "german"});
+    EXPECT_EQ(readFile(file), "/words.txt\r\ngerman\r\n");
+    EXPECT_FALSE(fs::exists(path("config")));
+}
+
+// The executable's "folder" is a regular file: read-only even for root, like an installed copy.
+TEST_F(SettingsFolder, ReadOnlyExecutableFolderUsesXdgConfigHome) {
+    writeFile(path("program"), "");
+    ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
+    const std::string file = settingsFilePath(path("program"));
+    EXPECT_EQ(file, path("config/nivordo/nivordo.ini"));
+
+    writeSettings(file, {"/my words.txt", "french"});
+    EXPECT_EQ(readFile(file), "/my words.txt\r\nfrench\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path("config/nivordo").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const Settings settings = readSettings(settingsFilePath(path("program")));
+    EXPECT_EQ(settings.dictionaryPath, "/my words.txt");
+    EXPECT_EQ(settings.langName, "french");
+}
+
+TEST_F(SettingsFolder, ReadOnlyExecutableFolderFallsBackToHomeConfig) {
+    writeFile(path("program"), "");
+    fs::create_directory(path("home"));
+    for (const char* xdg : {"", "relative/config"}) {
+        SCOPED_TRACE(xdg);
+        ::setenv("XDG_CONFIG_HOME", xdg, 1);
+        ::setenv("HOME", path("home").c_str(), 1);
+        fs::remove_all(path("home/.config"));
+        const std::string file = settingsFilePath(path("program"));
+        EXPECT_EQ(file, path("home/.config/nivordo/nivordo.ini"));
+        writeSettingsFirstLine(file, "/words.txt");
+        EXPECT_EQ(readFile(file), "/words.txt\r\n");
+    }
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(settingsFilePath(path("program")), path("home/.config/nivordo/nivordo.ini"));
+}
+
+// Only the user's settings folder is made on demand; any other missing folder is an error.
+TEST_F(SettingsFolder, OtherMissingFoldersAreNotCreated) {
+    ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
+    for (const std::string& file :
+         {path("elsewhere/nivordo.ini"), path("config/other/nivordo.ini")}) {
+        SCOPED_TRACE(file);
+        try {
+            writeSettings(file, {"/words.txt", "german"});
+            ADD_FAILURE() << "no error";
+        } catch (const IoError& error) {
+            EXPECT_EQ(error.code(), IoError::InvalidFilename);
+        }
+    }
+    EXPECT_FALSE(fs::exists(path("elsewhere")));
+    EXPECT_FALSE(fs::exists(path("config")));
+}
+
+} // namespace
+} // namespace nivordo
