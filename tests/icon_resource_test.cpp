@@ -1,0 +1,36 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+// The application icon compiled into nivordo_ui, at the resource paths the windows use.
+#include <QIcon>
+#include <QImage>
+#include <QTest>
+
+class IconResourceTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void eachSize_data() {
+        QTest::addColumn<int>("size");
+        for (const int size : {16, 24, 32, 48, 64, 128, 256})
+            QTest::addRow("%d", size) << size;
+    }
+
+    void eachSize() {
+        QFETCH(int, size);
+        const QString path = QStringLiteral(":/icons/nivordo-%1.png").arg(size);
+        const QImage image(path);
+        QVERIFY2(!image.isNull(), qPrintable(path));
+        QCOMPARE(image.size(), QSize(size, size));
+        QVERIFY(image.hasAlphaChannel());
+    }
+
+    void iconOfTheWindow() {
+        QIcon icon;
+        for (const int size : {16, 24, 32})
+            icon.addFile(QStringLiteral(":/icons/nivordo-%1.png").arg(size));
+        QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {24, 24}, {32, 32}}));
+    }
+};
+
+QTEST_MAIN(IconResourceTest)
+#include "icon_resource_test.moc"
