@@ -1,0 +1,206 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+// The language files and word lists that ship with the program, read the way the program reads
+// them.
+#include "lang/captions.h"
+#include "lang/ini_file.h"
+#include "words/dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nivordo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = NIVORDO_SOURCE_DIR;
+
+const std::vector<std::string> kKeys = {"File",  "About...", "Help",   "Load...", "Quit",
+                                        "Start", "Stop",     "Delete", "Reverse", "Language..."};
+
+// Translations that a native interface really spells like the English caption.
+const std::set<std::pair<std::string, std::string>> kSameAsEnglish = {
+    {"italian", "File"},
+    {"dutch", "Help"},
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The file's lines without their LF or CR LF ends.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (line.ends_with('\r'))
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool isUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xE  ? 3
+                              : (lead >> 3) == 0x1E ? 4
+                                                    : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ShippedLanguages, TheExpectedLanguagesAreThere) {
+    const std::vector<std::string> names = namesIn(kSource / "langs");
+    for (const char* name : {"english", "german", "french", "spanish", "italian", "portuguese",
+                             "dutch", "polish", "russian", "ukrainian", "esperanto"})
+        EXPECT_TRUE(std::ranges::count(names, name) == 1) << name;
+}
+
+class ShippedLanguage : public ::testing::TestWithParam<std::string> {
+  protected:
+    const std::string name = GetParam();
+    const fs::path path = kSource / "langs" / name;
+};
+
+TEST_P(ShippedLanguage, SectionNamedAfterTheFileAndOnlyKnownKeys) {
+    const std::string text = readFile(path);
+    EXPECT_TRUE(isUtf8(text));
+    EXPECT_FALSE(text.starts_with("\xEF\xBB\xBF")) << "no byte-order mark";
+    const std::vector<std::string> lines = linesOf(text);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "[" + name + "]");
+    std::set<std::string> seen;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        const size_t eq = lines[i].find('=');
+        ASSERT_NE(eq, std::string::npos);
+        const std::string key = lines[i].substr(0, eq);
+        EXPECT_TRUE(std::ranges::count(kKeys, key) == 1) << "unknown key";
+        EXPECT_TRUE(seen.insert(key).second) << "key twice";
+        // The menu picks access keys by itself; an "&" would show up or steal the key.
+        EXPECT_EQ(lines[i].find('&'), std::string::npos);
+    }
+}
+
+TEST_P(ShippedLanguage, EveryCaptionIsTranslated) {
+    Language language;
+    language.LangName = name;
+    language.LangIni.emplace(path.string());
+    for (const std::string& key : kKeys) {
+        SCOPED_TRACE(key);
+        // Present with a value of its own, not found through a fallback.
+        const std::string value = language.LangIni->readString(name, key, "\x01missing");
+        EXPECT_NE(value, "\x01missing");
+        EXPECT_FALSE(value.empty());
+        const std::string caption = language.ReadCaption(key);
+        EXPECT_EQ(caption, value);
+        if (name == "english") {
+            EXPECT_EQ(caption, key);
+        } else if (!kSameAsEnglish.contains({name, key})) {
+            EXPECT_NE(caption, key) << "falls back to English";
+        }
+    }
+}
+
+std::vector<std::string> languageFiles() {
+    return namesIn(kSource / "langs");
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ShippedLanguage, ::testing::ValuesIn(languageFiles()),
+                         [](const auto& info) { return info.param; });
+
+class ShippedDictionary : public ::testing::TestWithParam<std::string> {
+  protected:
+    const fs::path path = kSource / "dictionaries" / GetParam();
+};
+
+TEST_P(ShippedDictionary, ReadsAsAtLeast200Entries) {
+    WordStore store;
+    store.readDictionary(path.string(), true);
+    EXPECT_EQ(store.Separator, ';');
+    EXPECT_GE(store.WordCount, 200);
+    for (int i = 0; i < store.WordCount; ++i) {
+        EXPECT_FALSE(store.Words[i][kLeftPart].empty()) << i;
+        EXPECT_FALSE(store.Words[i][kRightPart].empty()) << i;
+    }
+}
+
+TEST_P(ShippedDictionary, OnePairALineWithoutDuplicates) {
+    const std::string text = readFile(path);
+    EXPECT_TRUE(isUtf8(text));
+    const std::vector<std::string> lines = linesOf(text);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].starts_with(';'));
+
+    std::set<std::string> lefts, rights;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        SCOPED_TRACE(line);
+        const size_t at = line.find(';');
+        ASSERT_NE(at, std::string::npos) << "line " << i + 1 << " has no separator";
+        EXPECT_EQ(line.find(';', at + 1), std::string::npos) << "a second separator";
+        const std::string left = line.substr(0, at), right = line.substr(at + 1);
+        EXPECT_FALSE(left.empty());
+        EXPECT_FALSE(right.empty());
+        for (const std::string& part : {left, right})
+            EXPECT_TRUE(part.find_first_of(" \t") != 0 &&
+                        part.find_last_of(" \t") != part.size() - 1)
+                << "blank at an end of '" << part << "'";
+        // Unique both ways, so that a card asked in either direction has one answer.
+        EXPECT_TRUE(lefts.insert(left).second) << "duplicate '" << left << "'";
+        EXPECT_TRUE(rights.insert(right).second) << "duplicate '" << right << "'";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, ShippedDictionary,
+    ::testing::Values("english-german.txt", "english-french.txt", "english-spanish.txt",
+                      "english-russian.txt"),
+    [](const auto& info) {
+        std::string name = info.param;
+        std::ranges::replace_if(
+            name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        return name;
+    });
+
+TEST(ShippedDictionaries, NoOtherFilesInTheFolder) {
+    EXPECT_EQ(namesIn(kSource / "dictionaries"),
+              (std::vector<std::string>{"english-french.txt", "english-german.txt",
+                                        "english-russian.txt", "english-spanish.txt"}));
+}
+
+} // namespace
+} // namespace nivordo
