@@ -250,6 +250,20 @@ TEST_F(TempDirTest, TableWrittenThenReadComesBackUnchanged) {
     EXPECT_EQ(entriesOf(read), entriesOf(written));
 }
 
+TEST_F(TempDirTest, ReadingOverAnOldTableSetsBothPartsOfEveryEntry) {
+    const std::string first = dir.file("first.txt");
+    const std::string second = dir.file("second.txt");
+    writeBytes(first, ";\r\na;A\r\nb;B\r\nc;C\r\n");
+    writeBytes(second, "=\r\nno separator\r\nx=\r\n");
+    WordStore store;
+    store.readDictionary(first, true);
+
+    store.readDictionary(second, true);
+
+    EXPECT_EQ(store.Separator, '=');
+    EXPECT_EQ(entriesOf(store), (std::vector<Entry>{{"", "no separator"}, {"x", ""}}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing: exact bytes.
 
