@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Nivordo developers
+# SPDX-License-Identifier: MIT
+#
+# End-to-end check of the real program on its own X server (Xvfb), driven from the keyboard
+# with xdotool as a user would: start with a remembered dictionary, Space to start and stop the
+# drill, Tab to Delete, Enter to press it, Enter to confirm, Ctrl+Q to quit. Then the dictionary
+# on disk must have lost exactly one entry and the settings file must hold its two lines.
+#
+# Usage: e2e_keyboard.sh PATH/TO/nivordo
+set -euo pipefail
+
+program=${1:?usage: $0 PATH/TO/nivordo}
+
+fail() {
+  echo "e2e_keyboard: FAIL: $*" >&2
+  if [ -s "${work:-}/app.log" ]; then
+    echo "--- program output ---" >&2
+    cat "$work/app.log" >&2
+  fi
+  exit 1
+}
+step() { echo "e2e_keyboard: $*"; }
+
+for tool in Xvfb xdotool timeout; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (install it with: scripts/install-deps --test)"
+done
+[ -x "$program" ] || fail "no executable at $program"
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$app_pid" ]; then wait "$app_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then wait "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Waits up to $1 tenths of a second for the command that follows to succeed.
+wait_for() {
+  local tenths=$1
+  shift
+  for ((i = 0; i < tenths; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# --- An X server of our own, on the first free display number (Xvfb picks it and tells us). ---
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display_known() { [ -s "$work/display" ]; }
+wait_for 100 display_known || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start within 10 s"; }
+DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+export DISPLAY
+wait_for 50 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "no connection to $DISPLAY"
+step "Xvfb on $DISPLAY"
+
+# --- The program in a folder of its own: settings file and langs/ beside the executable. ---
+app="$work/app"
+mkdir -p "$app/langs"
+cp "$program" "$app/nivordo"
+entries=("alpha;one" "beta;two" "gamma;three" "delta;four" "epsilon;five")
+{
+  printf ';\r\n'
+  printf '%s\r\n' "${entries[@]}"
+} >"$app/words.txt"
+printf '[e2e]\r\nStart=Go\r\nStop=Halt\r\nDelete=Remove\r\n' >"$app/langs/e2e"
+printf '%s\r\n%s\r\n' "$app/words.txt" "e2e" >"$app/nivordo.ini"
+
+# The window tests' headless platform must not leak in: this one needs the real X server.
+unset QT_QPA_PLATFORM
+export QT_QPA_PLATFORM=xcb
+(cd "$app" && exec ./nivordo) >"$work/app.log" 2>&1 &
+app_pid=$!
+
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Nivordo$' | head -n 1) ||
+  fail "the main window did not appear within 10 s"
+[ -n "$window" ] || fail "the main window did not appear"
+step "window $window"
+
+# There is no window manager: give the window the keyboard ourselves, as a click would.
+focus() { timeout 5 xdotool windowfocus --sync "$1" || fail "could not focus window $1"; }
+focus "$window"
+
+# Space on Start starts the drill, Space again stops it; Tab goes to Delete, Enter presses it.
+xdotool key --delay 100 space space Tab Return
+
+# The confirmation box, captioned "Delete": Enter answers Yes, its default.
+box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Delete$' | head -n 1) ||
+  fail "the Delete confirmation did not appear within 10 s"
+focus "$box"
+xdotool key Return
+box_gone() { ! xdotool search --onlyvisible --name '^Delete$' >/dev/null 2>&1; }
+wait_for 50 box_gone || fail "the Delete confirmation did not close"
+
+# Ctrl+Q quits from the main window.
+focus "$window"
+xdotool key ctrl+q
+
+exited() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_for 100 exited || fail "the program did not end within 10 s of Ctrl+Q"
+status=0
+wait "$app_pid" || status=$?
+app_pid=
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+step "program ended"
+
+# --- What is on disk. ---
+mapfile -t lines < <(sed 's/\r$//' "$app/words.txt")
+[ "$(head -c 3 "$app/words.txt" | od -An -c | tr -d ' ')" = ';\r\n' ] ||
+  fail "line 1 of the dictionary is not the separator alone: $(head -n 1 "$app/words.txt" | od -c)"
+[ "$(grep -c $'\r$' "$app/words.txt")" -eq "${#lines[@]}" ] ||
+  fail "not every line of the dictionary ends with CR LF"
+left=("${lines[@]:1}")
+[ "${#left[@]}" -eq $((${#entries[@]} - 1)) ] ||
+  fail "expected $((${#entries[@]} - 1)) entries after one deletion, found ${#left[@]}: ${left[*]}"
+# The rest are the original entries, intact and in their order, with exactly one left out.
+j=0
+skipped=0
+for entry in "${entries[@]}"; do
+  if [ "$j" -lt "${#left[@]}" ] && [ "${left[$j]}" = "$entry" ]; then
+    j=$((j + 1))
+  else
+    skipped=$((skipped + 1))
+  fi
+done
+if [ "$j" -ne "${#left[@]}" ] || [ "$skipped" -ne 1 ]; then
+  fail "the entries left are not the original ones minus one: ${left[*]}"
+fi
+
+expected_settings=$(printf '%s\r\n%s\r\n' "$app/words.txt" "e2e" | od -An -c)
+actual_settings=$(od -An -c "$app/nivordo.ini")
+[ "$actual_settings" = "$expected_settings" ] ||
+  fail "the settings file is not the path and the language name in CR LF lines: $actual_settings"
+
+step "PASS: one entry deleted (${left[*]}), settings file written"

@@ -1,0 +1,615 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+// The window's life cycle: what start-up restores, what Delete writes at once, and what the
+// close writes, with real files in a folder that stands in for the executable's.
+#include "app/unit1.h"
+#include "platform/controls.h"
+#include "scripted_dialogs.h"
+#include "test_folder.h"
+
+#include <QDir>
+#include <QTest>
+#include <memory>
+#include <sys/stat.h>
+
+using namespace nivordo;
+
+namespace {
+
+const QStringList kEnglish = {"File",  "About...", "Help",    "Load...",    "Quit",
+                              "Start", "Delete",   "Reverse", "Language..."};
+const QStringList kGerman = {"Datei", "Über...", "Hilfe",    "Laden...",  "Beenden",
+                             "Los",   "Weg",     "Umkehren", "Sprache..."};
+const QByteArray kGermanFile = "[german]\r\nFile=Datei\r\nAbout...=Über...\r\nHelp=Hilfe\r\n"
+                               "Load...=Laden...\r\nQuit=Beenden\r\nStart=Los\r\nStop=Halt\r\n"
+                               "Delete=Weg\r\nReverse=Umkehren\r\nLanguage...=Sprache...\r\n";
+
+// Line 1 carries a note after the separator: every write drops it.
+const QByteArray kThreeWords = "|notes\r\nalpha|one\r\nbeta|two\r\ngamma|three\r\n";
+
+const QString kQuestion = "yesno: Delete | You realy want to delete this word?";
+
+// The nine translatable captions in the order the language is applied, access keys removed.
+QStringList captions(const TForm1& w) {
+    return {withoutAccessKeyMarks(w.File1->menuAction()->text()),
+            withoutAccessKeyMarks(w.About->text()),
+            withoutAccessKeyMarks(w.Help1->menuAction()->text()),
+            withoutAccessKeyMarks(w.Load1->text()),
+            withoutAccessKeyMarks(w.Quit1->text()),
+            w.start->text(),
+            w.del->text(),
+            w.reverse->text(),
+            withoutAccessKeyMarks(w.Language1->text())};
+}
+
+// The valid entries as "left|right", whatever the dictionary's separator.
+QByteArrayList table(const TForm1& w) {
+    QByteArrayList entries;
+    for (int i = 0; i < w.words.WordCount; ++i)
+        entries << QByteArray::fromStdString(w.words.Words[i][kLeftPart] + "|" +
+                                             w.words.Words[i][kRightPart]);
+    return entries;
+}
+
+// The dictionary file that a table of "left|right" entries is written as, with separator '|'.
+QByteArray fileOf(const QByteArrayList& entries) {
+    QByteArray bytes = "|\r\n";
+    for (const QByteArray& entry : entries)
+        bytes += entry + "\r\n";
+    return bytes;
+}
+
+// Which file a path names and when it was last written: a save replaces the file by renaming
+// a new one over it, so a write changes the inode even when the bytes stay the same.
+QString identity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return QStringLiteral("missing");
+    return QStringLiteral("inode %1, modified %2.%3")
+        .arg(st.st_ino)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec);
+}
+
+QByteArray bytes(const std::string& text) {
+    return QByteArray::fromStdString(text);
+}
+
+// Runs questions until entry `index` is the one on display, then stops the drill, as a user
+// does who waits for that word. False when the draw never picked it.
+bool showEntry(TForm1& w, int index) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        w.start->Click();
+        const bool shown = w.drill.CurWord == index;
+        w.start->Click();
+        if (shown)
+            return w.Label1->caption() == QString::fromStdString(w.words.Words[index][kLeftPart]);
+    }
+    return false;
+}
+
+enum class CloseBy { CloseCall, QuitItem, CtrlQ };
+
+// Closes the shown window the way `how` says; true when it closed.
+bool closeWindow(TForm1& w, CloseBy how) {
+    switch (how) {
+    case CloseBy::CloseCall:
+        w.close();
+        break;
+    case CloseBy::QuitItem:
+        w.Quit1->Click();
+        break;
+    case CloseBy::CtrlQ:
+        QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+        break;
+    }
+    return !w.isVisible();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(CloseBy)
+
+class LifecycleTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<test::TestFolder> exe; // the executable's folder
+    std::unique_ptr<test::ScriptedDialogs> dialogs;
+    QString workingFolder;
+
+    std::string path(const QString& name = QString()) const { return exe->path(name); }
+    QString qpath(const QString& name) const { return QString::fromStdString(exe->path(name)); }
+    QByteArray settings() const { return exe->read("nivordo.ini"); }
+
+    // What a previous run left: the dictionary `dictionaryName`, the German language file in
+    // langs/, and a settings file naming both (written with LF and a third line, so that a
+    // rewrite at close shows).
+    std::string remember(const QByteArray& dictionary = kThreeWords,
+                         const QString& dictionaryName = "words.txt") {
+        const std::string file = exe->write(dictionaryName, dictionary);
+        exe->write("langs/german", kGermanFile);
+        exe->write("nivordo.ini", bytes(file) + "\ngerman\nleft over\n");
+        return file;
+    }
+
+    // Shows the window and waits until it has the keyboard, as after a real start.
+    static bool showActive(TForm1& w) {
+        w.show();
+        return QTest::qWaitForWindowActive(&w);
+    }
+
+    // Deletes the entry on display after the user says Yes.
+    void deleteShown(TForm1& w) {
+        dialogs->answerYesNo(true);
+        w.del->click();
+    }
+
+  private slots:
+    void initTestCase() { workingFolder = QDir::currentPath(); }
+    void init() {
+        exe = std::make_unique<test::TestFolder>();
+        dialogs = std::make_unique<test::ScriptedDialogs>();
+    }
+    void cleanup() {
+        QDir::setCurrent(workingFolder); // the open dialog moves it to the chosen file's folder
+        QCOMPARE(dialogs->problems(), QStringList());
+    }
+
+    void firstRunAsksForDictionaryThenReportsLanguage_data();
+    void firstRunAsksForDictionaryThenReportsLanguage();
+    void unreadableRememberedDictionaryOpensLoad_data();
+    void unreadableRememberedDictionaryOpensLoad();
+    void dictionaryChosenAtStartUpIsRecorded();
+    void restartRestoresDictionaryAndLanguage_data();
+    void restartRestoresDictionaryAndLanguage();
+    void failedLoadAtStartUpEndsStartUp_data();
+    void failedLoadAtStartUpEndsStartUp();
+    void deleteWritesTheFileAtOnce_data();
+    void deleteWritesTheFileAtOnce();
+    void deleteEveryEntryInTurn();
+    void answeringNo_data();
+    void answeringNo();
+    void deleteWithNothingToRemove_data();
+    void deleteWithNothingToRemove();
+    void closeWritesSettingsAndOnlyAChangedDictionary_data();
+    void closeWritesSettingsAndOnlyAChangedDictionary();
+    void failedCloseKeepsWindowOpenAndRetries_data();
+    void failedCloseKeepsWindowOpenAndRetries();
+    void emptiedTableIsNeverSaved_data();
+    void emptiedTableIsNeverSaved();
+    void loadedDictionaryIsSavedWhileModified();
+};
+
+void LifecycleTest::firstRunAsksForDictionaryThenReportsLanguage_data() {
+    QTest::addColumn<bool>("choose");
+    QTest::addRow("load cancelled") << false;
+    QTest::addRow("dictionary chosen") << true;
+}
+
+void LifecycleTest::firstRunAsksForDictionaryThenReportsLanguage() {
+    QFETCH(bool, choose);
+    const std::string dictionary = exe->write("lists/words.txt", ";\r\ncat;Katze\r\n\r\n");
+    dialogs->answerFile(choose ? std::optional(QString::fromStdString(dictionary)) : std::nullopt);
+    dialogs->answerMessage();
+
+    TForm1 w(*dialogs, path());
+    QCOMPARE(dialogs->log, (QStringList{"file", "message: No exists" + qpath("langs/")}));
+    QCOMPARE(dialogs->requests.first().filter, QString("Text files (*.txt)"));
+    QCOMPARE(captions(w), kEnglish);
+    QCOMPARE(w.language.LangName, std::string());
+    QVERIFY(!w.Timer1->enabled());
+    QCOMPARE(w.words.WordCount, choose ? 1 : 0);
+    const std::string shown = choose ? dictionary : std::string();
+    QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(shown));
+    QCOMPARE(settings(), choose ? bytes(dictionary) + "\r\n" : QByteArray("<missing>"));
+
+    QVERIFY(showActive(w));
+    QVERIFY(closeWindow(w, CloseBy::CloseCall));
+    QCOMPARE(settings(), bytes(shown) + "\r\n\r\n");
+    QCOMPARE(exe->read("lists/words.txt"), QByteArray(";\r\ncat;Katze\r\n\r\n"));
+}
+
+void LifecycleTest::unreadableRememberedDictionaryOpensLoad_data() {
+    QTest::addColumn<QString>("remembered"); // inside the executable's folder; empty: no path
+    QTest::addRow("file deleted") << "words.txt";
+    QTest::addRow("folder deleted") << "gone/words.txt";
+    QTest::addRow("empty path") << QString();
+    QTest::addRow("path of a folder") << "langs";
+}
+
+void LifecycleTest::unreadableRememberedDictionaryOpensLoad() {
+    QFETCH(QString, remembered);
+    const QByteArray firstLine = remembered.isEmpty() ? QByteArray() : bytes(path(remembered));
+    exe->write("langs/german", kGermanFile);
+    const QByteArray settingsText = firstLine + "\r\ngerman\r\n";
+    exe->write("nivordo.ini", settingsText);
+    dialogs->answerFile(std::nullopt);
+
+    TForm1 w(*dialogs, path());
+    QCOMPARE(dialogs->log, QStringList{"file"});
+    QCOMPARE(w.words.WordCount, 0);
+    QCOMPARE(bytes(w.StatusBar1->panelText()), QByteArray());
+    QCOMPARE(captions(w), kGerman); // the language is applied after the cancelled Load
+    QCOMPARE(settings(), settingsText);
+
+    w.start->Click();
+    QCOMPARE(w.Label1->caption(), QString());
+    w.Timer1Timer();
+    QCOMPARE(w.Label2->caption(), QString());
+}
+
+void LifecycleTest::dictionaryChosenAtStartUpIsRecorded() {
+    exe->write("langs/german", kGermanFile);
+    exe->write("nivordo.ini", bytes(path("gone.txt")) + "\r\ngerman\r\n");
+    const std::string chosen = exe->write("new.txt", ";\r\na;1\r\n\r\nb;2\r\n");
+    dialogs->answerFile(QString::fromStdString(chosen));
+
+    TForm1 w(*dialogs, path());
+    QCOMPARE(dialogs->log, QStringList{"file"});
+    QCOMPARE(table(w), (QByteArrayList{"a|1", "b|2"})); // as Load reads: empty lines skipped
+    QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(chosen));
+    QCOMPARE(settings(), bytes(chosen) + "\r\n"); // the language line comes back at close
+    QCOMPARE(captions(w), kGerman);
+
+    QVERIFY(showActive(w));
+    QVERIFY(closeWindow(w, CloseBy::CloseCall));
+    QCOMPARE(settings(), bytes(chosen) + "\r\ngerman\r\n");
+}
+
+void LifecycleTest::restartRestoresDictionaryAndLanguage_data() {
+    QTest::addColumn<QString>("languageFile");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("foundAtRestart");
+    QTest::addRow("from langs") << "langs/german"
+                                << "german" << true;
+    // Only the name is remembered, and the next start looks for it in langs/.
+    QTest::addRow("from elsewhere") << "mine/german.ini"
+                                    << "german.ini" << false;
+}
+
+void LifecycleTest::restartRestoresDictionaryAndLanguage() {
+    QFETCH(QString, languageFile);
+    QFETCH(QString, name);
+    QFETCH(bool, foundAtRestart);
+    const std::string dictionary = exe->write("words.txt", "|\r\nsun|Sonne\r\n\r\nmoon|Mond\r\n");
+    QByteArray langText = kGermanFile;
+    exe->write(languageFile, langText.replace("[german]", "[" + name.toUtf8() + "]"));
+    {
+        dialogs->answerFile(QString::fromStdString(dictionary));
+        dialogs->answerMessage();
+        TForm1 first(*dialogs, path());
+        QCOMPARE(table(first), (QByteArrayList{"sun|Sonne", "moon|Mond"}));
+        dialogs->answerFile(qpath(languageFile));
+        first.Language1->Click();
+        QCOMPARE(captions(first), kGerman);
+        QVERIFY(showActive(first));
+        QVERIFY(closeWindow(first, CloseBy::QuitItem));
+    }
+    QCOMPARE(settings(), bytes(dictionary) + "\r\n" + name.toUtf8() + "\r\n");
+    const QString before = identity(dictionary);
+    dialogs->log.clear();
+
+    if (!foundAtRestart)
+        dialogs->answerMessage();
+    TForm1 second(*dialogs, path());
+    QCOMPARE(bytes(second.StatusBar1->panelText()), bytes(dictionary));
+    // Start-up keeps an empty line as an entry; Load skipped it.
+    QCOMPARE(table(second), (QByteArrayList{"sun|Sonne", "|", "moon|Mond"}));
+    QCOMPARE(second.words.Separator, '|');
+    QCOMPARE(second.language.LangName, name.toStdString());
+    QCOMPARE(captions(second), foundAtRestart ? kGerman : kEnglish);
+    QCOMPARE(dialogs->log, foundAtRestart
+                               ? QStringList()
+                               : QStringList{"message: No exists" + qpath("langs/") + name});
+    QCOMPARE(identity(dictionary), before);
+}
+
+void LifecycleTest::failedLoadAtStartUpEndsStartUp_data() {
+    QTest::addColumn<bool>("languagePresent");
+    QTest::addRow("language file present") << true;  // applying it would translate
+    QTest::addRow("language file missing") << false; // applying it would report it
+}
+
+void LifecycleTest::failedLoadAtStartUpEndsStartUp() {
+    QFETCH(bool, languagePresent);
+    if (languagePresent)
+        exe->write("langs/german", kGermanFile);
+    const QByteArray remembered = bytes(path("gone.txt")) + "\r\ngerman\r\n";
+    exe->write("nivordo.ini", remembered);
+    dialogs->answerFile(qpath("missing.txt"));
+    dialogs->answerError();
+
+    TForm1 w(*dialogs, path());
+    QCOMPARE(dialogs->log, (QStringList{"file", "error: File not found."}));
+    QCOMPARE(captions(w), kEnglish);
+    QVERIFY(!w.language.LangIni.has_value());
+    QCOMPARE(w.language.LangName, std::string("german"));
+    QVERIFY(!w.Timer1->enabled());
+    QCOMPARE(w.words.WordCount, 0);
+    QCOMPARE(bytes(w.StatusBar1->panelText()), QByteArray());
+    QCOMPARE(settings(), remembered);
+
+    // The window comes up and works.
+    QVERIFY(showActive(w));
+    const std::string dictionary = exe->write("words.txt", ";\r\nsun;Sonne\r\n");
+    dialogs->answerFile(QString::fromStdString(dictionary));
+    w.Load1->Click();
+    QCOMPARE(table(w), QByteArrayList{"sun|Sonne"});
+    w.start->Click();
+    QCOMPARE(w.Label1->caption(), QString("sun"));
+    QCOMPARE(w.start->text(), QString("Stop"));
+    QVERIFY(closeWindow(w, CloseBy::CloseCall));
+    QCOMPARE(settings(), bytes(dictionary) + "\r\ngerman\r\n");
+}
+
+void LifecycleTest::deleteWritesTheFileAtOnce_data() {
+    QTest::addColumn<QByteArray>("dictionary");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QByteArrayList>("left");
+    QTest::addRow("first") << kThreeWords << 0 << QByteArrayList{"beta|two", "gamma|three"};
+    QTest::addRow("middle") << kThreeWords << 1 << QByteArrayList{"alpha|one", "gamma|three"};
+    QTest::addRow("last") << kThreeWords << 2 << QByteArrayList{"alpha|one", "beta|two"};
+    // Start-up keeps the empty line as an entry, written back as the separator alone.
+    QTest::addRow("before an empty entry") << QByteArray("|\r\nalpha|one\r\n\r\ngamma|three\r\n")
+                                           << 0 << QByteArrayList{"|", "gamma|three"};
+}
+
+void LifecycleTest::deleteWritesTheFileAtOnce() {
+    QFETCH(QByteArray, dictionary);
+    QFETCH(int, index);
+    QFETCH(QByteArrayList, left);
+    const std::string file = remember(dictionary);
+    TForm1 w(*dialogs, path());
+    QVERIFY(!w.del->isEnabled());
+    QVERIFY(showEntry(w, index));
+    QVERIFY(w.del->isEnabled());
+
+    deleteShown(w);
+    QCOMPARE(dialogs->log, QStringList{kQuestion});
+    QCOMPARE(exe->read("words.txt"), fileOf(left));
+    QCOMPARE(table(w), left);
+    QCOMPARE(w.words.Words[2], WordPair{}); // the slot past the new end is empty
+    QCOMPARE(w.words.Words[3], WordPair{});
+    QCOMPARE(w.del->Tag, 1);
+    // The drill restarted with a new question from the shortened table.
+    QVERIFY(w.Timer1->enabled());
+    QCOMPARE(w.start->text(), QString("Halt"));
+    QVERIFY(!w.del->isEnabled());
+    QVERIFY(w.drill.CurWord < 2);
+    QCOMPARE(w.Label1->caption(),
+             QString::fromStdString(w.words.Words[w.drill.CurWord][kLeftPart]));
+    QCOMPARE(w.Label2->caption(), QString());
+    // No temporary file is left beside it; the settings file is not touched.
+    QCOMPARE(QDir(qpath("")).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"nivordo.ini", "words.txt"}));
+    QCOMPARE(settings(), bytes(file) + "\ngerman\nleft over\n");
+}
+
+void LifecycleTest::deleteEveryEntryInTurn() {
+    remember();
+    TForm1 w(*dialogs, path());
+    QByteArrayList expected = table(w);
+    w.start->Click();
+    while (w.words.WordCount > 0) {
+        w.start->Click(); // stop on the question just asked
+        expected.removeAt(w.drill.CurWord);
+        deleteShown(w);
+        QCOMPARE(exe->read("words.txt"), fileOf(expected));
+        QCOMPARE(table(w), expected);
+    }
+    QCOMPARE(exe->read("words.txt"), QByteArray("|\r\n"));
+    QCOMPARE(dialogs->log.size(), 3);
+
+    // Nothing is left to remove: the question does not come and nothing is written.
+    w.start->Click();
+    const QString before = identity(path("words.txt"));
+    w.del->click();
+    QCOMPARE(dialogs->log.size(), 3);
+    QCOMPARE(w.words.WordCount, 0);
+    QCOMPARE(identity(path("words.txt")), before);
+}
+
+void LifecycleTest::answeringNo_data() {
+    QTest::addColumn<bool>("deletedBefore");
+    QTest::addRow("before any deletion") << false; // nothing is written
+    QTest::addRow("after a deletion") << true;     // the file is written again, unchanged
+}
+
+void LifecycleTest::answeringNo() {
+    QFETCH(bool, deletedBefore);
+    const std::string file = remember();
+    TForm1 w(*dialogs, path());
+    if (deletedBefore) {
+        QVERIFY(showEntry(w, 1));
+        deleteShown(w);
+        w.start->Click();
+    } else {
+        QVERIFY(showEntry(w, 2));
+    }
+    const QByteArrayList entries = table(w);
+    const QByteArray content = exe->read("words.txt");
+    const QString before = identity(file);
+    const QStringList files = QDir(qpath("")).entryList(QDir::Files | QDir::Hidden);
+
+    dialogs->answerYesNo(false);
+    w.del->click();
+    QCOMPARE(dialogs->log.last(), kQuestion);
+    QCOMPARE(table(w), entries);
+    QCOMPARE(exe->read("words.txt"), content);
+    QCOMPARE(identity(file) != before, deletedBefore);
+    QCOMPARE(QDir(qpath("")).entryList(QDir::Files | QDir::Hidden), files);
+    QCOMPARE(w.del->Tag, deletedBefore ? 1 : 0);
+    QVERIFY(!w.Timer1->enabled()); // No does not restart the drill
+    QVERIFY(w.del->isEnabled());
+}
+
+void LifecycleTest::deleteWithNothingToRemove_data() {
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("empty dictionary") << "empty dictionary";
+    QTest::newRow("start-up Load cancelled") << "start-up Load cancelled";
+    QTest::newRow("table replaced by Load") << "table replaced by Load";
+    QTest::newRow("no question shown yet") << "no question shown yet";
+}
+
+void LifecycleTest::deleteWithNothingToRemove() {
+    QFETCH(QString, situation);
+    const std::string file = remember(situation == "empty dictionary" ? "|\r\n" : kThreeWords);
+    const std::string other = exe->write("other.txt", ";\r\nx;1\r\ny;2\r\n");
+    if (situation == "start-up Load cancelled") {
+        exe->write("nivordo.ini", bytes(path("gone.txt")) + "\r\ngerman\r\n");
+        dialogs->answerFile(std::nullopt);
+    }
+    TForm1 w(*dialogs, path());
+    if (situation == "table replaced by Load") {
+        w.start->Click();
+        w.start->Click();
+        dialogs->answerFile(QString::fromStdString(other));
+        w.Load1->Click();
+    } else if (situation != "no question shown yet") {
+        w.start->Click();
+        w.start->Click();
+    }
+    const QByteArrayList entries = table(w);
+    const QStringList shown = dialogs->log;
+    const QString fileBefore = identity(file);
+    const QString otherBefore = identity(other);
+
+    w.delClick(); // straight to the handler: the button's state must not be what protects
+    QCOMPARE(dialogs->log, shown);
+    QCOMPARE(table(w), entries);
+    QCOMPARE(w.del->Tag, 0);
+    QCOMPARE(identity(file), fileBefore);
+    QCOMPARE(identity(other), otherBefore);
+}
+
+void LifecycleTest::closeWritesSettingsAndOnlyAChangedDictionary_data() {
+    QTest::addColumn<CloseBy>("how");
+    QTest::addColumn<bool>("deleted");
+    QTest::addRow("close, nothing deleted") << CloseBy::CloseCall << false;
+    QTest::addRow("Quit, nothing deleted") << CloseBy::QuitItem << false;
+    QTest::addRow("Ctrl+Q, nothing deleted") << CloseBy::CtrlQ << false;
+    QTest::addRow("close after a deletion") << CloseBy::CloseCall << true;
+    QTest::addRow("Quit after a deletion") << CloseBy::QuitItem << true;
+    QTest::addRow("Ctrl+Q after a deletion") << CloseBy::CtrlQ << true;
+}
+
+void LifecycleTest::closeWritesSettingsAndOnlyAChangedDictionary() {
+    QFETCH(CloseBy, how);
+    QFETCH(bool, deleted);
+    const std::string file = remember();
+    TForm1 w(*dialogs, path());
+    QVERIFY(showActive(w));
+    if (deleted) {
+        QVERIFY(showEntry(w, 0));
+        deleteShown(w);
+    }
+    const QByteArray content = exe->read("words.txt");
+    const QString before = identity(file);
+
+    QVERIFY(closeWindow(w, how));
+    QCOMPARE(exe->read("words.txt"), content);
+    QCOMPARE(identity(file) != before, deleted);
+    QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
+}
+
+void LifecycleTest::failedCloseKeepsWindowOpenAndRetries_data() {
+    QTest::addColumn<CloseBy>("how");
+    QTest::addRow("close") << CloseBy::CloseCall;
+    QTest::addRow("Quit") << CloseBy::QuitItem;
+    QTest::addRow("Ctrl+Q") << CloseBy::CtrlQ;
+}
+
+void LifecycleTest::failedCloseKeepsWindowOpenAndRetries() {
+    QFETCH(CloseBy, how);
+    const std::string file = remember(kThreeWords, "lists/words.txt");
+    const QByteArray remembered = settings();
+    TForm1 w(*dialogs, path());
+    QVERIFY(showActive(w));
+    QVERIFY(showEntry(w, 1));
+    deleteShown(w);
+    QVERIFY(QDir(qpath("lists")).removeRecursively());
+
+    dialogs->answerError();
+    QVERIFY(!closeWindow(w, how));
+    QCOMPARE(dialogs->log.last(), QString("error: Invalid filename."));
+    QVERIFY(w.isVisible());
+    QCOMPARE(settings(), remembered); // the settings step did not run
+    QVERIFY(!QFileInfo::exists(qpath("lists")));
+    QCOMPARE(table(w), (QByteArrayList{"alpha|one", "gamma|three"}));
+
+    QVERIFY(QDir().mkpath(qpath("lists")));
+    QVERIFY(closeWindow(w, how));
+    QCOMPARE(exe->read("lists/words.txt"), fileOf({"alpha|one", "gamma|three"}));
+    QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
+}
+
+void LifecycleTest::emptiedTableIsNeverSaved_data() {
+    QTest::addColumn<QString>("chosen"); // empty: the user cancels
+    QTest::addColumn<QString>("error");
+    QTest::addRow("Load cancelled") << QString() << QString();
+    QTest::addRow("Load failed") << "missing.txt"
+                                 << "error: File not found.";
+    QTest::addRow("Load of a folder") << "folder.txt"
+                                      << "error: File access denied.";
+}
+
+void LifecycleTest::emptiedTableIsNeverSaved() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, error);
+    const std::string file = remember();
+    TForm1 w(*dialogs, path());
+    QVERIFY(showActive(w));
+    QVERIFY(showEntry(w, 1));
+    deleteShown(w);
+    w.start->Click();
+    const QByteArray content = exe->read("words.txt");
+    QCOMPARE(content, fileOf({"alpha|one", "gamma|three"}));
+    const QString before = identity(file);
+    QVERIFY(QDir().mkpath(qpath("folder.txt")));
+
+    dialogs->answerFile(chosen.isEmpty() ? std::nullopt : std::optional(qpath(chosen)));
+    if (!error.isEmpty())
+        dialogs->answerError();
+    w.Load1->Click();
+    if (!error.isEmpty())
+        QCOMPARE(dialogs->log.last(), error);
+    QCOMPARE(w.words.WordCount, 0);
+    QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(file));
+
+    // Delete asks nothing, also after a question from the empty table.
+    const int shown = dialogs->log.size();
+    w.del->click();
+    w.start->Click();
+    w.start->Click();
+    w.del->click();
+    QCOMPARE(dialogs->log.size(), shown);
+    QCOMPARE(identity(file), before);
+
+    QVERIFY(closeWindow(w, CloseBy::CloseCall));
+    QCOMPARE(exe->read("words.txt"), content);
+    QCOMPARE(identity(file), before);
+    QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
+}
+
+void LifecycleTest::loadedDictionaryIsSavedWhileModified() {
+    // The modified flag outlives a Load: the loaded file is saved at close, in its own format.
+    remember();
+    const std::string other = exe->write("other.txt", ";rest\r\nx;1\r\n\r\ny;2\r\n");
+    TForm1 w(*dialogs, path());
+    QVERIFY(showActive(w));
+    QVERIFY(showEntry(w, 0));
+    deleteShown(w);
+    const QByteArray content = exe->read("words.txt");
+
+    dialogs->answerFile(QString::fromStdString(other));
+    w.Load1->Click();
+    QCOMPARE(exe->read("other.txt"), QByteArray(";rest\r\nx;1\r\n\r\ny;2\r\n"));
+    QVERIFY(closeWindow(w, CloseBy::CloseCall));
+    QCOMPARE(exe->read("other.txt"), QByteArray(";\r\nx;1\r\ny;2\r\n"));
+    QCOMPARE(exe->read("words.txt"), content);
+    QCOMPARE(settings(), bytes(other) + "\r\ngerman\r\n");
+}
+
+QTEST_MAIN(LifecycleTest)
+#include "lifecycle_test.moc"
