@@ -15,6 +15,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("nivordo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Nivordo"));
     QApplication::setApplicationVersion(QStringLiteral(NIVORDO_VERSION));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.nivordo.Nivordo"));
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/nivordo-%1.png").arg(size), QSize(size, size));
