@@ -25,7 +25,11 @@ const IoError& tooManyWords()
 
 void WordStore::readDictionary(const std::string& path, bool skipEmptyLines)
 {
-    const std::string bytes = platform::readWholeFile(path);
+    parseDictionary(platform::readWholeFile(path), skipEmptyLines);
+}
+
+void WordStore::parseDictionary(std::string_view bytes, bool skipEmptyLines)
+{
     TextReader reader(bytes);
     Separator = reader.readChar();
     reader.skipLine();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nivordo {
@@ -27,6 +28,9 @@ struct WordStore {
     /// without, it is an entry with two empty parts. WordCount is set only once the whole
     /// file has been read. Throws IoError, also for a file of more entries than the table holds.
     void readDictionary(const std::string& path, bool skipEmptyLines);
+
+    /// readDictionary over the file's bytes, for callers that have them in memory.
+    void parseDictionary(std::string_view bytes, bool skipEmptyLines);
 
     /// Empties entries 0 to WordCount (one past the last valid one) and sets WordCount to 0.
     void clearTable();
