@@ -1,0 +1,290 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+
+// Hostile inputs read as a dictionary (both variants) and as the settings file: each gives a
+// clear error or a sound result at once, and none is changed by being read.
+#include "app/settings_file.h"
+#include "platform/io_error.h"
+#include "tests/fault_support.h"
+#include "words/dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <vector>
+
+namespace nivordo {
+namespace {
+
+using namespace faults;
+
+struct Entry {
+    std::string left;
+    std::string right;
+    bool operator==(const Entry&) const = default;
+};
+
+std::vector<Entry> entriesOf(const WordStore& store) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < store.WordCount; ++i)
+        entries.push_back({store.Words[i][kLeftPart], store.Words[i][kRightPart]});
+    return entries;
+}
+
+// The two entries every store holds before it reads a hostile input.
+const std::vector<Entry> kBefore = {{"dog", "Hund"}, {"cat", "Katze"}};
+
+std::string randomBytes(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(byte(random));
+    return bytes;
+}
+
+// Every byte value but the three that end a line or the text, around a separator of 0xFF.
+std::string everyByteFile() {
+    std::string file = "\xff\r\n";
+    for (int b = 0; b < 255; ++b) {
+        if (b == '\r' || b == '\n' || b == 26)
+            continue;
+        file += 'L';
+        file += static_cast<char>(b);
+        file += '\xff';
+        file += 'R';
+        file += static_cast<char>(b);
+        file += "\r\n";
+    }
+    return file;
+}
+
+constexpr size_t kHugeLine = 100u << 20;
+
+// memcmp by pages: a byte-by-byte loop takes seconds over 100 MB in a debug build.
+bool allNul(std::string_view bytes) {
+    static const char zeros[4096] = {};
+    for (size_t at = 0; at < bytes.size(); at += sizeof zeros) {
+        const size_t n = std::min(sizeof zeros, bytes.size() - at);
+        if (std::memcmp(bytes.data() + at, zeros, n) != 0)
+            return false;
+    }
+    return true;
+}
+
+// `head`, then a hole of `fill` NUL bytes, then `tail`. Sparse, so 100 MB cost no disk time.
+void writeHugeFile(const std::string& path, std::string_view head, size_t fill,
+                   std::string_view tail) {
+    writeBytes(path, head);
+    fs::resize_file(path, head.size() + fill);
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string linesFile(int lines) {
+    std::string file = ";\r\n";
+    for (int i = 0; i < lines; ++i)
+        file += "w" + std::to_string(i) + ";v" + std::to_string(i) + "\r\n";
+    return file;
+}
+
+// A read either fails with this error and leaves the table as it was, or succeeds and the
+// check says whether the table is sound.
+struct DictionaryOutcome {
+    int code = 0; // 0: the read succeeds
+    const char* message = "";
+    std::function<void(const WordStore&)> check;
+};
+
+struct HostileInput {
+    const char* name;
+    std::function<std::string(const FaultDir&)> make; // makes the input, returns its path
+    DictionaryOutcome dictionary;
+    std::function<void(const Settings&)> settings;
+};
+
+void noLineBytes(const std::string& text) {
+    EXPECT_EQ(text.find_first_of(std::string_view("\r\n\x1a", 3)), std::string::npos);
+}
+
+void soundTable(const WordStore& store) {
+    EXPECT_GE(store.WordCount, 0);
+    EXPECT_LE(store.WordCount, WordStore::kTableSize);
+    for (const Entry& entry : entriesOf(store)) {
+        noLineBytes(entry.left);
+        noLineBytes(entry.right);
+        EXPECT_EQ(entry.left.find(store.Separator), std::string::npos);
+    }
+}
+
+void emptySettings(const Settings& settings) {
+    EXPECT_EQ(settings.dictionaryPath, "");
+    EXPECT_EQ(settings.langName, "");
+}
+
+const DictionaryOutcome kAccessDenied{5, "File access denied", {}};
+
+std::vector<HostileInput> hostileInputs() {
+    using namespace std::string_literals;
+    return {
+        {"random_binary",
+         [](const FaultDir& d) {
+             writeBytes(d.file("binary"), randomBytes(256 << 10, 7));
+             return d.file("binary");
+         },
+         {0, "", soundTable},
+         [](const Settings& s) {
+             noLineBytes(s.dictionaryPath);
+             noLineBytes(s.langName);
+         }},
+        {"every_byte_value",
+         [](const FaultDir& d) {
+             writeBytes(d.file("bytes"), everyByteFile());
+             return d.file("bytes");
+         },
+         {0, "",
+          [](const WordStore& store) {
+              ASSERT_EQ(store.WordCount, 252);
+              EXPECT_EQ(store.Separator, '\xff');
+              int i = 0;
+              for (int b = 0; b < 255; ++b) {
+                  if (b == '\r' || b == '\n' || b == 26)
+                      continue;
+                  EXPECT_EQ(store.Words[i][kLeftPart], "L"s + static_cast<char>(b)) << "byte " << b;
+                  EXPECT_EQ(store.Words[i][kRightPart], "R"s + static_cast<char>(b))
+                      << "byte " << b;
+                  ++i;
+              }
+          }},
+         [](const Settings& s) { EXPECT_EQ(s.dictionaryPath, "\xff"); }},
+        {"nul_bytes",
+         [](const FaultDir& d) {
+             writeBytes(d.file("nul"), ";\r\n\0a;b\0\r\n\0;\0;\0\r\n"s);
+             return d.file("nul");
+         },
+         {0, "",
+          [](const WordStore& store) {
+              EXPECT_EQ(entriesOf(store),
+                        (std::vector<Entry>{{"\0a"s, "b\0"s}, {"\0"s, "\0;\0"s}}));
+          }},
+         [](const Settings& s) {
+             EXPECT_EQ(s.dictionaryPath, ";");
+             EXPECT_EQ(s.langName, "\0a;b\0"s);
+         }},
+        {"huge_single_line",
+         [](const FaultDir& d) {
+             writeHugeFile(d.file("huge"), ";\r\nleft;", kHugeLine, "end;\r\n");
+             return d.file("huge");
+         },
+         {0, "",
+          [](const WordStore& store) {
+              ASSERT_EQ(store.WordCount, 1);
+              EXPECT_EQ(store.Words[0][kLeftPart], "left");
+              const std::string& right = store.Words[0][kRightPart];
+              EXPECT_EQ(right.size(), kHugeLine + 4);
+              EXPECT_TRUE(allNul(std::string_view(right).substr(0, kHugeLine)));
+              EXPECT_TRUE(right.ends_with("end;"));
+          }},
+         [](const Settings& s) {
+             EXPECT_EQ(s.dictionaryPath, ";");
+             EXPECT_EQ(s.langName.size(), kHugeLine + 9);
+             EXPECT_TRUE(s.langName.starts_with("left;\0"s));
+         }},
+        {"entries_10001",
+         [](const FaultDir& d) {
+             writeBytes(d.file("big"), linesFile(WordStore::kTableSize + 1));
+             return d.file("big");
+         },
+         {IoError::TooManyWords, "Too many words: a dictionary holds at most 10000", {}},
+         [](const Settings& s) {
+             EXPECT_EQ(s.dictionaryPath, ";");
+             EXPECT_EQ(s.langName, "w0;v0");
+         }},
+        {"folder",
+         [](const FaultDir& d) {
+             fs::create_directory(d.path() / "folder");
+             writeBytes(d.file("folder/inside.txt"), ";\r\na;b\r\n");
+             return d.file("folder");
+         },
+         kAccessDenied, emptySettings},
+        {"fifo_without_writer",
+         [](const FaultDir& d) {
+             if (::mkfifo(d.file("fifo").c_str(), 0600) != 0)
+                 throw std::runtime_error("mkfifo failed");
+             return d.file("fifo");
+         },
+         kAccessDenied, emptySettings},
+        {"dev_zero", [](const FaultDir&) { return "/dev/zero"s; }, kAccessDenied, emptySettings},
+        {"dev_urandom", [](const FaultDir&) { return "/dev/urandom"s; }, kAccessDenied,
+         emptySettings},
+        {"missing_folder",
+         [](const FaultDir& d) { return d.file("no/such/folder/words.txt"); },
+         {3, "Invalid filename", {}},
+         emptySettings},
+    };
+}
+
+class HostileRead : public ::testing::TestWithParam<HostileInput> {};
+
+void PrintTo(const HostileInput& input, std::ostream* os) {
+    *os << input.name;
+}
+
+TEST_P(HostileRead, AsDictionary) {
+    const HostileInput& input = GetParam();
+    FaultDir dir;
+    const std::string path = input.make(dir);
+    const Snapshot before = Snapshot::of(path);
+
+    for (const bool skipEmptyLines : {false, true}) {
+        SCOPED_TRACE(skipEmptyLines ? "skipping empty lines" : "keeping empty lines");
+        WordStore store;
+        store.Separator = ';';
+        store.Words[0] = {"Hund", "dog"};
+        store.Words[1] = {"Katze", "cat"};
+        store.WordCount = 2;
+
+        const auto error = ioErrorOf([&] { store.readDictionary(path, skipEmptyLines); });
+
+        if (input.dictionary.code != 0) {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(error->code(), input.dictionary.code);
+            EXPECT_STREQ(error->what(), input.dictionary.message);
+            EXPECT_EQ(store.WordCount, 2);
+            if (error->code() != IoError::TooManyWords) { // that one stops part-way through
+                EXPECT_EQ(entriesOf(store), kBefore);
+            }
+        } else {
+            ASSERT_FALSE(error.has_value()) << error->what();
+            input.dictionary.check(store);
+        }
+    }
+    EXPECT_EQ(Snapshot::of(path), before);
+}
+
+TEST_P(HostileRead, AsSettingsFile) {
+    const HostileInput& input = GetParam();
+    FaultDir dir;
+    const std::string path = input.make(dir);
+    const Snapshot before = Snapshot::of(path);
+
+    input.settings(readSettings(path));
+
+    EXPECT_EQ(Snapshot::of(path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, HostileRead, ::testing::ValuesIn(hostileInputs()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace nivordo

@@ -1,0 +1,491 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+
+// Robustness of saving: saves killed at random moments, every system call of a save failing
+// in turn, and saves into places that cannot take them.
+#include "app/settings_file.h"
+#include "platform/io_error.h"
+#include "platform/text_file.h"
+#include "tests/fault_support.h"
+#include "words/dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <sched.h>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace nivordo {
+namespace {
+
+using namespace faults;
+
+WordStore storeOf(char separator, int entries, const std::string& stem) {
+    WordStore store;
+    store.Separator = separator;
+    for (int i = 0; i < entries; ++i) {
+        store.Words[i][kLeftPart] = stem + "-left-" + std::to_string(i);
+        store.Words[i][kRightPart] = stem + "-right-" + std::to_string(i);
+    }
+    store.WordCount = entries;
+    return store;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A save killed with SIGKILL at a random moment leaves the whole old or the whole new file.
+
+// Forks a child that saves `store` to `path` and returns once the child is about to start;
+// the child exits with 0 when the save went through.
+pid_t startSave(const WordStore& store, const std::string& path) {
+    int ready[2];
+    if (::pipe(ready) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        ::close(ready[0]);
+        if (::write(ready[1], "g", 1) != 1)
+            ::_exit(2);
+        try {
+            store.writeDictionary(path);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char go = 0;
+    const ssize_t n = ::read(ready[0], &go, 1);
+    ::close(ready[0]);
+    if (n != 1)
+        throw std::runtime_error("the saving child did not start");
+    return child;
+}
+
+int waitFor(pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        throw std::runtime_error("waitpid failed");
+    return status;
+}
+
+TEST(KilledSave, FileIsAlwaysWholeOldOrWholeNew) {
+    FaultDir dir;
+    const std::string path = dir.file("words.txt");
+    // Two full tables of different lengths, so that no mix of the two can pass for either.
+    const WordStore first = storeOf(';', WordStore::kTableSize, "old");
+    const WordStore second = storeOf(';', WordStore::kTableSize, "brand-new");
+    const std::string firstBytes = first.serialize();
+    const std::string secondBytes = second.serialize();
+    first.writeDictionary(path);
+
+    // The delays are counted from the moment the child starts its save and run up to half
+    // again as long as such a save takes here (mostly its fsync). Every other one is spread
+    // evenly on a log scale from a microsecond, to crowd the first milliseconds, the others
+    // evenly.
+    long saveMicros = 0;
+    for (const WordStore* store : {&second, &first}) {
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(waitFor(startSave(*store, path)), 0);
+        saveMicros =
+            std::max<long>(saveMicros, std::chrono::duration_cast<std::chrono::microseconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count());
+    }
+    ASSERT_EQ(readBytes(path), firstBytes);
+    const long maxDelay = std::clamp<long>(saveMicros * 3 / 2, 1000, 50000);
+
+    constexpr int kRuns = 200;
+    std::mt19937 random(20240517);
+    std::uniform_real_distribution<double> logDelays(0.0, std::log(static_cast<double>(maxDelay)));
+    std::uniform_int_distribution<long> evenDelays(0, maxDelay);
+    int killed = 0, killedOld = 0, killedNew = 0, finished = 0, leftovers = 0;
+
+    for (int run = 0; run < kRuns; ++run) {
+        const bool onDiskIsFirst = readBytes(path) == firstBytes;
+        const WordStore& next = onDiskIsFirst ? second : first;
+        const std::string& nextBytes = onDiskIsFirst ? secondBytes : firstBytes;
+        const auto delay = std::chrono::microseconds(
+            run % 2 == 0 ? std::lround(std::exp(logDelays(random))) : evenDelays(random));
+        SCOPED_TRACE("run " + std::to_string(run) + ", kill after " +
+                     std::to_string(delay.count()) + " us");
+
+        const pid_t child = startSave(next, path);
+        // Spin: a sleep here may oversleep by milliseconds.
+        const auto killAt = std::chrono::steady_clock::now() + delay;
+        while (std::chrono::steady_clock::now() < killAt) {
+        }
+        ::kill(child, SIGKILL);
+        const int status = waitFor(child);
+
+        const std::string after = readBytes(path);
+        ASSERT_TRUE(after == firstBytes || after == secondBytes)
+            << "a torn file of " << after.size() << " bytes";
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+            ++killed;
+            ++(after == nextBytes ? killedNew : killedOld);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed";
+            EXPECT_EQ(after, nextBytes) << "a finished save left the old file";
+            ++finished;
+        }
+        // A killed save may leave its temporary file; only the dictionary itself matters.
+        for (const std::string& name : dir.names()) {
+            if (name != "words.txt") {
+                ASSERT_EQ(name.rfind(".words.txt.", 0), 0u) << "a stray file " << name;
+                fs::remove(dir.path() / name);
+                ++leftovers;
+            }
+        }
+    }
+
+    // Kills a few microseconds into a save are certain to land before it ends.
+    EXPECT_GT(killed, 0);
+    std::cout << "[ figures  ] " << kRuns << " saves, kills 0-" << maxDelay
+              << " us into the save: " << killed << " killed (" << killedOld
+              << " left the old file, " << killedNew << " the new one), " << finished
+              << " finished, " << leftovers << " temporary files left by killed saves\n";
+    RecordProperty("killed", killed);
+    RecordProperty("killed_old", killedOld);
+    RecordProperty("killed_new", killedNew);
+    RecordProperty("finished", finished);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every system call of a save failing in turn.
+
+enum class Call { Write, Fsync, Close, Rename };
+
+const char* nameOf(Call call) {
+    switch (call) {
+    case Call::Write:
+        return "write";
+    case Call::Fsync:
+        return "fsync";
+    case Call::Close:
+        return "close";
+    case Call::Rename:
+        return "rename";
+    }
+    return "?";
+}
+
+// The stubs are plain function pointers, so their plan lives here; FaultPlan resets it.
+struct Plan {
+    std::vector<Call> calls; // every call made, in order
+    int failAt = -1;         // index of the call to fail, -1 for none
+    int err = 0;
+};
+Plan plan;
+
+// True when this call is the one to fail; records it either way.
+bool failsNow(Call call) {
+    plan.calls.push_back(call);
+    if (static_cast<int>(plan.calls.size()) - 1 != plan.failAt)
+        return false;
+    errno = plan.err;
+    return true;
+}
+
+// At most 4096 bytes a call, so that a save of a few pages makes several writes.
+ssize_t plannedWrite(int fd, const void* buf, size_t count) {
+    if (failsNow(Call::Write))
+        return -1;
+    return ::write(fd, buf, std::min<size_t>(count, 4096));
+}
+
+int plannedFsync(int fd) {
+    return failsNow(Call::Fsync) ? -1 : ::fsync(fd);
+}
+
+int plannedClose(int fd) {
+    // A failing close has still closed the descriptor, as on Linux.
+    const bool fail = failsNow(Call::Close);
+    const int saved = errno;
+    const int result = ::close(fd);
+    if (!fail)
+        return result;
+    errno = saved;
+    return -1;
+}
+
+int plannedRename(const char* from, const char* to) {
+    return failsNow(Call::Rename) ? -1 : ::rename(from, to);
+}
+
+/// Installs the planned calls; puts the real ones back however the test ends.
+class FaultPlan {
+  public:
+    FaultPlan(int failAt, int err) : saved_(platform::saveCalls()) {
+        plan = Plan{{}, failAt, err};
+        platform::saveCalls() = {plannedWrite, plannedFsync, plannedRename, plannedClose};
+    }
+    ~FaultPlan() { platform::saveCalls() = saved_; }
+    FaultPlan(const FaultPlan&) = delete;
+    FaultPlan& operator=(const FaultPlan&) = delete;
+
+  private:
+    platform::SaveCalls saved_;
+};
+
+struct Saver {
+    const char* name;
+    const char* fileName;
+    std::string oldBytes;
+    std::string newBytes;
+    std::function<void(const std::string& path)> save;
+};
+
+std::vector<Saver> savers() {
+    // About 20 KB, so that the dictionary takes several writes.
+    const WordStore store = storeOf('|', 500, "neu");
+    const Settings settings{"/home/user/words/new dictionary.txt", "german"};
+    return {
+        {"dictionary", "words.txt", ";\r\nold;alt\r\n", store.serialize(),
+         [store](const std::string& path) { store.writeDictionary(path); }},
+        {"settings", "nivordo.ini", "/old/words.txt\r\nfrench\r\n",
+         "/home/user/words/new dictionary.txt\r\ngerman\r\n",
+         [settings](const std::string& path) { writeSettings(path, settings); }},
+        {"settings_first_line", "nivordo.ini", "/old/words.txt\r\nfrench\r\n",
+         "/home/user/words/new dictionary.txt\r\n",
+         [](const std::string& path) {
+             writeSettingsFirstLine(path, "/home/user/words/new dictionary.txt");
+         }},
+    };
+}
+
+struct ErrnoCase {
+    int err;
+    int code;
+    const char* message;
+};
+
+const ErrnoCase kErrnos[] = {
+    {ENOSPC, 28, "I/O error 28"},      {EDQUOT, EDQUOT, "I/O error 122"},
+    {EIO, EIO, "I/O error 5"},         {EFBIG, EFBIG, "I/O error 27"},
+    {EACCES, 5, "File access denied"}, {EPERM, 5, "File access denied"},
+    {EROFS, 5, "File access denied"},
+};
+
+size_t openDescriptors() {
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile) {
+    const size_t descriptorsBefore = openDescriptors();
+    int failedSaves = 0;
+    for (const Saver& saver : savers()) {
+        for (const bool oldExists : {true, false}) {
+            SCOPED_TRACE(std::string(saver.name) +
+                         (oldExists ? ", over an old file" : ", new file"));
+            FaultDir dir;
+            const std::string path = dir.file(saver.fileName);
+            if (oldExists)
+                writeBytes(path, saver.oldBytes);
+            const std::vector<std::string> namesBefore = dir.names();
+
+            // A save that does not fail, to learn its calls.
+            std::vector<Call> calls;
+            {
+                FaultPlan none(-1, 0);
+                saver.save(path);
+                calls = plan.calls;
+            }
+            EXPECT_EQ(readBytes(path), saver.newBytes);
+            ASSERT_GE(calls.size(), 4u);
+            EXPECT_EQ(calls[calls.size() - 3], Call::Fsync);
+            EXPECT_EQ(calls[calls.size() - 2], Call::Close);
+            EXPECT_EQ(calls.back(), Call::Rename);
+            const auto writes = std::count(calls.begin(), calls.end(), Call::Write);
+            EXPECT_EQ(writes, static_cast<long>((saver.newBytes.size() + 4095) / 4096));
+
+            for (size_t at = 0; at < calls.size(); ++at) {
+                for (const ErrnoCase& e : kErrnos) {
+                    SCOPED_TRACE(std::string("call ") + std::to_string(at) + " (" +
+                                 nameOf(calls[at]) + ") fails with " + std::strerror(e.err));
+                    if (oldExists)
+                        writeBytes(path, saver.oldBytes);
+                    else
+                        fs::remove(path);
+
+                    std::optional<IoError> error;
+                    {
+                        FaultPlan failing(static_cast<int>(at), e.err);
+                        error = ioErrorOf([&] { saver.save(path); });
+                        EXPECT_EQ(plan.calls.size(), at + 1) << "the save went on after a failure";
+                    }
+
+                    ASSERT_TRUE(error.has_value());
+                    EXPECT_EQ(error->code(), e.code);
+                    EXPECT_STREQ(error->what(), e.message);
+                    if (oldExists) {
+                        EXPECT_EQ(readBytes(path), saver.oldBytes);
+                    }
+                    EXPECT_EQ(dir.names(), namesBefore);
+                    ++failedSaves;
+                }
+            }
+        }
+    }
+    // No failure path leaves its temporary file open.
+    EXPECT_EQ(openDescriptors(), descriptorsBefore);
+    std::cout << "[ figures  ] " << failedSaves << " saves failed on purpose, one call each\n";
+}
+
+TEST(FailingSave, RealCallsAreBackAfterThePlan) {
+    const platform::SaveCalls before = platform::saveCalls();
+    {
+        FaultPlan failing(0, ENOSPC);
+        EXPECT_NE(platform::saveCalls().write, before.write);
+    }
+    EXPECT_EQ(platform::saveCalls().write, before.write);
+    EXPECT_EQ(platform::saveCalls().fsync, before.fsync);
+    EXPECT_EQ(platform::saveCalls().rename, before.rename);
+    EXPECT_EQ(platform::saveCalls().close, before.close);
+
+    FaultDir dir;
+    const std::string path = dir.file("words.txt");
+    storeOf(';', 3, "x").writeDictionary(path);
+    EXPECT_EQ(readBytes(path), storeOf(';', 3, "x").serialize());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saves into places that cannot take them.
+
+TEST(RefusedSave, FolderAsTargetStaysAsItWas) {
+    for (const Saver& saver : savers()) {
+        SCOPED_TRACE(saver.name);
+        FaultDir dir;
+        const std::string target = dir.file(saver.fileName);
+        fs::create_directory(target);
+        writeBytes(dir.file(std::string(saver.fileName) + "/keep.txt"), saver.oldBytes);
+        const Snapshot before = Snapshot::of(target);
+        const std::vector<std::string> namesBefore = dir.names();
+
+        const auto error = ioErrorOf([&] { saver.save(target); });
+
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->code(), 5);
+        EXPECT_STREQ(error->what(), "File access denied");
+        EXPECT_EQ(Snapshot::of(target), before);
+        EXPECT_EQ(readBytes(dir.file(std::string(saver.fileName) + "/keep.txt")), saver.oldBytes);
+        EXPECT_EQ(dir.names(), namesBefore);
+    }
+}
+
+TEST(RefusedSave, MissingFolderCreatesNothing) {
+    for (const Saver& saver : savers()) {
+        SCOPED_TRACE(saver.name);
+        FaultDir dir;
+        const auto error =
+            ioErrorOf([&] { saver.save(dir.file("gone/" + std::string(saver.fileName))); });
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->code(), 3);
+        EXPECT_STREQ(error->what(), "Invalid filename");
+        EXPECT_TRUE(dir.names().empty());
+    }
+}
+
+// Runs `save` in a child that sees `folder` mounted read-only, in a mount namespace of its own
+// so that nothing outside the child sees the mount. Returns the error the save raised, or
+// nullopt when it succeeded; `mounted` tells whether the read-only mount could be made at all.
+std::optional<IoError> saveOnReadOnlyMount(const std::string& folder,
+                                           const std::function<void()>& save, bool& mounted) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        const char* dir = folder.c_str();
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(dir, dir, nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, dir, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            ::_exit(2);
+        std::string report = "ok";
+        try {
+            save();
+        } catch (const IoError& error) {
+            report = std::to_string(error.code()) + "\n" + error.what();
+        } catch (...) {
+            report = "other";
+        }
+        const ssize_t n = ::write(pipeFds[1], report.data(), report.size());
+        ::_exit(n == static_cast<ssize_t>(report.size()) ? 0 : 3);
+    }
+    ::close(pipeFds[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status))
+        throw std::runtime_error("the child died");
+    mounted = WEXITSTATUS(status) != 2;
+    if (WEXITSTATUS(status) != 0 && mounted)
+        throw std::runtime_error("the child could not report");
+    if (report == "ok" || !mounted)
+        return std::nullopt;
+    if (report == "other")
+        throw std::runtime_error("the save threw something else than IoError");
+    const size_t lf = report.find('\n');
+    return IoError(std::stoi(report.substr(0, lf)), report.substr(lf + 1));
+}
+
+TEST(RefusedSave, ReadOnlyFileSystem) {
+    for (const Saver& saver : savers()) {
+        for (const bool oldExists : {true, false}) {
+            SCOPED_TRACE(std::string(saver.name) +
+                         (oldExists ? ", over an old file" : ", new file"));
+            FaultDir dir;
+            const std::string path = dir.file(saver.fileName);
+            if (oldExists)
+                writeBytes(path, saver.oldBytes);
+            const std::vector<std::string> namesBefore = dir.names();
+
+            bool mounted = false;
+            const auto error = saveOnReadOnlyMount(
+                dir.path().string(), [&] { saver.save(path); }, mounted);
+            if (!mounted)
+                GTEST_SKIP() << "no right to mount here (needs root with CAP_SYS_ADMIN)";
+
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(error->code(), 5);
+            EXPECT_STREQ(error->what(), "File access denied");
+            if (oldExists) {
+                EXPECT_EQ(readBytes(path), saver.oldBytes);
+            }
+            EXPECT_EQ(dir.names(), namesBefore);
+        }
+    }
+}
+
+} // namespace
+} // namespace nivordo
