@@ -3,7 +3,7 @@ PRESET ?= dev
 BUILD  := build
 JOBS   ?= $(shell nproc)
 
-.PHONY: run test build deps test-deps
+.PHONY: run test build deps test-deps test-asan fuzz
 
 run: deps build
 	$(BUILD)/nivordo
@@ -14,6 +14,17 @@ test: test-deps build
 build:
 	cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET) -j $(JOBS)
+
+# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan;
+# any report fails the test that made it (options in the asan test preset).
+test-asan: test-deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+# The libFuzzer targets in build-fuzz, FUZZ_SECONDS (60) each.
+fuzz:
+	fuzz/run
 
 deps:
 	scripts/install-deps
