@@ -108,7 +108,7 @@ struct DictionaryOutcome {
 
 struct HostileInput {
     const char* name;
-    std::function<std::string(const FaultDir&)> make; // makes the input, returns its path
+    std::function<std::string(const TempDir&)> make; // makes the input, returns its path
     DictionaryOutcome dictionary;
     std::function<void(const Settings&)> settings;
 };
@@ -138,7 +138,7 @@ std::vector<HostileInput> hostileInputs() {
     using namespace std::string_literals;
     return {
         {"random_binary",
-         [](const FaultDir& d) {
+         [](const TempDir& d) {
              writeBytes(d.file("binary"), randomBytes(256 << 10, 7));
              return d.file("binary");
          },
@@ -148,7 +148,7 @@ std::vector<HostileInput> hostileInputs() {
              noLineBytes(s.langName);
          }},
         {"every_byte_value",
-         [](const FaultDir& d) {
+         [](const TempDir& d) {
              writeBytes(d.file("bytes"), everyByteFile());
              return d.file("bytes");
          },
@@ -168,7 +168,7 @@ std::vector<HostileInput> hostileInputs() {
           }},
          [](const Settings& s) { EXPECT_EQ(s.dictionaryPath, "\xff"); }},
         {"nul_bytes",
-         [](const FaultDir& d) {
+         [](const TempDir& d) {
              writeBytes(d.file("nul"), ";\r\n\0a;b\0\r\n\0;\0;\0\r\n"s);
              return d.file("nul");
          },
@@ -182,7 +182,7 @@ std::vector<HostileInput> hostileInputs() {
              EXPECT_EQ(s.langName, "\0a;b\0"s);
          }},
         {"huge_single_line",
-         [](const FaultDir& d) {
+         [](const TempDir& d) {
              writeHugeFile(d.file("huge"), ";\r\nleft;", kHugeLine, "end;\r\n");
              return d.file("huge");
          },
@@ -201,7 +201,7 @@ std::vector<HostileInput> hostileInputs() {
              EXPECT_TRUE(s.langName.starts_with("left;\0"s));
          }},
         {"entries_10001",
-         [](const FaultDir& d) {
+         [](const TempDir& d) {
              writeBytes(d.file("big"), linesFile(WordStore::kTableSize + 1));
              return d.file("big");
          },
@@ -211,24 +211,24 @@ std::vector<HostileInput> hostileInputs() {
              EXPECT_EQ(s.langName, "w0;v0");
          }},
         {"folder",
-         [](const FaultDir& d) {
+         [](const TempDir& d) {
              fs::create_directory(d.path() / "folder");
              writeBytes(d.file("folder/inside.txt"), ";\r\na;b\r\n");
              return d.file("folder");
          },
          kAccessDenied, emptySettings},
         {"fifo_without_writer",
-         [](const FaultDir& d) {
+         [](const TempDir& d) {
              if (::mkfifo(d.file("fifo").c_str(), 0600) != 0)
                  throw std::runtime_error("mkfifo failed");
              return d.file("fifo");
          },
          kAccessDenied, emptySettings},
-        {"dev_zero", [](const FaultDir&) { return "/dev/zero"s; }, kAccessDenied, emptySettings},
-        {"dev_urandom", [](const FaultDir&) { return "/dev/urandom"s; }, kAccessDenied,
+        {"dev_zero", [](const TempDir&) { return "/dev/zero"s; }, kAccessDenied, emptySettings},
+        {"dev_urandom", [](const TempDir&) { return "/dev/urandom"s; }, kAccessDenied,
          emptySettings},
         {"missing_folder",
-         [](const FaultDir& d) { return d.file("no/such/folder/words.txt"); },
+         [](const TempDir& d) { return d.file("no/such/folder/words.txt"); },
          {3, "Invalid filename", {}},
          emptySettings},
     };
@@ -242,7 +242,7 @@ void PrintTo(const HostileInput& input, std::ostream* os) {
 
 TEST_P(HostileRead, AsDictionary) {
     const HostileInput& input = GetParam();
-    FaultDir dir;
+    TempDir dir;
     const std::string path = input.make(dir);
     const Snapshot before = Snapshot::of(path);
 
@@ -274,7 +274,7 @@ TEST_P(HostileRead, AsDictionary) {
 
 TEST_P(HostileRead, AsSettingsFile) {
     const HostileInput& input = GetParam();
-    FaultDir dir;
+    TempDir dir;
     const std::string path = input.make(dir);
     const Snapshot before = Snapshot::of(path);
 

@@ -91,7 +91,7 @@ int waitFor(pid_t child) {
 }
 
 TEST(KilledSave, FileIsAlwaysWholeOldOrWholeNew) {
-    FaultDir dir;
+    TempDir dir;
     const std::string path = dir.file("words.txt");
     // Two full tables of different lengths, so that no mix of the two can pass for either.
     const WordStore first = storeOf(';', WordStore::kTableSize, "old");
@@ -300,7 +300,7 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile) {
         for (const bool oldExists : {true, false}) {
             SCOPED_TRACE(std::string(saver.name) +
                          (oldExists ? ", over an old file" : ", new file"));
-            FaultDir dir;
+            TempDir dir;
             const std::string path = dir.file(saver.fileName);
             if (oldExists)
                 writeBytes(path, saver.oldBytes);
@@ -365,7 +365,7 @@ TEST(FailingSave, RealCallsAreBackAfterThePlan) {
     EXPECT_EQ(platform::saveCalls().rename, before.rename);
     EXPECT_EQ(platform::saveCalls().close, before.close);
 
-    FaultDir dir;
+    TempDir dir;
     const std::string path = dir.file("words.txt");
     storeOf(';', 3, "x").writeDictionary(path);
     EXPECT_EQ(readBytes(path), storeOf(';', 3, "x").serialize());
@@ -377,7 +377,7 @@ TEST(FailingSave, RealCallsAreBackAfterThePlan) {
 TEST(RefusedSave, FolderAsTargetStaysAsItWas) {
     for (const Saver& saver : savers()) {
         SCOPED_TRACE(saver.name);
-        FaultDir dir;
+        TempDir dir;
         const std::string target = dir.file(saver.fileName);
         fs::create_directory(target);
         writeBytes(dir.file(std::string(saver.fileName) + "/keep.txt"), saver.oldBytes);
@@ -398,7 +398,7 @@ TEST(RefusedSave, FolderAsTargetStaysAsItWas) {
 TEST(RefusedSave, MissingFolderCreatesNothing) {
     for (const Saver& saver : savers()) {
         SCOPED_TRACE(saver.name);
-        FaultDir dir;
+        TempDir dir;
         const auto error =
             ioErrorOf([&] { saver.save(dir.file("gone/" + std::string(saver.fileName))); });
         ASSERT_TRUE(error.has_value());
@@ -464,7 +464,7 @@ TEST(RefusedSave, ReadOnlyFileSystem) {
         for (const bool oldExists : {true, false}) {
             SCOPED_TRACE(std::string(saver.name) +
                          (oldExists ? ", over an old file" : ", new file"));
-            FaultDir dir;
+            TempDir dir;
             const std::string path = dir.file(saver.fileName);
             if (oldExists)
                 writeBytes(path, saver.oldBytes);
