@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Nivordo developers
+# SPDX-License-Identifier: MIT
+#
+# Start-up benchmark: launch-to-visible time and peak memory of the program, with a remembered
+# 10000-entry dictionary and a language file, against a bare Qt window with the same controls
+# (floor_window), alternating run by run under one private Xvfb.
+#
+#   bench/startup.sh [build-folder] [runs]      (defaults: build-release 9)
+#
+# "Visible" is the first frame drawn into the mapped window, seen by startup_probe through the
+# X server's DAMAGE extension; memory is the peak resident set (ru_maxrss) over the whole run,
+# which is closed by WM_DELETE_WINDOW a moment after it became visible.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-build-release}" && pwd)
+runs=${2:-9}
+for tool in nivordo floor_window startup_probe; do
+  [ -x "$build/$tool" ] || { echo "missing $build/$tool: cmake --build $build --target $tool" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private X server on the first free display from :57; -displayfd says when it is ready.
+display=57
+while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
+exec {ready}<> <(:)
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -displayfd "$ready" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+read -r -t 10 -u "$ready" _ || { echo "Xvfb did not start on :$display" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$work/runtime"
+
+# The program in a folder of its own, with its settings file, a language and the dictionary.
+app="$work/app"
+mkdir -p "$app/langs"
+cp "$build/nivordo" "$app/"
+cp "$here/langs/english" "$app/langs/english"
+awk 'BEGIN { printf ";\r\n"; for (i = 0; i < 10000; i++) printf "word%05d;Wort %05d\r\n", i, i }' >"$app/words.txt"
+printf '%s\r\n%s\r\n' "$app/words.txt" english >"$app/nivordo.ini"
+cp "$app/nivordo.ini" "$work/nivordo.ini.orig"
+
+probe() { # prints "visible_ms maxrss_kib cpu_ms" or fails
+  local line
+  line=$("$build/startup_probe" --timeout-ms 20000 --hold-ms 300 -- "$@" 2>>"$work/stderr.log") || {
+    echo "run failed: $line" >&2; tail -5 "$work/stderr.log" >&2; return 1; }
+  awk '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } print v["visible_ms"], v["maxrss_kib"], v["cpu_ms"] }' <<<"$line"
+}
+
+# One warm-up each (page cache, font cache), then alternate so that drift hits both alike.
+probe "$build/floor_window" >/dev/null
+probe "$app/nivordo" >/dev/null
+: >"$work/floor" ; : >"$work/program"
+for ((i = 1; i <= runs; i++)); do
+  probe "$build/floor_window" >>"$work/floor"
+  probe "$app/nivordo" >>"$work/program"
+  cmp -s "$app/nivordo.ini" "$work/nivordo.ini.orig" || { echo "the settings file changed" >&2; exit 1; }
+done
+
+median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+floor_ms=$(cut -d' ' -f1 "$work/floor" | median)
+prog_ms=$(cut -d' ' -f1 "$work/program" | median)
+floor_kib=$(cut -d' ' -f2 "$work/floor" | median)
+prog_kib=$(cut -d' ' -f2 "$work/program" | median)
+floor_cpu=$(cut -d' ' -f3 "$work/floor" | median)
+prog_cpu=$(cut -d' ' -f3 "$work/program" | median)
+
+echo "start-up, $runs runs each, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), Xvfb :$display"
+printf '  %-9s visible ms: %s\n' floor "$(cut -d' ' -f1 "$work/floor" | sort -g | tr '\n' ' ')" \
+  nivordo "$(cut -d' ' -f1 "$work/program" | sort -g | tr '\n' ' ')"
+awk -v fm="$floor_ms" -v pm="$prog_ms" -v fk="$floor_kib" -v pk="$prog_kib" -v fc="$floor_cpu" -v pc="$prog_cpu" 'BEGIN {
+  printf "  median launch-to-visible: nivordo %.1f ms, floor %.1f ms, ratio %.3f (goal <= 1.15: %s)\n",
+    pm, fm, pm / fm, (pm / fm <= 1.15) ? "met" : "missed"
+  printf "  median peak memory:       nivordo %.1f MiB, floor %.1f MiB, ratio %.3f (goal <= 1.10: %s)\n",
+    pk / 1024, fk / 1024, pk / fk, (pk / fk <= 1.10) ? "met" : "missed"
+  printf "  median CPU time, launch to exit (less sensitive to a busy machine): nivordo %.1f ms, floor %.1f ms, ratio %.3f\n",
+    pc, fc, pc / fc
+}'
