@@ -18,7 +18,9 @@ int main(int argc, char* argv[])
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.nivordo.Nivordo"));
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
+    // The small sizes only: Qt decodes every size added, and the large ones serve the menu
+    // entry, which takes them from the icon theme.
+    for (int size : {16, 24, 32, 48})
         icon.addFile(QStringLiteral(":/icons/nivordo-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
 

@@ -116,10 +116,7 @@ QString withoutAccessKeyMarks(const QString& caption)
     return plain;
 }
 
-AccessLabel::AccessLabel(QWidget* parent) : QLabel(parent)
-{
-    setTextFormat(Qt::RichText);
-}
+AccessLabel::AccessLabel(QWidget* parent) : QLabel(parent) {}
 
 void AccessLabel::setCaption(const std::string& bytes)
 {
@@ -129,7 +126,10 @@ void AccessLabel::setCaption(const std::string& bytes)
 void AccessLabel::setCaption(const QString& caption)
 {
     caption_ = caption;
-    setText(accessKeyMarkup(caption));
+    // Rich text only where a key is to be underlined: laying out a document costs at start-up.
+    const bool marked = caption.contains('&');
+    setTextFormat(marked ? Qt::RichText : Qt::PlainText);
+    setText(marked ? accessKeyMarkup(caption) : caption);
     setAccessibleName(withoutAccessKeyMarks(caption));
 }
 

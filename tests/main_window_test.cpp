@@ -336,6 +336,8 @@ void MainWindowTest::invalidBytesShowAsReplacementCharacter()
     w.Timer1Timer();
     QCOMPARE(w.Label1->caption(), QString("\uFFFDA"));
     QCOMPARE(w.Label2->caption(), QString("Straße"));
+    QCOMPARE(w.Label2->text(), QString("Straße")); // no "&": shown as plain text
+    QCOMPARE(w.Label2->textFormat(), Qt::PlainText);
     QCOMPARE(w.words.Words[0][kLeftPart], std::string("\xff\x41"));
 }
 
