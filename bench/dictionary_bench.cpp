@@ -18,12 +18,19 @@
 
 namespace {
 
-std::filesystem::path folder;
-std::string dictionaryPath;
-size_t dictionaryBytes = 0;
+// Two files of 10000 entries: short words, and long lines of about 1 KB an entry.
+struct Dictionary {
+    int minLength;
+    int maxLength;
+    std::string path;
+    size_t bytes = 0;
+};
 
-std::string randomWord(std::mt19937& engine) {
-    std::uniform_int_distribution<int> length(7, 15);
+std::filesystem::path folder;
+Dictionary dictionaries[] = {{7, 15, {}}, {450, 570, {}}};
+
+std::string randomWord(std::mt19937& engine, int minLength, int maxLength) {
+    std::uniform_int_distribution<int> length(minLength, maxLength);
     std::uniform_int_distribution<int> letter('a', 'z');
     std::string word(static_cast<size_t>(length(engine)), ' ');
     for (char& c : word)
@@ -31,43 +38,49 @@ std::string randomWord(std::mt19937& engine) {
     return word;
 }
 
-// 10000 entries of two words of 7 to 15 letters: about 250 KB.
-std::string makeDictionary() {
+// 10000 entries of two random words: about 250 KB for short words, 10 MB for long lines.
+std::string makeDictionary(const Dictionary& d) {
     std::mt19937 engine(1);
     std::string file = ";\r\n";
     for (int i = 0; i < nivordo::WordStore::kTableSize; ++i)
-        file += randomWord(engine) + ";" + randomWord(engine) + "\r\n";
+        file += randomWord(engine, d.minLength, d.maxLength) + ";" +
+                randomWord(engine, d.minLength, d.maxLength) + "\r\n";
     return file;
+}
+
+// The benchmark's argument picks the file: 0 short words, 1 long lines.
+const Dictionary& dictionaryFor(const benchmark::State& state) {
+    return dictionaries[state.range(0)];
 }
 
 void BM_ReadDictionary(benchmark::State& state) {
     nivordo::WordStore store;
     for (auto _ : state) {
-        store.readDictionary(dictionaryPath, true);
+        store.readDictionary(dictionaryFor(state).path, true);
         benchmark::DoNotOptimize(store.WordCount);
     }
     if (store.WordCount != nivordo::WordStore::kTableSize)
         state.SkipWithError("wrong entry count");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryBytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
 }
-BENCHMARK(BM_ReadDictionary)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadDictionary)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // As the program starts: a new table each time, so every string is made anew.
 void BM_ReadDictionaryFreshStore(benchmark::State& state) {
     for (auto _ : state) {
         nivordo::WordStore store;
-        store.readDictionary(dictionaryPath, true);
+        store.readDictionary(dictionaryFor(state).path, true);
         benchmark::DoNotOptimize(store.WordCount);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryBytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
 }
-BENCHMARK(BM_ReadDictionaryFreshStore)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadDictionaryFreshStore)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The floor: the simplest reader of the same file, with no byte rules beyond CR LF.
 void BM_ReadFloor(benchmark::State& state) {
     size_t entries = 0;
     for (auto _ : state) {
-        std::ifstream in(dictionaryPath, std::ios::binary);
+        std::ifstream in(dictionaryFor(state).path, std::ios::binary);
         std::vector<std::pair<std::string, std::string>> words;
         std::string line;
         std::getline(in, line);
@@ -88,37 +101,37 @@ void BM_ReadFloor(benchmark::State& state) {
     }
     if (entries != static_cast<size_t>(nivordo::WordStore::kTableSize))
         state.SkipWithError("wrong entry count");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryBytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
 }
-BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A full save: temporary file, flush to disk, rename.
 void BM_WriteDictionary(benchmark::State& state) {
     nivordo::WordStore store;
-    store.readDictionary(dictionaryPath, true);
+    store.readDictionary(dictionaryFor(state).path, true);
     const std::string target = (folder / "written.txt").string();
     for (auto _ : state)
         store.writeDictionary(target);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryBytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
 }
-BENCHMARK(BM_WriteDictionary)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteDictionary)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The bytes of a save without the file system.
 void BM_Serialize(benchmark::State& state) {
     nivordo::WordStore store;
-    store.readDictionary(dictionaryPath, true);
+    store.readDictionary(dictionaryFor(state).path, true);
     for (auto _ : state) {
         std::string bytes = store.serialize();
         benchmark::DoNotOptimize(bytes.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryBytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
 }
-BENCHMARK(BM_Serialize)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Serialize)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The floor for writing: the same lines through std::ofstream, not flushed to disk.
 void BM_WriteFloor(benchmark::State& state) {
     nivordo::WordStore store;
-    store.readDictionary(dictionaryPath, true);
+    store.readDictionary(dictionaryFor(state).path, true);
     const std::string target = (folder / "floor.txt").string();
     for (auto _ : state) {
         std::ofstream out(target, std::ios::binary | std::ios::trunc);
@@ -127,9 +140,9 @@ void BM_WriteFloor(benchmark::State& state) {
             out << store.Words[i][nivordo::kLeftPart] << store.Separator
                 << store.Words[i][nivordo::kRightPart] << "\r\n";
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryBytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
 }
-BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -139,13 +152,17 @@ int main(int argc, char** argv) {
     if (::mkdtemp(pattern.data()) == nullptr)
         return 1;
     folder = pattern;
-    dictionaryPath = (folder / "words.txt").string();
-    const std::string bytes = makeDictionary();
-    dictionaryBytes = bytes.size();
-    std::ofstream(dictionaryPath, std::ios::binary) << bytes;
+    for (size_t i = 0; i < std::size(dictionaries); ++i) {
+        Dictionary& d = dictionaries[i];
+        d.path = (folder / ("words" + std::to_string(i) + ".txt")).string();
+        const std::string bytes = makeDictionary(d);
+        d.bytes = bytes.size();
+        std::ofstream(d.path, std::ios::binary) << bytes;
+    }
 
     benchmark::Initialize(&argc, argv);
-    benchmark::AddCustomContext("dictionary_bytes", std::to_string(dictionaryBytes));
+    benchmark::AddCustomContext("dictionary_bytes (short, long)", std::to_string(dictionaries[0].bytes) +
+                                                                    ", " + std::to_string(dictionaries[1].bytes));
     int result = 0;
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         result = 1;

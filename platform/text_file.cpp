@@ -115,11 +115,12 @@ std::string readWholeFile(const std::string& path)
         fail(path, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
 
     std::string bytes;
-    bytes.resize(static_cast<size_t>(st.st_size));
+    // One byte more than the size, so that the read which finds the end needs no new buffer.
+    bytes.resize(static_cast<size_t>(st.st_size) + 1);
     size_t filled = 0;
     for (;;) {
         if (filled == bytes.size())
-            bytes.resize(bytes.size() + 4096);
+            bytes.resize(bytes.size() * 2);
         const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
         if (n < 0) {
             if (errno == EINTR)

@@ -3,6 +3,7 @@
 #include "words/text_reader.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace nivordo {
 
@@ -15,19 +16,21 @@ char TextReader::readChar()
 
 std::string TextReader::readLine()
 {
+    // The line's text runs to the next LF or byte 26; every CR in it is either the first half
+    // of a CR LF line end or a lone CR, and neither stays in the line. memchr-based finds keep
+    // long lines fast.
+    std::string_view text = text_.substr(pos_);
+    text = text.substr(0, text.find('\n'));
+    text = text.substr(0, text.find(kEndOfText));
+    pos_ += text.size();
+    if (text.ends_with('\r'))
+        text.remove_suffix(1);
+    if (text.find('\r') == std::string_view::npos)
+        return std::string(text);
     std::string line;
-    for (;;) {
-        // Copy the plain run in one go; only CR, LF and 26 need a decision.
-        const size_t stop = text_.find_first_of(std::string_view("\r\n\x1a", 3), pos_);
-        const size_t end = stop == std::string_view::npos ? text_.size() : stop;
-        line.append(text_.substr(pos_, end - pos_));
-        pos_ = end;
-        if (pos_ >= text_.size() || text_[pos_] != '\r')
-            return line;
-        if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')
-            return line;
-        ++pos_; // a lone CR is dropped
-    }
+    line.reserve(text.size());
+    std::ranges::copy_if(text, std::back_inserter(line), [](char c) { return c != '\r'; });
+    return line;
 }
 
 void TextReader::skipLine()
