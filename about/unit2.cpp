@@ -46,12 +46,15 @@ TForm2::TForm2(Dialogs& dialogs, const AboutSettings& settings, QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    Label1 = makeLabel(this, QStringLiteral("Nivordo v%1.%2").arg(NIVORDO_VERSION_MAJOR).arg(NIVORDO_VERSION_MINOR),
-                       {152, 16, 126, 24}, false);
+    Label1 = makeLabel(
+        this,
+        QStringLiteral("Nivordo v%1.%2").arg(NIVORDO_VERSION_MAJOR).arg(NIVORDO_VERSION_MINOR),
+        {152, 16, 126, 24}, false);
     Label1->setFont(sansSerif(20, true));
     Label1->adjustSize();
 
-    StaticText1 = new QLabel(QStringLiteral("It's so simple program, that help you to learn other laguages."), this);
+    StaticText1 = new QLabel(
+        QStringLiteral("It's so simple program, that help you to learn other laguages."), this);
     StaticText1->setGeometry(128, 64, 185, 41);
     StaticText1->setWordWrap(true);
     StaticText1->setFocusPolicy(Qt::TabFocus);

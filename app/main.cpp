@@ -25,7 +25,8 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(icon);
 
     nivordo::QtDialogs dialogs;
-    nivordo::TForm1 Form1(dialogs, QFile::encodeName(QApplication::applicationDirPath()).toStdString());
+    nivordo::TForm1 Form1(dialogs,
+                          QFile::encodeName(QApplication::applicationDirPath()).toStdString());
     nivordo::TForm2 Form2(dialogs, nivordo::AboutSettings::fromBuild());
     Form1.setAboutWindow(&Form2);
     Form1.show();

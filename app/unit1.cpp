@@ -154,8 +154,8 @@ void TForm1::createMenu()
     // The shortcuts work wherever the focus is in the window, menu open or not.
     addActions({Load1, Language1, Quit1});
 
-    for (QAction* item : std::initializer_list<QAction*>{File1->menuAction(), Load1, Language1, Quit1,
-                                                         Help1->menuAction(), About})
+    for (QAction* item : std::initializer_list<QAction*>{File1->menuAction(), Load1, Language1,
+                                                         Quit1, Help1->menuAction(), About})
         item->setProperty("caption", item->text());
     refreshAccessKeys();
 }

@@ -29,7 +29,8 @@ struct Dictionary {
 std::filesystem::path folder;
 Dictionary dictionaries[] = {{7, 15, {}}, {450, 570, {}}};
 
-std::string randomWord(std::mt19937& engine, int minLength, int maxLength) {
+std::string randomWord(std::mt19937& engine, int minLength, int maxLength)
+{
     std::uniform_int_distribution<int> length(minLength, maxLength);
     std::uniform_int_distribution<int> letter('a', 'z');
     std::string word(static_cast<size_t>(length(engine)), ' ');
@@ -39,7 +40,8 @@ std::string randomWord(std::mt19937& engine, int minLength, int maxLength) {
 }
 
 // 10000 entries of two random words: about 250 KB for short words, 10 MB for long lines.
-std::string makeDictionary(const Dictionary& d) {
+std::string makeDictionary(const Dictionary& d)
+{
     std::mt19937 engine(1);
     std::string file = ";\r\n";
     for (int i = 0; i < nivordo::WordStore::kTableSize; ++i)
@@ -49,11 +51,13 @@ std::string makeDictionary(const Dictionary& d) {
 }
 
 // The benchmark's argument picks the file: 0 short words, 1 long lines.
-const Dictionary& dictionaryFor(const benchmark::State& state) {
+const Dictionary& dictionaryFor(const benchmark::State& state)
+{
     return dictionaries[state.range(0)];
 }
 
-void BM_ReadDictionary(benchmark::State& state) {
+void BM_ReadDictionary(benchmark::State& state)
+{
     nivordo::WordStore store;
     for (auto _ : state) {
         store.readDictionary(dictionaryFor(state).path, true);
@@ -66,7 +70,8 @@ void BM_ReadDictionary(benchmark::State& state) {
 BENCHMARK(BM_ReadDictionary)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // As the program starts: a new table each time, so every string is made anew.
-void BM_ReadDictionaryFreshStore(benchmark::State& state) {
+void BM_ReadDictionaryFreshStore(benchmark::State& state)
+{
     for (auto _ : state) {
         nivordo::WordStore store;
         store.readDictionary(dictionaryFor(state).path, true);
@@ -77,7 +82,8 @@ void BM_ReadDictionaryFreshStore(benchmark::State& state) {
 BENCHMARK(BM_ReadDictionaryFreshStore)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The floor: the simplest reader of the same file, with no byte rules beyond CR LF.
-void BM_ReadFloor(benchmark::State& state) {
+void BM_ReadFloor(benchmark::State& state)
+{
     size_t entries = 0;
     for (auto _ : state) {
         std::ifstream in(dictionaryFor(state).path, std::ios::binary);
@@ -106,7 +112,8 @@ void BM_ReadFloor(benchmark::State& state) {
 BENCHMARK(BM_ReadFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A full save: temporary file, flush to disk, rename.
-void BM_WriteDictionary(benchmark::State& state) {
+void BM_WriteDictionary(benchmark::State& state)
+{
     nivordo::WordStore store;
     store.readDictionary(dictionaryFor(state).path, true);
     const std::string target = (folder / "written.txt").string();
@@ -117,7 +124,8 @@ void BM_WriteDictionary(benchmark::State& state) {
 BENCHMARK(BM_WriteDictionary)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The bytes of a save without the file system.
-void BM_Serialize(benchmark::State& state) {
+void BM_Serialize(benchmark::State& state)
+{
     nivordo::WordStore store;
     store.readDictionary(dictionaryFor(state).path, true);
     for (auto _ : state) {
@@ -129,7 +137,8 @@ void BM_Serialize(benchmark::State& state) {
 BENCHMARK(BM_Serialize)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The floor for writing: the same lines through std::ofstream, not flushed to disk.
-void BM_WriteFloor(benchmark::State& state) {
+void BM_WriteFloor(benchmark::State& state)
+{
     nivordo::WordStore store;
     store.readDictionary(dictionaryFor(state).path, true);
     const std::string target = (folder / "floor.txt").string();
@@ -146,7 +155,8 @@ BENCHMARK(BM_WriteFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string pattern =
         (std::filesystem::temp_directory_path() / "nivordo-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
@@ -161,8 +171,9 @@ int main(int argc, char** argv) {
     }
 
     benchmark::Initialize(&argc, argv);
-    benchmark::AddCustomContext("dictionary_bytes (short, long)", std::to_string(dictionaries[0].bytes) +
-                                                                    ", " + std::to_string(dictionaries[1].bytes));
+    benchmark::AddCustomContext("dictionary_bytes (short, long)",
+                                std::to_string(dictionaries[0].bytes) + ", " +
+                                    std::to_string(dictionaries[1].bytes));
     int result = 0;
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         result = 1;

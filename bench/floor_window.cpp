@@ -12,7 +12,8 @@
 #include <QSlider>
 #include <QStatusBar>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QApplication app(argc, argv);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Nivordo"));

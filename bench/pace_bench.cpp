@@ -35,7 +35,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double msBetween(Clock::time_point a, Clock::time_point b) {
+double msBetween(Clock::time_point a, Clock::time_point b)
+{
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
@@ -46,47 +47,53 @@ struct Stamp {
     bool operator<(const Stamp& other) const { return wall < other.wall; }
 };
 
-Stamp stampNow() {
+Stamp stampNow()
+{
     timespec cpu{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
     return {Clock::now(),
             static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6};
 }
 
-double msBetween(const Stamp& a, const Stamp& b) {
+double msBetween(const Stamp& a, const Stamp& b)
+{
     return msBetween(a.wall, b.wall);
 }
 
 // No dialog may appear while the drill runs on a valid dictionary: each one is counted.
 class NoDialogs final : public nivordo::Dialogs {
-  public:
+public:
     int shown = 0;
-    std::optional<QString> chooseFile(const nivordo::OpenFileRequest&) override {
+    std::optional<QString> chooseFile(const nivordo::OpenFileRequest&) override
+    {
         return unexpected(), std::nullopt;
     }
     void showMessage(const QString&) override { unexpected(); }
     bool askYesNo(const QString&, const QString&) override { return unexpected(), false; }
-    void reportError(const QString& message) override {
+    void reportError(const QString& message) override
+    {
         std::fprintf(stderr, "pace_bench: error report: %s\n", qPrintable(message));
         unexpected();
     }
     void openAddress(const QString&) override { unexpected(); }
 
-  private:
+private:
     void unexpected() { ++shown; }
 };
 
 // Records the moment a display label has finished painting a caption it had not painted before.
 class PaintWatch final : public QObject {
-  public:
+public:
     PaintWatch(nivordo::AccessLabel* label, std::vector<Stamp>& changes)
-        : label_(label), changes_(changes), painted_(label->caption()) {
+        : label_(label), changes_(changes), painted_(label->caption())
+    {
         label->installEventFilter(this);
     }
     std::function<void()> onChange;
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         if (watched != label_ || event->type() != QEvent::Paint)
             return false;
         // Paint first, so the time stamp is taken with the new text drawn.
@@ -100,23 +107,26 @@ class PaintWatch final : public QObject {
         return true;
     }
 
-  private:
+private:
     nivordo::AccessLabel* label_;
     std::vector<Stamp>& changes_;
     QString painted_;
 };
 
-void writeFile(const QString& path, const std::string& bytes) {
+void writeFile(const QString& path, const std::string& bytes)
+{
     std::ofstream(path.toStdString(), std::ios::binary) << bytes;
 }
 
-void runEventLoopFor(int milliseconds) {
+void runEventLoopFor(int milliseconds)
+{
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
-double percentile(std::vector<double> values, double fraction) {
+double percentile(std::vector<double> values, double fraction)
+{
     std::sort(values.begin(), values.end());
     const auto rank = static_cast<size_t>(std::ceil(fraction * static_cast<double>(values.size())));
     return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
@@ -129,7 +139,8 @@ struct PhaseChanges {
     double skew = 0;
 };
 
-PhaseChanges phaseChanges(const std::vector<Stamp>& left, const std::vector<Stamp>& right) {
+PhaseChanges phaseChanges(const std::vector<Stamp>& left, const std::vector<Stamp>& right)
+{
     std::vector<Stamp> all = left;
     all.insert(all.end(), right.begin(), right.end());
     std::sort(all.begin(), all.end());
@@ -151,7 +162,8 @@ struct Errors {
     int over5 = 0; // how many are off by more than 5 ms
 };
 
-Errors errorsOf(const std::vector<Stamp>& times, int count, int expected) {
+Errors errorsOf(const std::vector<Stamp>& times, int count, int expected)
+{
     std::vector<double> signedErrors, absolute;
     for (int i = 1; i <= count && i < static_cast<int>(times.size()); ++i) {
         const double error = msBetween(times[i - 1], times[i]) - expected;
@@ -166,7 +178,8 @@ Errors errorsOf(const std::vector<Stamp>& times, int count, int expected) {
             static_cast<int>(over5)};
 }
 
-double processCpuMs() {
+double processCpuMs()
+{
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
@@ -174,7 +187,8 @@ double processCpuMs() {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QApplication app(argc, argv);
 
     int phases = 60;

@@ -38,16 +38,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point start, Clock::time_point end = Clock::now()) {
+double msSince(Clock::time_point start, Clock::time_point end = Clock::now())
+{
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-[[noreturn]] void fail(const std::string& what) {
+[[noreturn]] void fail(const std::string& what)
+{
     std::fprintf(stderr, "startup_probe: %s\n", what.c_str());
     std::exit(2);
 }
 
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
     const auto cookie =
         xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
@@ -58,7 +61,8 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
 }
 
 // The _NET_WM_PID of a window, 0 when it has none.
-pid_t windowPid(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t netWmPid) {
+pid_t windowPid(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t netWmPid)
+{
     const auto cookie = xcb_get_property(connection, 0, window, netWmPid, XCB_ATOM_CARDINAL, 0, 1);
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
         xcb_get_property_reply(connection, cookie, nullptr), &std::free);
@@ -68,7 +72,8 @@ pid_t windowPid(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t ne
 }
 
 // Waits for the next X event until the deadline; nullptr when it passed.
-xcb_generic_event_t* nextEvent(xcb_connection_t* connection, Clock::time_point deadline) {
+xcb_generic_event_t* nextEvent(xcb_connection_t* connection, Clock::time_point deadline)
+{
     for (;;) {
         if (xcb_generic_event_t* event = xcb_poll_for_event(connection))
             return event;
@@ -85,7 +90,8 @@ xcb_generic_event_t* nextEvent(xcb_connection_t* connection, Clock::time_point d
 
 // CPU time of every thread of a process so far, in nanoseconds (the scheduler's account);
 // -1 when it cannot be read.
-long long threadCpuNs(pid_t pid) {
+long long threadCpuNs(pid_t pid)
+{
     long long total = 0;
     int threads = 0;
     std::error_code error;
@@ -102,7 +108,8 @@ long long threadCpuNs(pid_t pid) {
 }
 
 // utime + stime of a process in clock ticks, from /proc/PID/stat.
-long long statTicks(pid_t pid) {
+long long statTicks(pid_t pid)
+{
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto close = text.rfind(')'); // the command name may hold blanks
@@ -123,7 +130,8 @@ long long statTicks(pid_t pid) {
 }
 
 // VmHWM of a running process in KiB, -1 when unknown.
-long long peakResidentKiB(pid_t pid) {
+long long peakResidentKiB(pid_t pid)
+{
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(in, line))
@@ -134,7 +142,8 @@ long long peakResidentKiB(pid_t pid) {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     int timeoutMs = 10000;
     int holdMs = 300;
     int idleMs = 0;

@@ -18,7 +18,8 @@ using nivordo::WordStore;
 
 namespace {
 
-[[noreturn]] void broken(const char* what, bool skipEmptyLines) {
+[[noreturn]] void broken(const char* what, bool skipEmptyLines)
+{
     std::fprintf(stderr, "dictionary_fuzz: %s (skip empty lines: %s)\n", what,
                  skipEmptyLines ? "on" : "off");
     std::abort();
@@ -30,7 +31,8 @@ namespace {
 // - separator 26: every written entry starts with its empty left part, so the byte 26 that
 //   follows marks the end of the text and the entries are lost.
 // Every other separator, CR included, must round-trip: a read entry never holds CR, LF or 26.
-bool mustRoundTrip(const WordStore& store, bool skipEmptyLines) {
+bool mustRoundTrip(const WordStore& store, bool skipEmptyLines)
+{
     if (store.Separator == '\n')
         return skipEmptyLines;
     if (store.Separator == 26)
@@ -38,7 +40,8 @@ bool mustRoundTrip(const WordStore& store, bool skipEmptyLines) {
     return true;
 }
 
-void check(std::string_view bytes, bool skipEmptyLines) {
+void check(std::string_view bytes, bool skipEmptyLines)
+{
     // Reused from run to run: a fresh table is 20000 strings. Slots past WordCount may hold
     // leftovers of an earlier input; only the valid entries are compared.
     static WordStore first;
@@ -84,7 +87,8 @@ void check(std::string_view bytes, bool skipEmptyLines) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     check(bytes, false);
     check(bytes, true);

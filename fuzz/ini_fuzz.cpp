@@ -14,12 +14,14 @@
 
 namespace {
 
-[[noreturn]] void broken(const char* what) {
+[[noreturn]] void broken(const char* what)
+{
     std::fprintf(stderr, "ini_fuzz: %s\n", what);
     std::abort();
 }
 
-size_t characters(const std::string& value) {
+size_t characters(const std::string& value)
+{
     size_t n = 0;
     for (const char c : value)
         n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -28,7 +30,8 @@ size_t characters(const std::string& value) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     FuzzedDataProvider input(data, size);
     const std::string section = input.ConsumeRandomLengthString(64);
     const std::string key = input.ConsumeRandomLengthString(64);

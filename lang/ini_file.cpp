@@ -64,7 +64,8 @@ std::string lookupIniValue(std::string_view text, std::string_view section, std:
 
         if (line.starts_with('[')) {
             const size_t close = line.find(']');
-            inSection = close != std::string_view::npos && sameName(trimmed(line.substr(1, close - 1)), section);
+            inSection = close != std::string_view::npos &&
+                        sameName(trimmed(line.substr(1, close - 1)), section);
             continue;
         }
         const size_t eq = line.find('=');

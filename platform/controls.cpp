@@ -99,7 +99,8 @@ QString accessKeyMarkup(const QString& caption)
         } else if (caption[++i] == '&') {
             html += QStringLiteral("&amp;");
         } else {
-            html += QStringLiteral("<u>") + QString(caption[i]).toHtmlEscaped() + QStringLiteral("</u>");
+            html += QStringLiteral("<u>") + QString(caption[i]).toHtmlEscaped() +
+                    QStringLiteral("</u>");
         }
     }
     return html + QStringLiteral("</span>");
@@ -149,7 +150,8 @@ void StatusBar::setPanelText(const std::string& text)
 LinkLabel::LinkLabel(const QString& address, QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::RichText);
-    setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(address.toHtmlEscaped(), address.toHtmlEscaped()));
+    setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                .arg(address.toHtmlEscaped(), address.toHtmlEscaped()));
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(address);

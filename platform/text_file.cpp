@@ -164,8 +164,9 @@ void replaceFile(const std::string& path, std::string_view bytes)
         throw;
     }
     // Make the rename itself durable; the data are already safe, so a failure here is not one.
-    FileDescriptor folder(::open(targetPath.parent_path().empty() ? "." : targetPath.parent_path().c_str(),
-                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(
+        ::open(targetPath.parent_path().empty() ? "." : targetPath.parent_path().c_str(),
+               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         ::fsync(folder.get());
 }

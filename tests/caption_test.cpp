@@ -16,7 +16,8 @@ using tests::TempDir;
 using tests::writeBytes;
 
 /// A language named after its file in the temporary folder, as applying a language binds it.
-Language languageFile(const TempDir& dir, const std::string& name) {
+Language languageFile(const TempDir& dir, const std::string& name)
+{
     return Language{name, IniFile(dir.file(name))};
 }
 
@@ -27,7 +28,8 @@ struct LookupCase {
     std::string caption;
 };
 
-void PrintTo(const LookupCase& c, std::ostream* os) {
+void PrintTo(const LookupCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
@@ -73,11 +75,12 @@ const LookupCase kLookups[] = {
 };
 
 class CaptionLookup : public ::testing::TestWithParam<LookupCase> {
-  protected:
+protected:
     TempDir dir;
 };
 
-TEST_P(CaptionLookup, ReadCaption) {
+TEST_P(CaptionLookup, ReadCaption)
+{
     writeBytes(dir.file("german"), GetParam().file);
     const Language language = languageFile(dir, "german");
     EXPECT_EQ(language.ReadCaption(GetParam().key), GetParam().caption);
@@ -88,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CaptionLookup, ::testing::ValuesIn(kLookups),
 
 class Captions : public tests::TempDirTest {};
 
-TEST_F(Captions, SectionMustMatchTheFileName) {
+TEST_F(Captions, SectionMustMatchTheFileName)
+{
     const std::string text = "[german]\r\nStart=Los\r\n";
     writeBytes(dir.file("german"), text);
     writeBytes(dir.file("german2"), text);
@@ -101,7 +105,8 @@ TEST_F(Captions, SectionMustMatchTheFileName) {
     EXPECT_EQ(languageFile(dir, "german.ini").ReadCaption("Start"), "Los");
 }
 
-TEST_F(Captions, FallsBackToTheKey) {
+TEST_F(Captions, FallsBackToTheKey)
+{
     writeBytes(dir.file("german"), "[german]\r\nStart=Los\r\n");
     EXPECT_EQ(Language{}.ReadCaption("Start"), "Start") << "no reader bound";
     EXPECT_EQ((Language{"german", std::nullopt}.ReadCaption("Start")), "Start")
@@ -114,7 +119,8 @@ TEST_F(Captions, FallsBackToTheKey) {
     EXPECT_EQ((Language{"german", IniFile("")}.ReadCaption("Start")), "Start") << "empty path";
 }
 
-TEST_F(Captions, FileIsReadAgainAtEveryLookup) {
+TEST_F(Captions, FileIsReadAgainAtEveryLookup)
+{
     const std::string path = dir.file("german");
     const Language language = languageFile(dir, "german");
     writeBytes(path, "[german]\r\nStart=Los\r\n");
@@ -128,7 +134,8 @@ TEST_F(Captions, FileIsReadAgainAtEveryLookup) {
 }
 
 // Values are cut after 2047 characters, counted as UTF-8 and never split inside one.
-TEST_F(Captions, LongValuesAreCut) {
+TEST_F(Captions, LongValuesAreCut)
+{
     const std::string ae = "\xC3\xA4";       // 2 bytes
     const std::string euro = "\xE2\x82\xAC"; // 3 bytes
     const std::string rocket = "\xF0\x9F\x9A\x80";
@@ -165,7 +172,8 @@ TEST_F(Captions, LongValuesAreCut) {
     }
 }
 
-TEST(LookupIniValue, FallbackWhenMissing) {
+TEST(LookupIniValue, FallbackWhenMissing)
+{
     EXPECT_EQ(lookupIniValue("[s]\nk=v\n", "s", "k", "fb"), "v");
     EXPECT_EQ(lookupIniValue("[s]\nk=v\n", "s", "x", "fb"), "fb");
     EXPECT_EQ(lookupIniValue("[s]\nk=v\n", "t", "k", "fb"), "fb");

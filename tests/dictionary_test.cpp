@@ -32,14 +32,16 @@ using tests::writeBytes;
 // (left part, right part), in the order the file line has them.
 using Entry = std::pair<std::string, std::string>;
 
-std::vector<Entry> entriesOf(const WordStore& store) {
+std::vector<Entry> entriesOf(const WordStore& store)
+{
     std::vector<Entry> entries;
     for (int i = 0; i < store.WordCount; ++i)
         entries.emplace_back(store.Words[i][kLeftPart], store.Words[i][kRightPart]);
     return entries;
 }
 
-void setEntries(WordStore& store, const std::vector<Entry>& entries) {
+void setEntries(WordStore& store, const std::vector<Entry>& entries)
+{
     for (size_t i = 0; i < entries.size(); ++i)
         store.Words[i] = WordPair{entries[i].second, entries[i].first};
     store.WordCount = static_cast<int>(entries.size());
@@ -57,7 +59,8 @@ struct ByteRuleCase {
     std::string written;
 };
 
-void PrintTo(const ByteRuleCase& c, std::ostream* os) {
+void PrintTo(const ByteRuleCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
@@ -179,11 +182,12 @@ const ByteRuleCase kByteRules[] = {
 };
 
 class DictionaryByteRules : public ::testing::TestWithParam<ByteRuleCase> {
-  protected:
+protected:
     TempDir dir;
 };
 
-TEST_P(DictionaryByteRules, ReadsAndWritesBack) {
+TEST_P(DictionaryByteRules, ReadsAndWritesBack)
+{
     const ByteRuleCase& c = GetParam();
     const std::string path = dir.file("words.txt");
     writeBytes(path, c.file);
@@ -202,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DictionaryByteRules, ::testing::ValuesIn(kByteRu
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Any byte but CR, LF and 26 may stand in a part; the left part just never holds the separator.
-std::string randomPart(std::mt19937& engine, bool allowSeparator) {
+std::string randomPart(std::mt19937& engine, bool allowSeparator)
+{
     std::uniform_int_distribution<int> length(0, 12);
     std::uniform_int_distribution<int> byte(0, 255);
     std::string part;
@@ -215,7 +220,8 @@ std::string randomPart(std::mt19937& engine, bool allowSeparator) {
     return part;
 }
 
-TEST_F(TempDirTest, CanonicalFileRoundTripsByteForByte) {
+TEST_F(TempDirTest, CanonicalFileRoundTripsByteForByte)
+{
     std::mt19937 engine(20240611);
     std::vector<Entry> entries;
     std::string file = ";\r\n";
@@ -237,7 +243,8 @@ TEST_F(TempDirTest, CanonicalFileRoundTripsByteForByte) {
     }
 }
 
-TEST_F(TempDirTest, TableWrittenThenReadComesBackUnchanged) {
+TEST_F(TempDirTest, TableWrittenThenReadComesBackUnchanged)
+{
     WordStore written;
     written.Separator = '|';
     setEntries(written, {{"dog", "Hund|Rüde"}, {"", ""}, {"", "only right"}, {"  x ", " y  "}});
@@ -250,7 +257,8 @@ TEST_F(TempDirTest, TableWrittenThenReadComesBackUnchanged) {
     EXPECT_EQ(entriesOf(read), entriesOf(written));
 }
 
-TEST_F(TempDirTest, ReadingOverAnOldTableSetsBothPartsOfEveryEntry) {
+TEST_F(TempDirTest, ReadingOverAnOldTableSetsBothPartsOfEveryEntry)
+{
     const std::string first = dir.file("first.txt");
     const std::string second = dir.file("second.txt");
     writeBytes(first, ";\r\na;A\r\nb;B\r\nc;C\r\n");
@@ -267,7 +275,8 @@ TEST_F(TempDirTest, ReadingOverAnOldTableSetsBothPartsOfEveryEntry) {
 // ---------------------------------------------------------------------------------------------
 // Writing: exact bytes.
 
-TEST_F(TempDirTest, WriteDictionaryWritesExactBytes) {
+TEST_F(TempDirTest, WriteDictionaryWritesExactBytes)
+{
     WordStore store;
     store.Separator = ';';
     setEntries(store, {{"dog", "Hund"}, {"", ""}, {"", "abc"}, {"a", "b;c"}});
@@ -280,7 +289,8 @@ TEST_F(TempDirTest, WriteDictionaryWritesExactBytes) {
     EXPECT_EQ(readBytes(path), ";\r\ndog;Hund\r\n;\r\n;abc\r\na;b;c\r\n");
 }
 
-TEST_F(TempDirTest, WriteDictionaryOfEmptyTableWritesSeparatorLineOnly) {
+TEST_F(TempDirTest, WriteDictionaryOfEmptyTableWritesSeparatorLineOnly)
+{
     struct Row {
         char separator;
         std::string bytes;
@@ -298,7 +308,8 @@ TEST_F(TempDirTest, WriteDictionaryOfEmptyTableWritesSeparatorLineOnly) {
 // ---------------------------------------------------------------------------------------------
 // Clear table and remove entry.
 
-TEST(ClearTable, EmptiesValidEntriesAndOneSlotPast) {
+TEST(ClearTable, EmptiesValidEntriesAndOneSlotPast)
+{
     WordStore store;
     for (int i = 0; i < 5; ++i)
         store.Words[i] = WordPair{"right" + std::to_string(i), "left" + std::to_string(i)};
@@ -314,7 +325,8 @@ TEST(ClearTable, EmptiesValidEntriesAndOneSlotPast) {
     EXPECT_EQ(store.Words[4][kLeftPart], "left4");
 }
 
-TEST(ClearTable, EmptyTableEmptiesSlotZero) {
+TEST(ClearTable, EmptyTableEmptiesSlotZero)
+{
     WordStore store;
     store.Words[0] = WordPair{"stale", "entry"};
     store.clearTable();
@@ -322,7 +334,8 @@ TEST(ClearTable, EmptyTableEmptiesSlotZero) {
     EXPECT_EQ(store.WordCount, 0);
 }
 
-TEST(ClearTable, FullTableStopsAtLastSlot) {
+TEST(ClearTable, FullTableStopsAtLastSlot)
+{
     WordStore store;
     store.WordCount = WordStore::kTableSize;
     store.Words.front() = WordPair{"a", "b"};
@@ -334,7 +347,8 @@ TEST(ClearTable, FullTableStopsAtLastSlot) {
     EXPECT_EQ(store.WordCount, 0);
 }
 
-TEST(RemoveEntry, FirstMiddleAndLastOfThree) {
+TEST(RemoveEntry, FirstMiddleAndLastOfThree)
+{
     struct Row {
         int index;
         std::vector<Entry> left;
@@ -353,7 +367,8 @@ TEST(RemoveEntry, FirstMiddleAndLastOfThree) {
     }
 }
 
-TEST(RemoveEntry, OnlyEntryLeavesEmptyTable) {
+TEST(RemoveEntry, OnlyEntryLeavesEmptyTable)
+{
     WordStore store;
     setEntries(store, {{"a", "A"}});
     store.removeEntry(0);
@@ -361,7 +376,8 @@ TEST(RemoveEntry, OnlyEntryLeavesEmptyTable) {
     EXPECT_EQ(store.Words[0], WordPair{});
 }
 
-TEST_F(TempDirTest, RemoveThenWriteDropsThatLine) {
+TEST_F(TempDirTest, RemoveThenWriteDropsThatLine)
+{
     const std::string path = dir.file("words.txt");
     writeBytes(path, ";\r\na;A\r\nb;B\r\nc;C\r\n");
     WordStore store;
@@ -382,16 +398,19 @@ struct ErrorCase {
     bool failsOnWrite = true; // a missing file is simply created
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) {
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
-std::string plainFileInside(const TempDir& dir) {
+std::string plainFileInside(const TempDir& dir)
+{
     writeBytes(dir.file("plain"), ";\r\n");
     return dir.file("plain/words.txt");
 }
 
-std::string selfLink(const TempDir& dir) {
+std::string selfLink(const TempDir& dir)
+{
     std::filesystem::create_symlink("loop", dir.path() / "loop");
     return dir.file("loop");
 }
@@ -409,7 +428,8 @@ const ErrorCase kErrorCases[] = {
     {"link_loop", selfLink, ELOOP, "I/O error 40"},
 };
 
-std::vector<ErrorCase> writeErrorCases() {
+std::vector<ErrorCase> writeErrorCases()
+{
     std::vector<ErrorCase> cases;
     for (const ErrorCase& c : kErrorCases)
         if (c.failsOnWrite)
@@ -418,16 +438,17 @@ std::vector<ErrorCase> writeErrorCases() {
 }
 
 class DictionaryReadErrors : public ::testing::TestWithParam<ErrorCase> {
-  protected:
+protected:
     TempDir dir;
 };
 
 class DictionaryWriteErrors : public ::testing::TestWithParam<ErrorCase> {
-  protected:
+protected:
     TempDir dir;
 };
 
-TEST_P(DictionaryReadErrors, ReadFailsAndKeepsTheTable) {
+TEST_P(DictionaryReadErrors, ReadFailsAndKeepsTheTable)
+{
     const ErrorCase& c = GetParam();
     const std::string good = dir.file("good.txt");
     writeBytes(good, kDogCatFile);
@@ -443,7 +464,8 @@ TEST_P(DictionaryReadErrors, ReadFailsAndKeepsTheTable) {
     EXPECT_EQ(entriesOf(store), kDogCat);
 }
 
-TEST_P(DictionaryWriteErrors, WriteFails) {
+TEST_P(DictionaryWriteErrors, WriteFails)
+{
     const ErrorCase& c = GetParam();
     WordStore store;
     store.Separator = ';';
@@ -464,7 +486,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DictionaryReadErrors, ::testing::ValuesIn(kError
 INSTANTIATE_TEST_SUITE_P(Table, DictionaryWriteErrors, ::testing::ValuesIn(writeErrorCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TempDirTest, FolderStaysAFolderAfterRefusedWrite) {
+TEST_F(TempDirTest, FolderStaysAFolderAfterRefusedWrite)
+{
     std::filesystem::create_directory(dir.path() / "words.txt");
     WordStore store;
     store.Separator = ';';
@@ -472,7 +495,8 @@ TEST_F(TempDirTest, FolderStaysAFolderAfterRefusedWrite) {
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "words.txt"));
 }
 
-TEST_F(TempDirTest, FifoIsRefusedAtOnce) {
+TEST_F(TempDirTest, FifoIsRefusedAtOnce)
+{
     const std::string fifo = dir.file("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
@@ -504,14 +528,16 @@ TEST_F(TempDirTest, FifoIsRefusedAtOnce) {
 // ---------------------------------------------------------------------------------------------
 // The table's limit.
 
-std::string dictionaryOf(int entries, const std::string& tail = "") {
+std::string dictionaryOf(int entries, const std::string& tail = "")
+{
     std::string file = ";\r\n";
     for (int i = 0; i < entries; ++i)
         file += "left" + std::to_string(i) + ";right" + std::to_string(i) + "\r\n";
     return file + tail;
 }
 
-TEST_F(TempDirTest, FullTableReadsFine) {
+TEST_F(TempDirTest, FullTableReadsFine)
+{
     struct Row {
         const char* name;
         std::string tail;
@@ -535,7 +561,8 @@ TEST_F(TempDirTest, FullTableReadsFine) {
     }
 }
 
-TEST_F(TempDirTest, OneEntryTooManyIsRefused) {
+TEST_F(TempDirTest, OneEntryTooManyIsRefused)
+{
     struct Row {
         const char* name;
         std::string file;

@@ -11,7 +11,8 @@
 namespace nivordo {
 namespace {
 
-TEST(IntervalForPosition, SliderPositions) {
+TEST(IntervalForPosition, SliderPositions)
+{
     struct Row {
         int position;
         int milliseconds;
@@ -23,7 +24,8 @@ TEST(IntervalForPosition, SliderPositions) {
     }
 }
 
-TEST(WordDraw, EmptyTableGivesZero) {
+TEST(WordDraw, EmptyTableGivesZero)
+{
     WordDraw draw(7);
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(draw(0), 0);
@@ -31,7 +33,8 @@ TEST(WordDraw, EmptyTableGivesZero) {
     }
 }
 
-TEST(WordDraw, StaysBelowTheCount) {
+TEST(WordDraw, StaysBelowTheCount)
+{
     WordDraw seeded(12345);
     WordDraw unseeded;
     for (const int count : {1, 2, 3, 7, 100, WordStore::kTableSize}) {
@@ -45,7 +48,8 @@ TEST(WordDraw, StaysBelowTheCount) {
     }
 }
 
-TEST(WordDraw, EveryIndexComesUp) {
+TEST(WordDraw, EveryIndexComesUp)
+{
     for (const unsigned seed : {1u, 42u, 2024u}) {
         for (const int count : {2, 5, 10}) {
             WordDraw draw(seed);
@@ -58,7 +62,8 @@ TEST(WordDraw, EveryIndexComesUp) {
     }
 }
 
-TEST(WordDraw, SameSeedSameSequence) {
+TEST(WordDraw, SameSeedSameSequence)
+{
     WordDraw a(99);
     WordDraw b(99);
     std::vector<int> first, second;
@@ -71,14 +76,16 @@ TEST(WordDraw, SameSeedSameSequence) {
 }
 
 // "L3", "R3": built by appending, which GCC 12's -Wrestrict does not misread at -O2.
-std::string part(char side, int index) {
+std::string part(char side, int index)
+{
     std::string text(1, side);
     text += std::to_string(index);
     return text;
 }
 
 // Entry i has the left part "Li" and the right part "Ri".
-WordStore storeOf(int count) {
+WordStore storeOf(int count)
+{
     WordStore store;
     for (int i = 0; i < count; ++i)
         store.Words[i] = WordPair{part('R', i), part('L', i)};
@@ -86,7 +93,8 @@ WordStore storeOf(int count) {
     return store;
 }
 
-TEST(RunPhase, QuestionThenAnswerOfTheSameEntry) {
+TEST(RunPhase, QuestionThenAnswerOfTheSameEntry)
+{
     const WordStore store = storeOf(5);
     WordDraw draw(3);
     DrillState state;
@@ -110,7 +118,8 @@ TEST(RunPhase, QuestionThenAnswerOfTheSameEntry) {
     }
 }
 
-TEST(RunPhase, DirectionIsReadAtEveryPhase) {
+TEST(RunPhase, DirectionIsReadAtEveryPhase)
+{
     struct Row {
         bool reversedAtQuestion;
         bool reversedAtAnswer;
@@ -128,7 +137,8 @@ TEST(RunPhase, DirectionIsReadAtEveryPhase) {
     }
 }
 
-TEST(RunPhase, OneEntryIsAlwaysAsked) {
+TEST(RunPhase, OneEntryIsAlwaysAsked)
+{
     const WordStore store = storeOf(1);
     WordDraw draw;
     DrillState state{true, 0};
@@ -138,7 +148,8 @@ TEST(RunPhase, OneEntryIsAlwaysAsked) {
     }
 }
 
-TEST(RunPhase, EmptyTableShowsEmptyParts) {
+TEST(RunPhase, EmptyTableShowsEmptyParts)
+{
     WordStore store = storeOf(3);
     store.clearTable();
     WordDraw draw(5);
@@ -153,7 +164,8 @@ TEST(RunPhase, EmptyTableShowsEmptyParts) {
     EXPECT_TRUE(state.AskNext);
 }
 
-TEST(RunPhase, AnswerAfterTheTableChangedUsesTheSameSlot) {
+TEST(RunPhase, AnswerAfterTheTableChangedUsesTheSameSlot)
+{
     // A question on slot 5, then a shorter dictionary is loaded before the answer.
     WordStore store = storeOf(6);
     DrillState state{false, 5};
@@ -172,7 +184,8 @@ TEST(RunPhase, AnswerAfterTheTableChangedUsesTheSameSlot) {
     EXPECT_EQ(question.left, state.CurWord == 0 ? "dog" : "cat");
 }
 
-TEST(RunPhase, StartsWithAnAnswerWhenNotAsked) {
+TEST(RunPhase, StartsWithAnAnswerWhenNotAsked)
+{
     // A freshly made state is in the answer phase of entry 0, as at start-up.
     const WordStore store = storeOf(3);
     WordDraw draw(4);

@@ -30,7 +30,8 @@ struct Snapshot {
     std::string bytes;                // small regular files only
     std::vector<std::string> listing; // folders only
 
-    static Snapshot of(const std::string& path) {
+    static Snapshot of(const std::string& path)
+    {
         Snapshot s;
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0)

@@ -32,7 +32,8 @@ struct Entry {
     bool operator==(const Entry&) const = default;
 };
 
-std::vector<Entry> entriesOf(const WordStore& store) {
+std::vector<Entry> entriesOf(const WordStore& store)
+{
     std::vector<Entry> entries;
     for (int i = 0; i < store.WordCount; ++i)
         entries.push_back({store.Words[i][kLeftPart], store.Words[i][kRightPart]});
@@ -42,7 +43,8 @@ std::vector<Entry> entriesOf(const WordStore& store) {
 // The two entries every store holds before it reads a hostile input.
 const std::vector<Entry> kBefore = {{"dog", "Hund"}, {"cat", "Katze"}};
 
-std::string randomBytes(size_t size, unsigned seed) {
+std::string randomBytes(size_t size, unsigned seed)
+{
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> byte(0, 255);
     std::string bytes(size, '\0');
@@ -52,7 +54,8 @@ std::string randomBytes(size_t size, unsigned seed) {
 }
 
 // Every byte value but the three that end a line or the text, around a separator of 0xFF.
-std::string everyByteFile() {
+std::string everyByteFile()
+{
     std::string file = "\xff\r\n";
     for (int b = 0; b < 255; ++b) {
         if (b == '\r' || b == '\n' || b == 26)
@@ -70,7 +73,8 @@ std::string everyByteFile() {
 constexpr size_t kHugeLine = 100u << 20;
 
 // memcmp by pages: a byte-by-byte loop takes seconds over 100 MB in a debug build.
-bool allNul(std::string_view bytes) {
+bool allNul(std::string_view bytes)
+{
     static const char zeros[4096] = {};
     for (size_t at = 0; at < bytes.size(); at += sizeof zeros) {
         const size_t n = std::min(sizeof zeros, bytes.size() - at);
@@ -82,7 +86,8 @@ bool allNul(std::string_view bytes) {
 
 // `head`, then a hole of `fill` NUL bytes, then `tail`. Sparse, so 100 MB cost no disk time.
 void writeHugeFile(const std::string& path, std::string_view head, size_t fill,
-                   std::string_view tail) {
+                   std::string_view tail)
+{
     writeBytes(path, head);
     fs::resize_file(path, head.size() + fill);
     std::ofstream out(path, std::ios::binary | std::ios::app);
@@ -91,7 +96,8 @@ void writeHugeFile(const std::string& path, std::string_view head, size_t fill,
         throw std::runtime_error("cannot write " + path);
 }
 
-std::string linesFile(int lines) {
+std::string linesFile(int lines)
+{
     std::string file = ";\r\n";
     for (int i = 0; i < lines; ++i)
         file += "w" + std::to_string(i) + ";v" + std::to_string(i) + "\r\n";
@@ -113,11 +119,13 @@ struct HostileInput {
     std::function<void(const Settings&)> settings;
 };
 
-void noLineBytes(const std::string& text) {
+void noLineBytes(const std::string& text)
+{
     EXPECT_EQ(text.find_first_of(std::string_view("\r\n\x1a", 3)), std::string::npos);
 }
 
-void soundTable(const WordStore& store) {
+void soundTable(const WordStore& store)
+{
     EXPECT_GE(store.WordCount, 0);
     EXPECT_LE(store.WordCount, WordStore::kTableSize);
     for (const Entry& entry : entriesOf(store)) {
@@ -127,14 +135,16 @@ void soundTable(const WordStore& store) {
     }
 }
 
-void emptySettings(const Settings& settings) {
+void emptySettings(const Settings& settings)
+{
     EXPECT_EQ(settings.dictionaryPath, "");
     EXPECT_EQ(settings.langName, "");
 }
 
 const DictionaryOutcome kAccessDenied{5, "File access denied", {}};
 
-std::vector<HostileInput> hostileInputs() {
+std::vector<HostileInput> hostileInputs()
+{
     using namespace std::string_literals;
     return {
         {"random_binary",
@@ -236,11 +246,13 @@ std::vector<HostileInput> hostileInputs() {
 
 class HostileRead : public ::testing::TestWithParam<HostileInput> {};
 
-void PrintTo(const HostileInput& input, std::ostream* os) {
+void PrintTo(const HostileInput& input, std::ostream* os)
+{
     *os << input.name;
 }
 
-TEST_P(HostileRead, AsDictionary) {
+TEST_P(HostileRead, AsDictionary)
+{
     const HostileInput& input = GetParam();
     TempDir dir;
     const std::string path = input.make(dir);
@@ -272,7 +284,8 @@ TEST_P(HostileRead, AsDictionary) {
     EXPECT_EQ(Snapshot::of(path), before);
 }
 
-TEST_P(HostileRead, AsSettingsFile) {
+TEST_P(HostileRead, AsSettingsFile)
+{
     const HostileInput& input = GetParam();
     TempDir dir;
     const std::string path = input.make(dir);

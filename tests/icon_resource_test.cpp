@@ -8,14 +8,16 @@
 class IconResourceTest : public QObject {
     Q_OBJECT
 
-  private slots:
-    void eachSize_data() {
+private slots:
+    void eachSize_data()
+    {
         QTest::addColumn<int>("size");
         for (const int size : {16, 24, 32, 48, 64, 128, 256})
             QTest::addRow("%d", size) << size;
     }
 
-    void eachSize() {
+    void eachSize()
+    {
         QFETCH(int, size);
         const QString path = QStringLiteral(":/icons/nivordo-%1.png").arg(size);
         const QImage image(path);
@@ -24,7 +26,8 @@ class IconResourceTest : public QObject {
         QVERIFY(image.hasAlphaChannel());
     }
 
-    void iconOfTheWindow() {
+    void iconOfTheWindow()
+    {
         QIcon icon;
         for (const int size : {16, 24, 32})
             icon.addFile(QStringLiteral(":/icons/nivordo-%1.png").arg(size));

@@ -10,7 +10,8 @@
 namespace nivordo {
 namespace {
 
-TEST(IoErrorFromCode, MessagesOfTheTable) {
+TEST(IoErrorFromCode, MessagesOfTheTable)
+{
     struct Row {
         int code;
         const char* message;
@@ -27,7 +28,8 @@ TEST(IoErrorFromCode, MessagesOfTheTable) {
 
 class IoErrorFromErrno : public tests::TempDirTest {};
 
-TEST_F(IoErrorFromErrno, MapsByMeaning) {
+TEST_F(IoErrorFromErrno, MapsByMeaning)
+{
     const std::string inDir = dir.file("missing.txt");
     const std::string inMissingDir = dir.file("nofolder/missing.txt");
     struct Row {

@@ -30,7 +30,8 @@ const QByteArray kThreeWords = "|notes\r\nalpha|one\r\nbeta|two\r\ngamma|three\r
 const QString kQuestion = "yesno: Delete | You realy want to delete this word?";
 
 // The nine translatable captions in the order the language is applied, access keys removed.
-QStringList captions(const TForm1& w) {
+QStringList captions(const TForm1& w)
+{
     return {withoutAccessKeyMarks(w.File1->menuAction()->text()),
             withoutAccessKeyMarks(w.About->text()),
             withoutAccessKeyMarks(w.Help1->menuAction()->text()),
@@ -43,7 +44,8 @@ QStringList captions(const TForm1& w) {
 }
 
 // The valid entries as "left|right", whatever the dictionary's separator.
-QByteArrayList table(const TForm1& w) {
+QByteArrayList table(const TForm1& w)
+{
     QByteArrayList entries;
     for (int i = 0; i < w.words.WordCount; ++i)
         entries << QByteArray::fromStdString(w.words.Words[i][kLeftPart] + "|" +
@@ -52,7 +54,8 @@ QByteArrayList table(const TForm1& w) {
 }
 
 // The dictionary file that a table of "left|right" entries is written as, with separator '|'.
-QByteArray fileOf(const QByteArrayList& entries) {
+QByteArray fileOf(const QByteArrayList& entries)
+{
     QByteArray bytes = "|\r\n";
     for (const QByteArray& entry : entries)
         bytes += entry + "\r\n";
@@ -61,7 +64,8 @@ QByteArray fileOf(const QByteArrayList& entries) {
 
 // Which file a path names and when it was last written: a save replaces the file by renaming
 // a new one over it, so a write changes the inode even when the bytes stay the same.
-QString identity(const std::string& path) {
+QString identity(const std::string& path)
+{
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return QStringLiteral("missing");
@@ -71,13 +75,15 @@ QString identity(const std::string& path) {
         .arg(st.st_mtim.tv_nsec);
 }
 
-QByteArray bytes(const std::string& text) {
+QByteArray bytes(const std::string& text)
+{
     return QByteArray::fromStdString(text);
 }
 
 // Runs questions until entry `index` is the one on display, then stops the drill, as a user
 // does who waits for that word. False when the draw never picked it.
-bool showEntry(TForm1& w, int index) {
+bool showEntry(TForm1& w, int index)
+{
     for (int attempt = 0; attempt < 1000; ++attempt) {
         w.start->Click();
         const bool shown = w.drill.CurWord == index;
@@ -91,7 +97,8 @@ bool showEntry(TForm1& w, int index) {
 enum class CloseBy { CloseCall, QuitItem, CtrlQ };
 
 // Closes the shown window the way `how` says; true when it closed.
-bool closeWindow(TForm1& w, CloseBy how) {
+bool closeWindow(TForm1& w, CloseBy how)
+{
     switch (how) {
     case CloseBy::CloseCall:
         w.close();
@@ -113,7 +120,7 @@ Q_DECLARE_METATYPE(CloseBy)
 class LifecycleTest : public QObject {
     Q_OBJECT
 
-  private:
+private:
     std::unique_ptr<test::TestFolder> exe; // the executable's folder
     std::unique_ptr<test::ScriptedDialogs> dialogs;
     QString workingFolder;
@@ -126,7 +133,8 @@ class LifecycleTest : public QObject {
     // langs/, and a settings file naming both (written with LF and a third line, so that a
     // rewrite at close shows).
     std::string remember(const QByteArray& dictionary = kThreeWords,
-                         const QString& dictionaryName = "words.txt") {
+                         const QString& dictionaryName = "words.txt")
+    {
         const std::string file = exe->write(dictionaryName, dictionary);
         exe->write("langs/german", kGermanFile);
         exe->write("nivordo.ini", bytes(file) + "\ngerman\nleft over\n");
@@ -134,24 +142,28 @@ class LifecycleTest : public QObject {
     }
 
     // Shows the window and waits until it has the keyboard, as after a real start.
-    static bool showActive(TForm1& w) {
+    static bool showActive(TForm1& w)
+    {
         w.show();
         return QTest::qWaitForWindowActive(&w);
     }
 
     // Deletes the entry on display after the user says Yes.
-    void deleteShown(TForm1& w) {
+    void deleteShown(TForm1& w)
+    {
         dialogs->answerYesNo(true);
         w.del->click();
     }
 
-  private slots:
+private slots:
     void initTestCase() { workingFolder = QDir::currentPath(); }
-    void init() {
+    void init()
+    {
         exe = std::make_unique<test::TestFolder>();
         dialogs = std::make_unique<test::ScriptedDialogs>();
     }
-    void cleanup() {
+    void cleanup()
+    {
         QDir::setCurrent(workingFolder); // the open dialog moves it to the chosen file's folder
         QCOMPARE(dialogs->problems(), QStringList());
     }
@@ -181,13 +193,15 @@ class LifecycleTest : public QObject {
     void loadedDictionaryIsSavedWhileModified();
 };
 
-void LifecycleTest::firstRunAsksForDictionaryThenReportsLanguage_data() {
+void LifecycleTest::firstRunAsksForDictionaryThenReportsLanguage_data()
+{
     QTest::addColumn<bool>("choose");
     QTest::addRow("load cancelled") << false;
     QTest::addRow("dictionary chosen") << true;
 }
 
-void LifecycleTest::firstRunAsksForDictionaryThenReportsLanguage() {
+void LifecycleTest::firstRunAsksForDictionaryThenReportsLanguage()
+{
     QFETCH(bool, choose);
     const std::string dictionary = exe->write("lists/words.txt", ";\r\ncat;Katze\r\n\r\n");
     dialogs->answerFile(choose ? std::optional(QString::fromStdString(dictionary)) : std::nullopt);
@@ -210,7 +224,8 @@ void LifecycleTest::firstRunAsksForDictionaryThenReportsLanguage() {
     QCOMPARE(exe->read("lists/words.txt"), QByteArray(";\r\ncat;Katze\r\n\r\n"));
 }
 
-void LifecycleTest::unreadableRememberedDictionaryOpensLoad_data() {
+void LifecycleTest::unreadableRememberedDictionaryOpensLoad_data()
+{
     QTest::addColumn<QString>("remembered"); // inside the executable's folder; empty: no path
     QTest::addRow("file deleted") << "words.txt";
     QTest::addRow("folder deleted") << "gone/words.txt";
@@ -218,7 +233,8 @@ void LifecycleTest::unreadableRememberedDictionaryOpensLoad_data() {
     QTest::addRow("path of a folder") << "langs";
 }
 
-void LifecycleTest::unreadableRememberedDictionaryOpensLoad() {
+void LifecycleTest::unreadableRememberedDictionaryOpensLoad()
+{
     QFETCH(QString, remembered);
     const QByteArray firstLine = remembered.isEmpty() ? QByteArray() : bytes(path(remembered));
     exe->write("langs/german", kGermanFile);
@@ -239,7 +255,8 @@ void LifecycleTest::unreadableRememberedDictionaryOpensLoad() {
     QCOMPARE(w.Label2->caption(), QString());
 }
 
-void LifecycleTest::dictionaryChosenAtStartUpIsRecorded() {
+void LifecycleTest::dictionaryChosenAtStartUpIsRecorded()
+{
     exe->write("langs/german", kGermanFile);
     exe->write("nivordo.ini", bytes(path("gone.txt")) + "\r\ngerman\r\n");
     const std::string chosen = exe->write("new.txt", ";\r\na;1\r\n\r\nb;2\r\n");
@@ -257,7 +274,8 @@ void LifecycleTest::dictionaryChosenAtStartUpIsRecorded() {
     QCOMPARE(settings(), bytes(chosen) + "\r\ngerman\r\n");
 }
 
-void LifecycleTest::restartRestoresDictionaryAndLanguage_data() {
+void LifecycleTest::restartRestoresDictionaryAndLanguage_data()
+{
     QTest::addColumn<QString>("languageFile");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("foundAtRestart");
@@ -268,7 +286,8 @@ void LifecycleTest::restartRestoresDictionaryAndLanguage_data() {
                                     << "german.ini" << false;
 }
 
-void LifecycleTest::restartRestoresDictionaryAndLanguage() {
+void LifecycleTest::restartRestoresDictionaryAndLanguage()
+{
     QFETCH(QString, languageFile);
     QFETCH(QString, name);
     QFETCH(bool, foundAtRestart);
@@ -305,13 +324,15 @@ void LifecycleTest::restartRestoresDictionaryAndLanguage() {
     QCOMPARE(identity(dictionary), before);
 }
 
-void LifecycleTest::failedLoadAtStartUpEndsStartUp_data() {
+void LifecycleTest::failedLoadAtStartUpEndsStartUp_data()
+{
     QTest::addColumn<bool>("languagePresent");
     QTest::addRow("language file present") << true;  // applying it would translate
     QTest::addRow("language file missing") << false; // applying it would report it
 }
 
-void LifecycleTest::failedLoadAtStartUpEndsStartUp() {
+void LifecycleTest::failedLoadAtStartUpEndsStartUp()
+{
     QFETCH(bool, languagePresent);
     if (languagePresent)
         exe->write("langs/german", kGermanFile);
@@ -343,7 +364,8 @@ void LifecycleTest::failedLoadAtStartUpEndsStartUp() {
     QCOMPARE(settings(), bytes(dictionary) + "\r\ngerman\r\n");
 }
 
-void LifecycleTest::deleteWritesTheFileAtOnce_data() {
+void LifecycleTest::deleteWritesTheFileAtOnce_data()
+{
     QTest::addColumn<QByteArray>("dictionary");
     QTest::addColumn<int>("index");
     QTest::addColumn<QByteArrayList>("left");
@@ -355,7 +377,8 @@ void LifecycleTest::deleteWritesTheFileAtOnce_data() {
                                            << 0 << QByteArrayList{"|", "gamma|three"};
 }
 
-void LifecycleTest::deleteWritesTheFileAtOnce() {
+void LifecycleTest::deleteWritesTheFileAtOnce()
+{
     QFETCH(QByteArray, dictionary);
     QFETCH(int, index);
     QFETCH(QByteArrayList, left);
@@ -386,7 +409,8 @@ void LifecycleTest::deleteWritesTheFileAtOnce() {
     QCOMPARE(settings(), bytes(file) + "\ngerman\nleft over\n");
 }
 
-void LifecycleTest::deleteEveryEntryInTurn() {
+void LifecycleTest::deleteEveryEntryInTurn()
+{
     remember();
     TForm1 w(*dialogs, path());
     QByteArrayList expected = table(w);
@@ -410,13 +434,15 @@ void LifecycleTest::deleteEveryEntryInTurn() {
     QCOMPARE(identity(path("words.txt")), before);
 }
 
-void LifecycleTest::answeringNo_data() {
+void LifecycleTest::answeringNo_data()
+{
     QTest::addColumn<bool>("deletedBefore");
     QTest::addRow("before any deletion") << false; // nothing is written
     QTest::addRow("after a deletion") << true;     // the file is written again, unchanged
 }
 
-void LifecycleTest::answeringNo() {
+void LifecycleTest::answeringNo()
+{
     QFETCH(bool, deletedBefore);
     const std::string file = remember();
     TForm1 w(*dialogs, path());
@@ -444,7 +470,8 @@ void LifecycleTest::answeringNo() {
     QVERIFY(w.del->isEnabled());
 }
 
-void LifecycleTest::deleteWithNothingToRemove_data() {
+void LifecycleTest::deleteWithNothingToRemove_data()
+{
     QTest::addColumn<QString>("situation");
     QTest::newRow("empty dictionary") << "empty dictionary";
     QTest::newRow("start-up Load cancelled") << "start-up Load cancelled";
@@ -452,7 +479,8 @@ void LifecycleTest::deleteWithNothingToRemove_data() {
     QTest::newRow("no question shown yet") << "no question shown yet";
 }
 
-void LifecycleTest::deleteWithNothingToRemove() {
+void LifecycleTest::deleteWithNothingToRemove()
+{
     QFETCH(QString, situation);
     const std::string file = remember(situation == "empty dictionary" ? "|\r\n" : kThreeWords);
     const std::string other = exe->write("other.txt", ";\r\nx;1\r\ny;2\r\n");
@@ -483,7 +511,8 @@ void LifecycleTest::deleteWithNothingToRemove() {
     QCOMPARE(identity(other), otherBefore);
 }
 
-void LifecycleTest::closeWritesSettingsAndOnlyAChangedDictionary_data() {
+void LifecycleTest::closeWritesSettingsAndOnlyAChangedDictionary_data()
+{
     QTest::addColumn<CloseBy>("how");
     QTest::addColumn<bool>("deleted");
     QTest::addRow("close, nothing deleted") << CloseBy::CloseCall << false;
@@ -494,7 +523,8 @@ void LifecycleTest::closeWritesSettingsAndOnlyAChangedDictionary_data() {
     QTest::addRow("Ctrl+Q after a deletion") << CloseBy::CtrlQ << true;
 }
 
-void LifecycleTest::closeWritesSettingsAndOnlyAChangedDictionary() {
+void LifecycleTest::closeWritesSettingsAndOnlyAChangedDictionary()
+{
     QFETCH(CloseBy, how);
     QFETCH(bool, deleted);
     const std::string file = remember();
@@ -513,14 +543,16 @@ void LifecycleTest::closeWritesSettingsAndOnlyAChangedDictionary() {
     QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
 }
 
-void LifecycleTest::failedCloseKeepsWindowOpenAndRetries_data() {
+void LifecycleTest::failedCloseKeepsWindowOpenAndRetries_data()
+{
     QTest::addColumn<CloseBy>("how");
     QTest::addRow("close") << CloseBy::CloseCall;
     QTest::addRow("Quit") << CloseBy::QuitItem;
     QTest::addRow("Ctrl+Q") << CloseBy::CtrlQ;
 }
 
-void LifecycleTest::failedCloseKeepsWindowOpenAndRetries() {
+void LifecycleTest::failedCloseKeepsWindowOpenAndRetries()
+{
     QFETCH(CloseBy, how);
     const std::string file = remember(kThreeWords, "lists/words.txt");
     const QByteArray remembered = settings();
@@ -544,7 +576,8 @@ void LifecycleTest::failedCloseKeepsWindowOpenAndRetries() {
     QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
 }
 
-void LifecycleTest::emptiedTableIsNeverSaved_data() {
+void LifecycleTest::emptiedTableIsNeverSaved_data()
+{
     QTest::addColumn<QString>("chosen"); // empty: the user cancels
     QTest::addColumn<QString>("error");
     QTest::addRow("Load cancelled") << QString() << QString();
@@ -554,7 +587,8 @@ void LifecycleTest::emptiedTableIsNeverSaved_data() {
                                       << "error: File access denied.";
 }
 
-void LifecycleTest::emptiedTableIsNeverSaved() {
+void LifecycleTest::emptiedTableIsNeverSaved()
+{
     QFETCH(QString, chosen);
     QFETCH(QString, error);
     const std::string file = remember();
@@ -592,7 +626,8 @@ void LifecycleTest::emptiedTableIsNeverSaved() {
     QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
 }
 
-void LifecycleTest::loadedDictionaryIsSavedWhileModified() {
+void LifecycleTest::loadedDictionaryIsSavedWhileModified()
+{
     // The modified flag outlives a Load: the loaded file is saved at close, in its own format.
     remember();
     const std::string other = exe->write("other.txt", ";rest\r\nx;1\r\n\r\ny;2\r\n");

@@ -81,11 +81,11 @@ void MainWindowTest::layoutAndStartValues()
 {
     TForm1& w = open();
     const QList<std::pair<QWidget*, QRect>> layout = {
-        {w.Shape2, {8, 8, 249, 169}},    {w.Bevel2, {8, 8, 249, 169}},
-        {w.Shape1, {272, 8, 249, 169}},  {w.Bevel1, {272, 8, 249, 169}},
-        {w.Label2, {280, 16, 233, 153}}, {w.Label1, {16, 16, 233, 153}},
-        {w.start, {544, 16, 121, 25}},   {w.StatusBar1, {0, 189, 678, 19}},
-        {w.del, {544, 48, 121, 25}},     {w.TrackBar1, {544, 88, 121, 45}},
+        {w.Shape2, {8, 8, 249, 169}},     {w.Bevel2, {8, 8, 249, 169}},
+        {w.Shape1, {272, 8, 249, 169}},   {w.Bevel1, {272, 8, 249, 169}},
+        {w.Label2, {280, 16, 233, 153}},  {w.Label1, {16, 16, 233, 153}},
+        {w.start, {544, 16, 121, 25}},    {w.StatusBar1, {0, 189, 678, 19}},
+        {w.del, {544, 48, 121, 25}},      {w.TrackBar1, {544, 88, 121, 45}},
         {w.reverse, {544, 136, 121, 25}},
     };
     for (const auto& [widget, rect] : layout)
@@ -126,8 +126,10 @@ void MainWindowTest::drillAlternatesQuestionAndAnswer_data()
     QTest::addColumn<int>("direction");
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("answer");
-    QTest::addRow("normal") << 0 << "dog" << "Hund";
-    QTest::addRow("reversed") << 1 << "Hund" << "dog";
+    QTest::addRow("normal") << 0 << "dog"
+                            << "Hund";
+    QTest::addRow("reversed") << 1 << "Hund"
+                              << "dog";
 }
 
 void MainWindowTest::drillAlternatesQuestionAndAnswer()
@@ -331,7 +333,8 @@ void MainWindowTest::ampersandIsAnAccessKeyInDisplays()
 
 void MainWindowTest::invalidBytesShowAsReplacementCharacter()
 {
-    TForm1& w = open(";\r\n\xff\x41;Stra\xc3\x9f" "e\r\n");
+    TForm1& w = open(";\r\n\xff\x41;Stra\xc3\x9f"
+                     "e\r\n");
     w.start->Click();
     w.Timer1Timer();
     QCOMPARE(w.Label1->caption(), QString("\uFFFDA"));
@@ -346,12 +349,12 @@ void MainWindowTest::menuAccessKeys_data()
     QTest::addColumn<QByteArray>("langText");
     QTest::addColumn<QStringList>("shown"); // File, Help, Load, Language, Quit, About
     QTest::addRow("built-in") << QByteArray("[lang]\r\n")
-                              << QStringList{"&File", "&Help", "&Load...", "L&anguage...", "&Quit",
-                                             "&About..."};
-    QTest::addRow("translated") << QByteArray("[lang]\r\nFile=Datei\r\nHelp=Hilfe\r\nLoad...=Laden...\r\n"
-                                              "Language...=Sprache...\r\nQuit=Beenden\r\nAbout...=Über...\r\n")
-                                << QStringList{"&Datei", "&Hilfe", "&Laden...", "&Sprache...",
-                                               "&Beenden", "Ü&ber..."};
+                              << QStringList{"&File",        "&Help", "&Load...",
+                                             "L&anguage...", "&Quit", "&About..."};
+    QTest::addRow("translated")
+        << QByteArray("[lang]\r\nFile=Datei\r\nHelp=Hilfe\r\nLoad...=Laden...\r\n"
+                      "Language...=Sprache...\r\nQuit=Beenden\r\nAbout...=Über...\r\n")
+        << QStringList{"&Datei", "&Hilfe", "&Laden...", "&Sprache...", "&Beenden", "Ü&ber..."};
     QTest::addRow("no Latin letters")
         << QByteArray("[lang]\r\nFile=Файл\r\nHelp=Справка\r\nLoad...=Открыть...\r\n")
         << QStringList{"Файл", "Справка", "Открыть...", "&Language...", "&Quit", "&About..."};
@@ -362,8 +365,12 @@ void MainWindowTest::menuAccessKeys()
     QFETCH(QByteArray, langText);
     QFETCH(QStringList, shown);
     TForm1& w = open(kOneWord, "lang", langText);
-    const QStringList actual = {w.File1->menuAction()->text(), w.Help1->menuAction()->text(),
-                                w.Load1->text(), w.Language1->text(), w.Quit1->text(), w.About->text()};
+    const QStringList actual = {w.File1->menuAction()->text(),
+                                w.Help1->menuAction()->text(),
+                                w.Load1->text(),
+                                w.Language1->text(),
+                                w.Quit1->text(),
+                                w.About->text()};
     QCOMPARE(actual, shown);
 }
 
@@ -384,7 +391,8 @@ void MainWindowTest::missingLanguageFileIsReported()
 void MainWindowTest::languageDialogOpensAtLangsOfWorkingFolder()
 {
     TForm1& w = open();
-    const std::string chosen = folder->write("mine/Deutsch.ini", "[Deutsch.ini]\r\nReverse=Umkehren\r\n");
+    const std::string chosen =
+        folder->write("mine/Deutsch.ini", "[Deutsch.ini]\r\nReverse=Umkehren\r\n");
     QDir::setCurrent(QString::fromStdString(folder->path()));
     dialogs->answerFile(QString::fromStdString(chosen));
     w.Language1->Click();

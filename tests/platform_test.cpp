@@ -42,16 +42,19 @@ void PlatformTest::accessKeys_data()
     QTest::addRow("top level") << QStringList{"File", "Help"} << QStringList{"&File", "&Help"};
     QTest::addRow("file menu, L taken") << QStringList{"Load...", "Language...", "Quit"}
                                         << QStringList{"&Load...", "L&anguage...", "&Quit"};
-    QTest::addRow("case does not matter") << QStringList{"load", "Language"}
-                                          << QStringList{"&load", "L&anguage"};
-    QTest::addRow("no Latin letter") << QStringList{"Файл", "Справка"} << QStringList{"Файл", "Справка"};
-    QTest::addRow("mixed scripts") << QStringList{"Файл F", "Справка"} << QStringList{"Файл &F", "Справка"};
+    QTest::addRow("case does not matter")
+        << QStringList{"load", "Language"} << QStringList{"&load", "L&anguage"};
+    QTest::addRow("no Latin letter")
+        << QStringList{"Файл", "Справка"} << QStringList{"Файл", "Справка"};
+    QTest::addRow("mixed scripts")
+        << QStringList{"Файл F", "Справка"} << QStringList{"Файл &F", "Справка"};
     QTest::addRow("digits count") << QStringList{"1st", "1nd"} << QStringList{"&1st", "1&nd"};
-    QTest::addRow("marked key is taken") << QStringList{"&Open", "Options"}
-                                         << QStringList{"&Open", "O&ptions"};
-    QTest::addRow("all letters taken") << QStringList{"ab", "ba", "ab"} << QStringList{"&ab", "&ba", "ab"};
-    QTest::addRow("doubled ampersand is text") << QStringList{"Salt && Pepper"}
-                                               << QStringList{"&Salt && Pepper"};
+    QTest::addRow("marked key is taken")
+        << QStringList{"&Open", "Options"} << QStringList{"&Open", "O&ptions"};
+    QTest::addRow("all letters taken")
+        << QStringList{"ab", "ba", "ab"} << QStringList{"&ab", "&ba", "ab"};
+    QTest::addRow("doubled ampersand is text")
+        << QStringList{"Salt && Pepper"} << QStringList{"&Salt && Pepper"};
 }
 
 void PlatformTest::accessKeys()
@@ -71,7 +74,8 @@ void PlatformTest::labelMarkup_data()
     QTest::addRow("access key") << "R&D" << open + "R<u>D</u>" + close << "RD";
     QTest::addRow("doubled") << "a&&b" << open + "a&amp;b" + close << "a&b";
     QTest::addRow("trailing") << "a&" << open + "a&amp;" + close << "a&";
-    QTest::addRow("markup is text") << "<b>x</b>" << open + "&lt;b&gt;x&lt;/b&gt;" + close << "<b>x</b>";
+    QTest::addRow("markup is text")
+        << "<b>x</b>" << open + "&lt;b&gt;x&lt;/b&gt;" + close << "<b>x</b>";
     QTest::addRow("blanks kept") << " dog " << open + " dog " + close << " dog ";
 }
 
@@ -88,13 +92,20 @@ void PlatformTest::fullStop_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::addRow("letter") << "File not found" << "File not found.";
-    QTest::addRow("digit") << "I/O error 28" << "I/O error 28.";
-    QTest::addRow("empty") << "" << "";
-    QTest::addRow("full stop") << "Done." << "Done.";
-    QTest::addRow("sorts below") << "Oops!" << "Oops!";
-    QTest::addRow("comma") << "a," << "a,";
-    QTest::addRow("slash") << "a/" << "a/.";
+    QTest::addRow("letter") << "File not found"
+                            << "File not found.";
+    QTest::addRow("digit") << "I/O error 28"
+                           << "I/O error 28.";
+    QTest::addRow("empty") << ""
+                           << "";
+    QTest::addRow("full stop") << "Done."
+                               << "Done.";
+    QTest::addRow("sorts below") << "Oops!"
+                                 << "Oops!";
+    QTest::addRow("comma") << "a,"
+                           << "a,";
+    QTest::addRow("slash") << "a/"
+                           << "a/.";
 }
 
 void PlatformTest::fullStop()
@@ -211,9 +222,15 @@ void PlatformTest::openDialogAddsDefaultExtension_data()
     QTest::addColumn<QString>("defaultExt");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("chosen");
-    QTest::addRow("typed without extension") << "txt" << "words" << "words.txt";
-    QTest::addRow("typed with extension") << "txt" << "words.lst" << "words.lst";
-    QTest::addRow("no default extension") << "" << "german" << "german";
+    QTest::addRow("typed without extension") << "txt"
+                                             << "words"
+                                             << "words.txt";
+    QTest::addRow("typed with extension") << "txt"
+                                          << "words.lst"
+                                          << "words.lst";
+    QTest::addRow("no default extension") << ""
+                                          << "german"
+                                          << "german";
 }
 
 void PlatformTest::openDialogAddsDefaultExtension()

@@ -40,7 +40,8 @@ namespace {
 
 using namespace faults;
 
-WordStore storeOf(char separator, int entries, const std::string& stem) {
+WordStore storeOf(char separator, int entries, const std::string& stem)
+{
     WordStore store;
     store.Separator = separator;
     for (int i = 0; i < entries; ++i) {
@@ -56,7 +57,8 @@ WordStore storeOf(char separator, int entries, const std::string& stem) {
 
 // Forks a child that saves `store` to `path` and returns once the child is about to start;
 // the child exits with 0 when the save went through.
-pid_t startSave(const WordStore& store, const std::string& path) {
+pid_t startSave(const WordStore& store, const std::string& path)
+{
     int ready[2];
     if (::pipe(ready) != 0)
         throw std::runtime_error("pipe failed");
@@ -83,14 +85,16 @@ pid_t startSave(const WordStore& store, const std::string& path) {
     return child;
 }
 
-int waitFor(pid_t child) {
+int waitFor(pid_t child)
+{
     int status = 0;
     if (::waitpid(child, &status, 0) != child)
         throw std::runtime_error("waitpid failed");
     return status;
 }
 
-TEST(KilledSave, FileIsAlwaysWholeOldOrWholeNew) {
+TEST(KilledSave, FileIsAlwaysWholeOldOrWholeNew)
+{
     TempDir dir;
     const std::string path = dir.file("words.txt");
     // Two full tables of different lengths, so that no mix of the two can pass for either.
@@ -177,7 +181,8 @@ TEST(KilledSave, FileIsAlwaysWholeOldOrWholeNew) {
 
 enum class Call { Write, Fsync, Close, Rename };
 
-const char* nameOf(Call call) {
+const char* nameOf(Call call)
+{
     switch (call) {
     case Call::Write:
         return "write";
@@ -200,7 +205,8 @@ struct Plan {
 Plan plan;
 
 // True when this call is the one to fail; records it either way.
-bool failsNow(Call call) {
+bool failsNow(Call call)
+{
     plan.calls.push_back(call);
     if (static_cast<int>(plan.calls.size()) - 1 != plan.failAt)
         return false;
@@ -209,17 +215,20 @@ bool failsNow(Call call) {
 }
 
 // At most 4096 bytes a call, so that a save of a few pages makes several writes.
-ssize_t plannedWrite(int fd, const void* buf, size_t count) {
+ssize_t plannedWrite(int fd, const void* buf, size_t count)
+{
     if (failsNow(Call::Write))
         return -1;
     return ::write(fd, buf, std::min<size_t>(count, 4096));
 }
 
-int plannedFsync(int fd) {
+int plannedFsync(int fd)
+{
     return failsNow(Call::Fsync) ? -1 : ::fsync(fd);
 }
 
-int plannedClose(int fd) {
+int plannedClose(int fd)
+{
     // A failing close has still closed the descriptor, as on Linux.
     const bool fail = failsNow(Call::Close);
     const int saved = errno;
@@ -230,14 +239,16 @@ int plannedClose(int fd) {
     return -1;
 }
 
-int plannedRename(const char* from, const char* to) {
+int plannedRename(const char* from, const char* to)
+{
     return failsNow(Call::Rename) ? -1 : ::rename(from, to);
 }
 
 /// Installs the planned calls; puts the real ones back however the test ends.
 class FaultPlan {
-  public:
-    FaultPlan(int failAt, int err) : saved_(platform::saveCalls()) {
+public:
+    FaultPlan(int failAt, int err) : saved_(platform::saveCalls())
+    {
         plan = Plan{{}, failAt, err};
         platform::saveCalls() = {plannedWrite, plannedFsync, plannedRename, plannedClose};
     }
@@ -245,7 +256,7 @@ class FaultPlan {
     FaultPlan(const FaultPlan&) = delete;
     FaultPlan& operator=(const FaultPlan&) = delete;
 
-  private:
+private:
     platform::SaveCalls saved_;
 };
 
@@ -257,7 +268,8 @@ struct Saver {
     std::function<void(const std::string& path)> save;
 };
 
-std::vector<Saver> savers() {
+std::vector<Saver> savers()
+{
     // About 20 KB, so that the dictionary takes several writes.
     const WordStore store = storeOf('|', 500, "neu");
     const Settings settings{"/home/user/words/new dictionary.txt", "german"};
@@ -288,12 +300,14 @@ const ErrnoCase kErrnos[] = {
     {EROFS, 5, "File access denied"},
 };
 
-size_t openDescriptors() {
+size_t openDescriptors()
+{
     return static_cast<size_t>(
         std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
-TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile) {
+TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
+{
     const size_t descriptorsBefore = openDescriptors();
     int failedSaves = 0;
     for (const Saver& saver : savers()) {
@@ -354,7 +368,8 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile) {
     std::cout << "[ figures  ] " << failedSaves << " saves failed on purpose, one call each\n";
 }
 
-TEST(FailingSave, RealCallsAreBackAfterThePlan) {
+TEST(FailingSave, RealCallsAreBackAfterThePlan)
+{
     const platform::SaveCalls before = platform::saveCalls();
     {
         FaultPlan failing(0, ENOSPC);
@@ -374,7 +389,8 @@ TEST(FailingSave, RealCallsAreBackAfterThePlan) {
 // ---------------------------------------------------------------------------------------------
 // Saves into places that cannot take them.
 
-TEST(RefusedSave, FolderAsTargetStaysAsItWas) {
+TEST(RefusedSave, FolderAsTargetStaysAsItWas)
+{
     for (const Saver& saver : savers()) {
         SCOPED_TRACE(saver.name);
         TempDir dir;
@@ -395,7 +411,8 @@ TEST(RefusedSave, FolderAsTargetStaysAsItWas) {
     }
 }
 
-TEST(RefusedSave, MissingFolderCreatesNothing) {
+TEST(RefusedSave, MissingFolderCreatesNothing)
+{
     for (const Saver& saver : savers()) {
         SCOPED_TRACE(saver.name);
         TempDir dir;
@@ -412,7 +429,8 @@ TEST(RefusedSave, MissingFolderCreatesNothing) {
 // so that nothing outside the child sees the mount. Returns the error the save raised, or
 // nullopt when it succeeded; `mounted` tells whether the read-only mount could be made at all.
 std::optional<IoError> saveOnReadOnlyMount(const std::string& folder,
-                                           const std::function<void()>& save, bool& mounted) {
+                                           const std::function<void()>& save, bool& mounted)
+{
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         throw std::runtime_error("pipe failed");
@@ -459,7 +477,8 @@ std::optional<IoError> saveOnReadOnlyMount(const std::string& folder,
     return IoError(std::stoi(report.substr(0, lf)), report.substr(lf + 1));
 }
 
-TEST(RefusedSave, ReadOnlyFileSystem) {
+TEST(RefusedSave, ReadOnlyFileSystem)
+{
     for (const Saver& saver : savers()) {
         for (const bool oldExists : {true, false}) {
             SCOPED_TRACE(std::string(saver.name) +

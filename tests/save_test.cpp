@@ -25,36 +25,38 @@ using tests::writeBytes;
 
 /// Puts the real system calls back however the test ends.
 class SaveCallsGuard {
-  public:
+public:
     SaveCallsGuard() : saved_(platform::saveCalls()) {}
     ~SaveCallsGuard() { platform::saveCalls() = saved_; }
     SaveCallsGuard(const SaveCallsGuard&) = delete;
     SaveCallsGuard& operator=(const SaveCallsGuard&) = delete;
 
-  private:
+private:
     platform::SaveCalls saved_;
 };
 
 class UmaskGuard {
-  public:
+public:
     explicit UmaskGuard(mode_t mask) : saved_(::umask(mask)) {}
     ~UmaskGuard() { ::umask(saved_); }
     UmaskGuard(const UmaskGuard&) = delete;
     UmaskGuard& operator=(const UmaskGuard&) = delete;
 
-  private:
+private:
     mode_t saved_;
 };
 
 int writeCalls = 0;
 
-ssize_t writeNothing(int, const void*, size_t) {
+ssize_t writeNothing(int, const void*, size_t)
+{
     errno = ENOSPC;
     return -1;
 }
 
 // Gets a few bytes out, then the disk is full.
-ssize_t writeThenFail(int fd, const void* buf, size_t count) {
+ssize_t writeThenFail(int fd, const void* buf, size_t count)
+{
     if (++writeCalls > 1) {
         errno = ENOSPC;
         return -1;
@@ -62,18 +64,21 @@ ssize_t writeThenFail(int fd, const void* buf, size_t count) {
     return ::write(fd, buf, std::min<size_t>(count, 4));
 }
 
-int fsyncFails(int) {
+int fsyncFails(int)
+{
     errno = EIO;
     return -1;
 }
 
-int closeFails(int fd) {
+int closeFails(int fd)
+{
     ::close(fd);
     errno = EIO;
     return -1;
 }
 
-int renameFails(const char*, const char*) {
+int renameFails(const char*, const char*)
+{
     errno = EACCES;
     return -1;
 }
@@ -85,7 +90,8 @@ struct FailureCase {
     const char* message;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) {
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
@@ -99,11 +105,12 @@ const FailureCase kFailures[] = {
 };
 
 class FailedSave : public ::testing::TestWithParam<FailureCase> {
-  protected:
+protected:
     TempDir dir;
 };
 
-TEST_P(FailedSave, DictionaryKeepsOldFileAndLeavesNoTemporary) {
+TEST_P(FailedSave, DictionaryKeepsOldFileAndLeavesNoTemporary)
+{
     const std::string path = dir.file("words.txt");
     const std::string old = ";\r\nold;alt\r\n";
     writeBytes(path, old);
@@ -131,7 +138,8 @@ TEST_P(FailedSave, DictionaryKeepsOldFileAndLeavesNoTemporary) {
     EXPECT_EQ(readBytes(path), ";\r\nnew;neu\r\n");
 }
 
-TEST_P(FailedSave, SettingsKeepOldFile) {
+TEST_P(FailedSave, SettingsKeepOldFile)
+{
     const std::string path = dir.file("nivordo.ini");
     const std::string old = "/home/me/words.txt\r\ngerman\r\n";
     writeBytes(path, old);
@@ -156,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(EachCall, FailedSave, ::testing::ValuesIn(kFailures),
 int interrupts = 0;
 
 // Interrupted every other call, and never more than three bytes at a time.
-ssize_t slowWrite(int fd, const void* buf, size_t count) {
+ssize_t slowWrite(int fd, const void* buf, size_t count)
+{
     if (++interrupts % 2 == 1) {
         errno = EINTR;
         return -1;
@@ -166,7 +175,8 @@ ssize_t slowWrite(int fd, const void* buf, size_t count) {
 
 class Save : public tests::TempDirTest {};
 
-TEST_F(Save, ShortAndInterruptedWritesStillWriteEverything) {
+TEST_F(Save, ShortAndInterruptedWritesStillWriteEverything)
+{
     const std::string path = dir.file("words.txt");
     std::string expected = ";\r\n";
     WordStore store;
@@ -186,7 +196,8 @@ TEST_F(Save, ShortAndInterruptedWritesStillWriteEverything) {
     EXPECT_GE(interrupts, 2 * static_cast<int>(expected.size() / 3));
 }
 
-TEST_F(Save, NewFileAndReplacementLeaveOnlyTheTarget) {
+TEST_F(Save, NewFileAndReplacementLeaveOnlyTheTarget)
+{
     const std::string path = dir.file("words.txt");
     WordStore store;
     store.Separator = ';';
@@ -197,7 +208,8 @@ TEST_F(Save, NewFileAndReplacementLeaveOnlyTheTarget) {
     EXPECT_EQ(readBytes(path), ";\r\n");
 }
 
-TEST_F(Save, SymbolicLinksAreWrittenThrough) {
+TEST_F(Save, SymbolicLinksAreWrittenThrough)
+{
     std::filesystem::create_directory(dir.path() / "real");
     const std::string target = dir.file("real/words.txt");
     writeBytes(target, ";\r\nold;alt\r\n");
@@ -233,7 +245,8 @@ TEST_F(Save, SymbolicLinksAreWrittenThrough) {
     EXPECT_EQ(tests::TempDir::namesIn(dir.path() / "real"), std::vector<std::string>{"words.txt"});
 }
 
-TEST_F(Save, DanglingLinkCreatesTheFileItNames) {
+TEST_F(Save, DanglingLinkCreatesTheFileItNames)
+{
     std::filesystem::create_directory(dir.path() / "real");
     const std::string link = dir.file("link.txt");
     std::filesystem::create_symlink("real/new.txt", link);
@@ -244,7 +257,8 @@ TEST_F(Save, DanglingLinkCreatesTheFileItNames) {
     EXPECT_EQ(readBytes(dir.file("real/new.txt")), "/words.txt\r\ngerman\r\n");
 }
 
-TEST_F(Save, PermissionBitsOfTheTargetAreKept) {
+TEST_F(Save, PermissionBitsOfTheTargetAreKept)
+{
     const std::string path = dir.file("words.txt");
     for (const mode_t mode : {mode_t(0640), mode_t(0600), mode_t(0604), mode_t(0755)}) {
         SCOPED_TRACE(mode);
@@ -260,7 +274,8 @@ TEST_F(Save, PermissionBitsOfTheTargetAreKept) {
     }
 }
 
-TEST_F(Save, NewFileGetsTheUsualMode) {
+TEST_F(Save, NewFileGetsTheUsualMode)
+{
     for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
         SCOPED_TRACE(mask);
         const std::string path = dir.file("new" + std::to_string(mask) + ".txt");

@@ -17,7 +17,10 @@ public:
     enum class Kind { ChooseFile, Message, YesNo, Error };
 
     /// The next dialog is an open-file dialog; nothing means the user cancels.
-    void answerFile(std::optional<QString> file) { script_.push_back({Kind::ChooseFile, file, false}); }
+    void answerFile(std::optional<QString> file)
+    {
+        script_.push_back({Kind::ChooseFile, file, false});
+    }
     void answerMessage() { script_.push_back({Kind::Message, {}, false}); }
     void answerYesNo(bool yes) { script_.push_back({Kind::YesNo, {}, yes}); }
     void answerError() { script_.push_back({Kind::Error, {}, false}); }

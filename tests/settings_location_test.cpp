@@ -29,7 +29,8 @@ struct LocationCase {
     std::string expected;
 };
 
-void PrintTo(const LocationCase& c, std::ostream* os) {
+void PrintTo(const LocationCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
@@ -50,7 +51,8 @@ const LocationCase kLocationCases[] = {
 
 class SettingsLocation : public ::testing::TestWithParam<LocationCase> {};
 
-TEST_P(SettingsLocation, Decision) {
+TEST_P(SettingsLocation, Decision)
+{
     const LocationCase& c = GetParam();
     EXPECT_EQ(chooseSettingsFilePath(c.executableFolder, c.readOnly, c.xdgConfigHome, c.home),
               c.expected);
@@ -61,8 +63,9 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsLocation, ::testing::ValuesIn(kLocationC
 
 // A fresh temporary folder, and XDG_CONFIG_HOME and HOME put back as they were.
 class SettingsFolder : public ::testing::Test {
-  protected:
-    SettingsFolder() {
+protected:
+    SettingsFolder()
+    {
         std::string pattern = (fs::temp_directory_path() / "nivordo-location-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot create a temporary folder");
@@ -72,7 +75,8 @@ class SettingsFolder : public ::testing::Test {
             saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
         }
     }
-    ~SettingsFolder() override {
+    ~SettingsFolder() override
+    {
         for (const auto& [name, value] : saved) {
             if (value)
                 ::setenv(name, value->c_str(), 1);
@@ -85,11 +89,13 @@ class SettingsFolder : public ::testing::Test {
 
     std::string path(const std::string& name) const { return (root / name).string(); }
 
-    static void writeFile(const std::string& path, const std::string& bytes) {
+    static void writeFile(const std::string& path, const std::string& bytes)
+    {
         std::ofstream(path, std::ios::binary) << bytes;
     }
 
-    static std::string readFile(const std::string& path) {
+    static std::string readFile(const std::string& path)
+    {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
@@ -98,7 +104,8 @@ class SettingsFolder : public ::testing::Test {
     std::vector<std::pair<const char*, std::optional<std::string>>> saved;
 };
 
-TEST_F(SettingsFolder, ReadOnlyFolders) {
+TEST_F(SettingsFolder, ReadOnlyFolders)
+{
     writeFile(path("plain"), "x");
     EXPECT_FALSE(isReadOnlyFolder(root.string()));
     EXPECT_TRUE(isReadOnlyFolder(path("plain")));        // a file, not a folder
@@ -107,7 +114,8 @@ TEST_F(SettingsFolder, ReadOnlyFolders) {
 }
 
 // Permission bits do not stop root, so this case only means something for other users.
-TEST_F(SettingsFolder, FolderWithoutWritePermission) {
+TEST_F(SettingsFolder, FolderWithoutWritePermission)
+{
     if (::geteuid() == 0)
         GTEST_SKIP() << "root may write any folder";
     fs::create_directory(path("locked"));
@@ -116,7 +124,8 @@ TEST_F(SettingsFolder, FolderWithoutWritePermission) {
     ::chmod(path("locked").c_str(), 0755);
 }
 
-TEST_F(SettingsFolder, WritableExecutableFolderKeepsTheFileBesideIt) {
+TEST_F(SettingsFolder, WritableExecutableFolderKeepsTheFileBesideIt)
+{
     ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
     const std::string file = settingsFilePath(root.string());
     EXPECT_EQ(file, path("nivordo.ini"));
@@ -126,7 +135,8 @@ TEST_F(SettingsFolder, WritableExecutableFolderKeepsTheFileBesideIt) {
 }
 
 // The executable's "folder" is a regular file: read-only even for root, like an installed copy.
-TEST_F(SettingsFolder, ReadOnlyExecutableFolderUsesXdgConfigHome) {
+TEST_F(SettingsFolder, ReadOnlyExecutableFolderUsesXdgConfigHome)
+{
     writeFile(path("program"), "");
     ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
     const std::string file = settingsFilePath(path("program"));
@@ -143,7 +153,8 @@ TEST_F(SettingsFolder, ReadOnlyExecutableFolderUsesXdgConfigHome) {
     EXPECT_EQ(settings.langName, "french");
 }
 
-TEST_F(SettingsFolder, ReadOnlyExecutableFolderFallsBackToHomeConfig) {
+TEST_F(SettingsFolder, ReadOnlyExecutableFolderFallsBackToHomeConfig)
+{
     writeFile(path("program"), "");
     fs::create_directory(path("home"));
     for (const char* xdg : {"", "relative/config"}) {
@@ -161,7 +172,8 @@ TEST_F(SettingsFolder, ReadOnlyExecutableFolderFallsBackToHomeConfig) {
 }
 
 // Only the user's settings folder is made on demand; any other missing folder is an error.
-TEST_F(SettingsFolder, OtherMissingFoldersAreNotCreated) {
+TEST_F(SettingsFolder, OtherMissingFoldersAreNotCreated)
+{
     ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
     for (const std::string& file :
          {path("elsewhere/nivordo.ini"), path("config/other/nivordo.ini")}) {

@@ -20,22 +20,25 @@ using tests::TempDir;
 using tests::writeBytes;
 
 class SettingsFile : public tests::TempDirTest {
-  protected:
+protected:
     std::string path = dir.file("nivordo.ini");
 };
 
-TEST(SettingsFilePath, IsBesideTheExecutable) {
+TEST(SettingsFilePath, IsBesideTheExecutable)
+{
     EXPECT_EQ(settingsFilePath("/opt/nivordo"), "/opt/nivordo/nivordo.ini");
     EXPECT_EQ(settingsFilePath("/home/me/my programs"), "/home/me/my programs/nivordo.ini");
 }
 
-TEST_F(SettingsFile, MissingFileGivesTwoEmptyLines) {
+TEST_F(SettingsFile, MissingFileGivesTwoEmptyLines)
+{
     const Settings settings = readSettings(path);
     EXPECT_EQ(settings.dictionaryPath, "");
     EXPECT_EQ(settings.langName, "");
 }
 
-TEST_F(SettingsFile, UnreadablePathsGiveTwoEmptyLinesWithoutFailing) {
+TEST_F(SettingsFile, UnreadablePathsGiveTwoEmptyLinesWithoutFailing)
+{
     writeBytes(dir.file("plain"), "x\r\ny\r\n");
     for (const std::string& bad : {dir.path().string(), dir.file("nofolder/nivordo.ini"),
                                    dir.file("plain/nivordo.ini"), ""s}) {
@@ -53,7 +56,8 @@ struct ReadCase {
     std::string langName;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) {
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
@@ -76,11 +80,12 @@ const ReadCase kReadCases[] = {
 };
 
 class SettingsRead : public ::testing::TestWithParam<ReadCase> {
-  protected:
+protected:
     TempDir dir;
 };
 
-TEST_P(SettingsRead, Lines) {
+TEST_P(SettingsRead, Lines)
+{
     const std::string path = dir.file("nivordo.ini");
     writeBytes(path, GetParam().file);
     const Settings settings = readSettings(path);
@@ -91,13 +96,15 @@ TEST_P(SettingsRead, Lines) {
 INSTANTIATE_TEST_SUITE_P(Table, SettingsRead, ::testing::ValuesIn(kReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SettingsFile, WriteSettingsWritesTwoCrLfLines) {
+TEST_F(SettingsFile, WriteSettingsWritesTwoCrLfLines)
+{
     writeBytes(path, "old contents that are longer than the new ones\r\nx\r\ny\r\nz\r\n");
     writeSettings(path, {"/home/me/words.txt", "german"});
     EXPECT_EQ(readBytes(path), "/home/me/words.txt\r\ngerman\r\n");
 }
 
-TEST_F(SettingsFile, WriteSettingsWithEmptyValues) {
+TEST_F(SettingsFile, WriteSettingsWithEmptyValues)
+{
     writeSettings(path, {"", ""});
     EXPECT_EQ(readBytes(path), "\r\n\r\n");
     const Settings settings = readSettings(path);
@@ -105,7 +112,8 @@ TEST_F(SettingsFile, WriteSettingsWithEmptyValues) {
     EXPECT_EQ(settings.langName, "");
 }
 
-TEST_F(SettingsFile, FirstLineAloneLeavesOneLine) {
+TEST_F(SettingsFile, FirstLineAloneLeavesOneLine)
+{
     writeSettings(path, {"/old.txt", "german"});
     writeSettingsFirstLine(path, "/new words.txt");
     EXPECT_EQ(readBytes(path), "/new words.txt\r\n");
@@ -114,7 +122,8 @@ TEST_F(SettingsFile, FirstLineAloneLeavesOneLine) {
     EXPECT_EQ(settings.langName, "");
 }
 
-TEST_F(SettingsFile, PathsWithBlanksAndNonAsciiBytesRoundTrip) {
+TEST_F(SettingsFile, PathsWithBlanksAndNonAsciiBytesRoundTrip)
+{
     const Settings rows[] = {
         {"/home/me/my words/d\xE4nisch.txt", "d\xE4nisch"},
         {" /lead and trail blanks/ ", " lang "},
@@ -131,7 +140,8 @@ TEST_F(SettingsFile, PathsWithBlanksAndNonAsciiBytesRoundTrip) {
     }
 }
 
-TEST_F(SettingsFile, WriteFailuresAreReported) {
+TEST_F(SettingsFile, WriteFailuresAreReported)
+{
     struct Row {
         std::string path;
         int code;

@@ -34,13 +34,15 @@ const std::set<std::pair<std::string, std::string>> kSameAsEnglish = {
     {"dutch", "Help"},
 };
 
-std::string readFile(const fs::path& path) {
+std::string readFile(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The file's lines without their LF or CR LF ends.
-std::vector<std::string> linesOf(const std::string& text) {
+std::vector<std::string> linesOf(const std::string& text)
+{
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
@@ -56,7 +58,8 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-bool isUtf8(const std::string& text) {
+bool isUtf8(const std::string& text)
+{
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
         const size_t length = lead < 0x80           ? 1
@@ -74,7 +77,8 @@ bool isUtf8(const std::string& text) {
     return true;
 }
 
-std::vector<std::string> namesIn(const fs::path& folder) {
+std::vector<std::string> namesIn(const fs::path& folder)
+{
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
@@ -82,7 +86,8 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-TEST(ShippedLanguages, TheExpectedLanguagesAreThere) {
+TEST(ShippedLanguages, TheExpectedLanguagesAreThere)
+{
     const std::vector<std::string> names = namesIn(kSource / "langs");
     for (const char* name : {"english", "german", "french", "spanish", "italian", "portuguese",
                              "dutch", "polish", "russian", "ukrainian", "esperanto"})
@@ -90,12 +95,13 @@ TEST(ShippedLanguages, TheExpectedLanguagesAreThere) {
 }
 
 class ShippedLanguage : public ::testing::TestWithParam<std::string> {
-  protected:
+protected:
     const std::string name = GetParam();
     const fs::path path = kSource / "langs" / name;
 };
 
-TEST_P(ShippedLanguage, SectionNamedAfterTheFileAndOnlyKnownKeys) {
+TEST_P(ShippedLanguage, SectionNamedAfterTheFileAndOnlyKnownKeys)
+{
     const std::string text = readFile(path);
     EXPECT_TRUE(isUtf8(text));
     EXPECT_FALSE(text.starts_with("\xEF\xBB\xBF")) << "no byte-order mark";
@@ -115,7 +121,8 @@ TEST_P(ShippedLanguage, SectionNamedAfterTheFileAndOnlyKnownKeys) {
     }
 }
 
-TEST_P(ShippedLanguage, EveryCaptionIsTranslated) {
+TEST_P(ShippedLanguage, EveryCaptionIsTranslated)
+{
     Language language;
     language.LangName = name;
     language.LangIni.emplace(path.string());
@@ -135,7 +142,8 @@ TEST_P(ShippedLanguage, EveryCaptionIsTranslated) {
     }
 }
 
-std::vector<std::string> languageFiles() {
+std::vector<std::string> languageFiles()
+{
     return namesIn(kSource / "langs");
 }
 
@@ -143,11 +151,12 @@ INSTANTIATE_TEST_SUITE_P(Each, ShippedLanguage, ::testing::ValuesIn(languageFile
                          [](const auto& info) { return info.param; });
 
 class ShippedDictionary : public ::testing::TestWithParam<std::string> {
-  protected:
+protected:
     const fs::path path = kSource / "dictionaries" / GetParam();
 };
 
-TEST_P(ShippedDictionary, ReadsAsAtLeast200Entries) {
+TEST_P(ShippedDictionary, ReadsAsAtLeast200Entries)
+{
     WordStore store;
     store.readDictionary(path.string(), true);
     EXPECT_EQ(store.Separator, ';');
@@ -158,7 +167,8 @@ TEST_P(ShippedDictionary, ReadsAsAtLeast200Entries) {
     }
 }
 
-TEST_P(ShippedDictionary, OnePairALineWithoutDuplicates) {
+TEST_P(ShippedDictionary, OnePairALineWithoutDuplicates)
+{
     const std::string text = readFile(path);
     EXPECT_TRUE(isUtf8(text));
     const std::vector<std::string> lines = linesOf(text);
@@ -196,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(ShippedDictionaries, NoOtherFilesInTheFolder) {
+TEST(ShippedDictionaries, NoOtherFilesInTheFolder)
+{
     EXPECT_EQ(namesIn(kSource / "dictionaries"),
               (std::vector<std::string>{"english-french.txt", "english-german.txt",
                                         "english-russian.txt", "english-spanish.txt"}));

@@ -21,15 +21,17 @@ namespace nivordo::tests {
 
 /// A unique folder under the system's temporary folder, removed with everything in it.
 class TempDir {
-  public:
-    TempDir() {
+public:
+    TempDir()
+    {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "nivordo-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot create a temporary folder");
         path_ = pattern;
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
@@ -45,7 +47,8 @@ class TempDir {
     std::vector<std::string> names() const { return namesIn(path_); }
 
     /// The names in any folder, hidden ones included, sorted.
-    static std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    static std::vector<std::string> namesIn(const std::filesystem::path& folder)
+    {
         std::vector<std::string> result;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             result.push_back(entry.path().filename().string());
@@ -53,12 +56,13 @@ class TempDir {
         return result;
     }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
 /// Writes `bytes` exactly, without going through the code under test.
-inline void writeBytes(const std::string& path, std::string_view bytes) {
+inline void writeBytes(const std::string& path, std::string_view bytes)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush())
@@ -66,7 +70,8 @@ inline void writeBytes(const std::string& path, std::string_view bytes) {
 }
 
 /// Reads a file's bytes exactly, without going through the code under test.
-inline std::string readBytes(const std::string& path) {
+inline std::string readBytes(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
@@ -74,7 +79,8 @@ inline std::string readBytes(const std::string& path) {
 }
 
 /// The IoError that `action` throws, or nothing when it returns normally.
-template <typename Action> std::optional<IoError> ioErrorOf(Action&& action) {
+template <typename Action> std::optional<IoError> ioErrorOf(Action&& action)
+{
     try {
         action();
     } catch (const IoError& error) {
@@ -85,7 +91,7 @@ template <typename Action> std::optional<IoError> ioErrorOf(Action&& action) {
 
 /// A test with a fresh temporary folder of its own.
 class TempDirTest : public ::testing::Test {
-  protected:
+protected:
     TempDir dir;
 };
 
