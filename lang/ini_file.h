@@ -6,7 +6,7 @@
 
 namespace nivordo {
 
-/// Reads values from an INI file the way the profile functions of the original platform do.
+/// Reads values from an INI file by the usual profile-file rules.
 /// It keeps only the path: every lookup reads the file as it is on disk at that moment.
 class IniFile {
 public:
