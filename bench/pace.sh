@@ -22,27 +22,8 @@ for arg in "$@"; do
   esac
 done
 build=$(cd "$build" && pwd)
-for tool in nivordo pace_bench startup_probe; do
-  [ -x "$build/$tool" ] || { echo "missing $build/$tool: cmake --build $build --target $tool" >&2; exit 2; }
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-display=57
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
-exec {ready}<> <(:)
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -displayfd "$ready" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 10 -u "$ready" _ || { echo "Xvfb did not start on :$display" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-# xcb, not offscreen: every repaint goes through the real X connection, as on a desktop.
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$work/runtime"
+# shellcheck source=bench/xvfb.sh
+source "$here/bench/xvfb.sh" nivordo pace_bench startup_probe
 
 echo "pace, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), Xvfb :$display"
 idle_ms=10000

@@ -16,27 +16,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build-release}" && pwd)
 runs=${2:-9}
-for tool in nivordo floor_window startup_probe; do
-  [ -x "$build/$tool" ] || { echo "missing $build/$tool: cmake --build $build --target $tool" >&2; exit 2; }
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A private X server on the first free display from :57; -displayfd says when it is ready.
-display=57
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
-exec {ready}<> <(:)
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -displayfd "$ready" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 10 -u "$ready" _ || { echo "Xvfb did not start on :$display" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$work/runtime"
+# shellcheck source=bench/xvfb.sh
+source "$here/bench/xvfb.sh" nivordo floor_window startup_probe
 
 # The program in a folder of its own, with its settings file, a language and the dictionary.
 app="$work/app"
