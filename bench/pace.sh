@@ -22,8 +22,8 @@ for arg in "$@"; do
   esac
 done
 build=$(cd "$build" && pwd)
-# shellcheck source=bench/xvfb.sh
-source "$here/bench/xvfb.sh" nivordo pace_bench startup_probe
+# shellcheck source=bench/window_bench.sh
+source "$here/bench/window_bench.sh" nivordo pace_bench startup_probe
 
 echo "pace, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), Xvfb :$display"
 idle_ms=10000
@@ -32,12 +32,7 @@ idle_ms=10000
 timeout 900 "$build/pace_bench" $quick 2> >(grep -v XDG_RUNTIME_DIR >&2)
 
 # The real program, started as a user would with a remembered dictionary; it stays stopped.
-app="$work/app"
-mkdir -p "$app/langs"
-cp "$build/nivordo" "$app/"
-cp "$here/langs/english" "$app/langs/english"
-awk 'BEGIN { printf ";\r\n"; for (i = 0; i < 10000; i++) printf "word%05d;Wort %05d\r\n", i, i }' >"$app/words.txt"
-printf '%s\r\n%s\r\n' "$app/words.txt" english >"$app/nivordo.ini"
+prepare_app
 line=$("$build/startup_probe" --timeout-ms 20000 --hold-ms 1000 --idle-ms "$idle_ms" -- "$app/nivordo" 2>/dev/null)
 awk '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } }
   END {

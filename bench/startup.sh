@@ -16,16 +16,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build-release}" && pwd)
 runs=${2:-9}
-# shellcheck source=bench/xvfb.sh
-source "$here/bench/xvfb.sh" nivordo floor_window startup_probe
+# shellcheck source=bench/window_bench.sh
+source "$here/bench/window_bench.sh" nivordo floor_window startup_probe
 
 # The program in a folder of its own, with its settings file, a language and the dictionary.
-app="$work/app"
-mkdir -p "$app/langs"
-cp "$build/nivordo" "$app/"
-cp "$here/langs/english" "$app/langs/english"
-awk 'BEGIN { printf ";\r\n"; for (i = 0; i < 10000; i++) printf "word%05d;Wort %05d\r\n", i, i }' >"$app/words.txt"
-printf '%s\r\n%s\r\n' "$app/words.txt" english >"$app/nivordo.ini"
+prepare_app
 cp "$app/nivordo.ini" "$work/nivordo.ini.orig"
 
 probe() { # prints "visible_ms maxrss_kib cpu_ms" or fails

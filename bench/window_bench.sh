@@ -1,9 +1,10 @@
 # SPDX-FileCopyrightText: The Nivordo developers
 # SPDX-License-Identifier: MIT
 #
-# Sourced by the window benchmarks: checks their tools, makes $work (removed on exit) and starts
-# a private X server on the first free display from :57, stopped on exit too. Needs $build and
-# the names of the tools as arguments; sets $display and exports DISPLAY for xcb.
+# Sourced by the window benchmarks, with the names of their tools as arguments: checks the
+# tools in $build, makes $work (removed on exit), starts a private X server on the first free
+# display from :57 (stopped on exit), sets $display, exports DISPLAY for xcb, and offers
+# prepare_app.
 
 for tool in "$@"; do
   [ -x "$build/$tool" ] || { echo "missing $build/$tool: cmake --build $build --target $tool" >&2; exit 2; }
@@ -27,3 +28,14 @@ read -r -t 10 -u "$ready" _ || { echo "Xvfb did not start on :$display" >&2; cat
 # xcb, not offscreen: every repaint goes through the real X connection, as on a desktop.
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$work/runtime"
+
+# The program in a folder of its own, as a user starts it with a remembered 10000-entry
+# dictionary and a language file, so no dialog comes up. Sets $app.
+prepare_app() {
+  app="$work/app"
+  mkdir -p "$app/langs"
+  cp "$build/nivordo" "$app/"
+  cp "$here/langs/english" "$app/langs/english"
+  awk 'BEGIN { printf ";\r\n"; for (i = 0; i < 10000; i++) printf "word%05d;Wort %05d\r\n", i, i }' >"$app/words.txt"
+  printf '%s\r\n%s\r\n' "$app/words.txt" english >"$app/nivordo.ini"
+}
