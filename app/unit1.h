@@ -15,8 +15,6 @@
 
 namespace nivordo {
 
-class Dialogs;
-
 /// The main window: the display areas, the buttons, the slider, the menu and the status bar,
 /// and the handlers of every event the user can raise.
 class TForm1 : public QMainWindow {

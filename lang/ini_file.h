@@ -14,8 +14,6 @@ public:
 
     explicit IniFile(std::string path) : path_(std::move(path)) {}
 
-    const std::string& path() const { return path_; }
-
     /// The value of `key` in `section`, or `fallback` when the file, the section or the key
     /// is missing. Names match without regard to case; blanks around names and values are
     /// ignored; matching single or double quotes around a value are removed. Never throws.
