@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <new>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,15 +42,38 @@ std::string parentFolder(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// mkdir -p with the mode that the XDG rules ask for a configuration folder. Failures are left
-// for the write that follows, which reports them as the program's input/output error.
+// mkdir -p with the mode that the XDG rules ask for a configuration folder. A folder that
+// cannot be made is reported by the cause of the first failure (access denied, read-only
+// file system), not as the missing folder that the write would find.
 void makeFolders(const std::string& folder)
 {
+    int firstError = 0;
     for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
-        ::mkdir(folder.substr(0, at).c_str(), 0700);
+        if (::mkdir(folder.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST && !firstError)
+            firstError = errno;
         if (at == std::string::npos)
-            return;
+            break;
     }
+    struct stat st {};
+    if (firstError && (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+        throw IoError::fromErrno(firstError, folder);
+}
+
+const IoError& tooLarge()
+{
+    static const IoError error(IoError::TooLarge, "Settings file too large");
+    return error;
+}
+
+// Against the working folder of now; nothing when that folder is gone, as no file can be
+// meant then.
+std::string absolutePath(const std::string& path)
+{
+    if (path.empty() || path.starts_with('/'))
+        return path;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? std::string() : absolute.string();
 }
 
 // Only the user's settings folder is made on demand: beside the executable a missing folder
@@ -101,30 +126,41 @@ std::string settingsFilePath(const std::string& executableFolder)
 
 Settings readSettings(const std::string& path)
 {
-    std::string bytes;
     try {
-        bytes = platform::readWholeFile(path);
+        const std::string bytes = platform::readWholeFile(path, kMaxSettingsBytes, tooLarge());
+        TextReader reader(bytes);
+        Settings settings;
+        settings.dictionaryPath = absolutePath(reader.readLine());
+        reader.skipLine();
+        settings.langName = reader.readLine();
+        return settings;
     } catch (const IoError&) {
         return {};
+    } catch (const std::bad_alloc&) {
+        return {};
     }
-    TextReader reader(bytes);
-    Settings settings;
-    settings.dictionaryPath = reader.readLine();
-    reader.skipLine();
-    settings.langName = reader.readLine();
-    return settings;
 }
 
-void writeSettings(const std::string& path, const Settings& settings)
+std::string rememberedPath(const std::string& dictionaryPath)
 {
-    prepareFolder(path);
-    platform::replaceFile(path, settings.dictionaryPath + "\r\n" + settings.langName + "\r\n");
+    if (dictionaryPath.find_first_of("\r\n\x1a") != std::string::npos)
+        return {};
+    return dictionaryPath;
 }
 
-void writeSettingsFirstLine(const std::string& path, const std::string& dictionaryPath)
+void writeSettings(const std::string& path, const Settings& settings,
+                   const platform::SaveCalls& calls)
 {
     prepareFolder(path);
-    platform::replaceFile(path, dictionaryPath + "\r\n");
+    platform::replaceFile(
+        path, rememberedPath(settings.dictionaryPath) + "\r\n" + settings.langName + "\r\n", calls);
+}
+
+void writeSettingsFirstLine(const std::string& path, const std::string& dictionaryPath,
+                            const platform::SaveCalls& calls)
+{
+    prepareFolder(path);
+    platform::replaceFile(path, rememberedPath(dictionaryPath) + "\r\n", calls);
 }
 
 } // namespace nivordo

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/text_file.h"
+
 #include <string>
 
 namespace nivordo {
@@ -35,15 +37,27 @@ std::string userSettingsFolder();
 /// read-only: the settings stay beside the executable and a write reports the missing folder.
 bool isReadOnlyFolder(const std::string& folder);
 
-/// Never fails: a file that cannot be read gives two empty lines, a short one empty ones.
+/// Nothing real comes close; a larger file counts as one that cannot be read.
+constexpr size_t kMaxSettingsBytes = size_t(1) << 20;
+
+/// Never fails: a file that cannot be read (missing, larger than kMaxSettingsBytes, or more
+/// than the memory left) gives two empty lines, a short one empty ones. A relative dictionary
+/// path is made absolute against the working folder now, before a dialog changes that folder.
 Settings readSettings(const std::string& path);
 
-/// Writes both lines. A settings file in userSettingsFolder() gets its folder created first.
-/// Throws IoError.
-void writeSettings(const std::string& path, const Settings& settings);
+/// The dictionary path as the settings file records it: empty for a path holding CR, LF or
+/// byte 26, which the file's lines cannot carry; the next start then asks for a dictionary
+/// instead of opening another file.
+std::string rememberedPath(const std::string& dictionaryPath);
 
-/// Writes the dictionary path alone, leaving a file of one line; creates the folder as
-/// writeSettings() does. Throws IoError.
-void writeSettingsFirstLine(const std::string& path, const std::string& dictionaryPath);
+/// Writes both lines, the first through rememberedPath(). A settings file in
+/// userSettingsFolder() gets its folder created first. Throws IoError.
+void writeSettings(const std::string& path, const Settings& settings,
+                   const platform::SaveCalls& calls = platform::SaveCalls::real());
+
+/// Writes the dictionary path alone, leaving a file of one line; as writeSettings() does
+/// otherwise. Throws IoError.
+void writeSettingsFirstLine(const std::string& path, const std::string& dictionaryPath,
+                            const platform::SaveCalls& calls = platform::SaveCalls::real());
 
 } // namespace nivordo

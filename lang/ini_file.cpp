@@ -6,6 +6,7 @@
 #include "platform/text_file.h"
 
 #include <algorithm>
+#include <new>
 
 namespace nivordo {
 
@@ -49,6 +50,12 @@ std::string_view limited(std::string_view value)
     return value;
 }
 
+const IoError& tooLarge()
+{
+    static const IoError error(IoError::TooLarge, "Language file too large");
+    return error;
+}
+
 } // namespace
 
 std::string lookupIniValue(std::string_view text, std::string_view section, std::string_view key,
@@ -78,9 +85,13 @@ std::string lookupIniValue(std::string_view text, std::string_view section, std:
 std::string IniFile::readString(const std::string& section, const std::string& key,
                                 const std::string& fallback) const
 {
+    // Out of memory counts as a file that cannot be read: a caption must never fail.
     try {
-        return lookupIniValue(platform::readWholeFile(path_), section, key, fallback);
+        return lookupIniValue(platform::readWholeFile(path_, kMaxFileBytes, tooLarge()), section,
+                              key, fallback);
     } catch (const IoError&) {
+        return fallback;
+    } catch (const std::bad_alloc&) {
         return fallback;
     }
 }

@@ -11,12 +11,15 @@ namespace nivordo {
 class IniFile {
 public:
     static constexpr size_t kMaxValueLength = 2047; // characters
+    /// A larger file is taken for a missing one: nothing real comes close.
+    static constexpr size_t kMaxFileBytes = size_t(1) << 20;
 
     explicit IniFile(std::string path) : path_(std::move(path)) {}
 
     /// The value of `key` in `section`, or `fallback` when the file, the section or the key
-    /// is missing. Names match without regard to case; blanks around names and values are
-    /// ignored; matching single or double quotes around a value are removed. Never throws.
+    /// is missing, unreadable or larger than kMaxFileBytes. Names match without regard to case;
+    /// blanks around names and values are ignored; matching single or double quotes around a value
+    /// are removed. Never throws.
     std::string readString(const std::string& section, const std::string& key,
                            const std::string& fallback) const;
 

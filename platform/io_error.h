@@ -16,8 +16,10 @@ public:
         InvalidFilename = 3,
         TooManyOpenFiles = 4,
         AccessDenied = 5,
-        // Not an operating-system code: a dictionary longer than the word table.
+        // Not operating-system codes: a dictionary longer than the word table, or larger than
+        // any real word list.
         TooManyWords = 1000,
+        TooLarge = 1001,
     };
 
     IoError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}

@@ -2,32 +2,62 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+
+namespace nivordo {
+class IoError;
+}
 
 namespace nivordo::platform {
 
 /// Reads the whole of a regular file. Anything else (a folder, a device, a pipe) is refused
 /// with "File access denied" before a byte is read, so it can never hang or read forever.
-/// Throws IoError.
-std::string readWholeFile(const std::string& path);
+/// A file of more than `limit` bytes is refused with `tooLarge`. Throws IoError, and
+/// std::bad_alloc when memory runs out.
+std::string readWholeFile(const std::string& path, size_t limit, const IoError& tooLarge);
 
-/// Replaces the file at `path` with `bytes` so that a crash, a kill or a full disk leaves
-/// either the whole old file or the whole new one: a temporary file in the same folder is
-/// written, flushed to disk and renamed over the target. A symbolic link is written
-/// through, and the target's permission bits are kept. Throws IoError.
-void replaceFile(const std::string& path, std::string_view bytes);
+/// The system calls that a save makes. The real ones by default; a test derives from this
+/// to make each one fail in turn.
+class SaveCalls {
+public:
+    virtual ~SaveCalls() = default;
 
-/// The system calls that a save makes. Tests swap them to make each one fail in turn.
-struct SaveCalls {
-    ssize_t (*write)(int fd, const void* buf, size_t count);
-    int (*fsync)(int fd);
-    int (*rename)(const char* from, const char* to);
-    int (*close)(int fd);
+    /// An unnamed file in `folder` (O_TMPFILE), or -1 with errno.
+    virtual int openUnnamed(const char* folder, mode_t mode) const;
+    /// A new file named after `pattern`, whose last six "X" are replaced (mkostemp).
+    virtual int openNamed(char* pattern) const;
+    /// An existing file, for writing in place.
+    virtual int openExisting(const char* path) const;
+    virtual ssize_t write(int fd, const void* buf, size_t count) const;
+    virtual int truncate(int fd, off_t length) const;
+    virtual int fsync(int fd) const;
+    /// Gives the unnamed file `fd` the name `to`.
+    virtual int link(int fd, const char* to) const;
+    virtual int close(int fd) const;
+    virtual int rename(const char* from, const char* to) const;
+
+    /// The real calls.
+    static const SaveCalls& real();
 };
 
-/// The calls in force; the real ones unless a test has replaced them.
-SaveCalls& saveCalls();
+/// Saves `bytes` as the file at `path` so that it stays the file it was:
+/// - a symbolic link is written through, except where the kernel's protected-symlinks rule
+///   would refuse to follow it (in a sticky, world-writable folder, a link owned neither by
+///   the user nor by the folder's owner); a target that is not a regular file is refused;
+/// - normally a new copy is written beside the target, flushed to disk and renamed over it,
+///   with the target's mode, owner and group, so that a crash, a kill or a full disk leaves
+///   the whole old file or the whole new one, and no temporary file;
+/// - a file with other hard links, an owner or group the user cannot give a new copy, or a
+///   folder the user may not write is updated in place instead.
+/// Throws IoError.
+void replaceFile(const std::string& path, std::string_view bytes,
+                 const SaveCalls& calls = SaveCalls::real());
+
+/// The name of a save's temporary file for a target named `fileName`, for the process `pid`:
+/// hidden, recognisable, and never longer than `nameMax` bytes whatever the target's length.
+std::string temporaryName(const std::string& fileName, pid_t pid, size_t nameMax);
 
 } // namespace nivordo::platform

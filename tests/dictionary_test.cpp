@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -586,6 +588,89 @@ TEST_F(TempDirTest, OneEntryTooManyIsRefused)
         EXPECT_EQ(error->code(), IoError::TooManyWords);
         EXPECT_EQ(store.WordCount, 2);
         EXPECT_EQ(store.Words.size(), static_cast<size_t>(WordStore::kTableSize));
+    }
+}
+
+TEST_F(TempDirTest, DictionaryLargerThanAnyRealOneIsRefused)
+{
+    const std::string path = dir.file("huge.txt");
+    // A few entries and one line that makes the file a byte too large.
+    std::string file = ";\r\ndog;Hund\r\n";
+    file += std::string(WordStore::kMaxFileBytes - file.size() - 1, 'w') + "\r\n";
+    writeBytes(path, file);
+    WordStore store;
+
+    const auto error = ioErrorOf([&] { store.readDictionary(path, true); });
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code(), IoError::TooLarge);
+    EXPECT_STREQ(error->what(), "Dictionary too large: a dictionary holds at most 64 MiB");
+    EXPECT_EQ(store.WordCount, 0);
+
+    file.pop_back(); // exactly at the limit: read
+    writeBytes(path, file);
+    store.readDictionary(path, true);
+    EXPECT_EQ(store.WordCount, 2);
+}
+
+// Which file the table holds, and the generation an index taken from it belongs to.
+TEST_F(TempDirTest, TableKnowsWhichFileItHolds)
+{
+    const std::string good = dir.file("good.txt");
+    writeBytes(good, kDogCatFile);
+    WordStore store;
+    EXPECT_EQ(store.HeldFile, "");
+
+    std::uint64_t generation = store.Generation;
+    const auto advanced = [&] {
+        const bool changed = store.Generation != generation;
+        generation = store.Generation;
+        return changed;
+    };
+    store.readDictionary(good, true);
+    EXPECT_EQ(store.HeldFile, good);
+    EXPECT_TRUE(advanced());
+    store.writeDictionary(good);
+    EXPECT_FALSE(advanced()) << "a write changes no entry";
+    store.removeEntry(0);
+    EXPECT_TRUE(advanced());
+    EXPECT_EQ(store.HeldFile, good) << "a deletion leaves the file's other entries";
+    store.clearTable();
+    EXPECT_TRUE(advanced());
+    EXPECT_EQ(store.HeldFile, "");
+
+    store.readDictionary(good, true);
+    EXPECT_TRUE(ioErrorOf([&] { store.readDictionary(dir.file("missing.txt"), true); }));
+    EXPECT_EQ(store.HeldFile, "") << "a failed read";
+    advanced();
+    const std::string big = dir.file("big.txt");
+    writeBytes(big, dictionaryOf(WordStore::kTableSize + 1));
+    EXPECT_TRUE(ioErrorOf([&] { store.readDictionary(big, true); }));
+    EXPECT_EQ(store.HeldFile, "");
+    EXPECT_TRUE(advanced()) << "a read that fails part-way has changed slots";
+}
+
+TEST(MustWriteDictionary, OnlyAfterADeletionAndOnlyTheFileTheTableHolds)
+{
+    WordStore store;
+    store.HeldFile = "/words/a.txt";
+    struct Row {
+        const char* name;
+        int modifiedFlag;
+        std::string held;
+        std::string path;
+        bool write;
+    };
+    for (const Row& row : {
+             Row{"deleted", 1, "/words/a.txt", "/words/a.txt", true},
+             Row{"nothing deleted", 0, "/words/a.txt", "/words/a.txt", false},
+             Row{"table emptied by Load", 1, "", "/words/a.txt", false},
+             Row{"another file named", 1, "/words/a.txt", "/words/b.txt", false},
+             Row{"no file at all", 1, "", "", false},
+         }) {
+        SCOPED_TRACE(row.name);
+        store.HeldFile = row.held;
+        EXPECT_EQ(mustWriteDictionary(row.modifiedFlag, store, row.path), row.write);
     }
 }
 

@@ -2,12 +2,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// What the fault and hostile-input tests share beyond the common test support: a snapshot
-// of what a path names, to show that reading it changed nothing.
+// What the save, fault and hostile-input tests share beyond the common test support: a
+// snapshot of what a path names, to show that reading it changed nothing, and the system calls
+// of a save with one of them failing on purpose.
+#include "platform/text_file.h"
 #include "tests/test_support.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -50,6 +55,106 @@ struct Snapshot {
         return s;
     }
     bool operator==(const Snapshot&) const = default;
+};
+
+enum class Call {
+    OpenUnnamed,
+    OpenNamed,
+    OpenExisting,
+    Write,
+    Truncate,
+    Fsync,
+    Link,
+    Close,
+    Rename
+};
+
+inline const char* nameOf(Call call)
+{
+    static const char* const names[] = {"open unnamed", "open named", "open existing",
+                                        "write",        "truncate",   "fsync",
+                                        "link",         "close",      "rename"};
+    return names[static_cast<int>(call)];
+}
+
+/// The real calls of a save, recorded; one of them may fail with a chosen error, and the file
+/// system may be made to lack unnamed temporary files.
+class PlannedCalls final : public platform::SaveCalls {
+public:
+    struct Failure {
+        Call call;
+        int occurrence; // 0 for the first call of that kind
+        int err;
+    };
+
+    std::optional<Failure> failure;
+    bool unnamedFiles = true;   // false: as on a file system without O_TMPFILE
+    size_t maxWrite = SIZE_MAX; // bytes a write takes at most
+    bool interruptEveryOtherWrite = false;
+    mutable std::vector<Call> calls; // every call made, in order
+    mutable int interrupts = 0;
+
+    int openUnnamed(const char* folder, mode_t mode) const override
+    {
+        if (failsNow(Call::OpenUnnamed))
+            return -1;
+        if (!unnamedFiles) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        return SaveCalls::openUnnamed(folder, mode);
+    }
+    int openNamed(char* pattern) const override
+    {
+        return failsNow(Call::OpenNamed) ? -1 : SaveCalls::openNamed(pattern);
+    }
+    int openExisting(const char* path) const override
+    {
+        return failsNow(Call::OpenExisting) ? -1 : SaveCalls::openExisting(path);
+    }
+    ssize_t write(int fd, const void* buf, size_t count) const override
+    {
+        if (interruptEveryOtherWrite && ++interrupts % 2 == 1) {
+            errno = EINTR;
+            return -1;
+        }
+        return failsNow(Call::Write) ? -1 : SaveCalls::write(fd, buf, std::min(count, maxWrite));
+    }
+    int truncate(int fd, off_t length) const override
+    {
+        return failsNow(Call::Truncate) ? -1 : SaveCalls::truncate(fd, length);
+    }
+    int fsync(int fd) const override { return failsNow(Call::Fsync) ? -1 : SaveCalls::fsync(fd); }
+    int link(int fd, const char* to) const override
+    {
+        return failsNow(Call::Link) ? -1 : SaveCalls::link(fd, to);
+    }
+    int close(int fd) const override
+    {
+        // A failing close has still closed the descriptor, as on Linux.
+        const bool fail = failsNow(Call::Close);
+        const int result = SaveCalls::close(fd);
+        if (!fail)
+            return result;
+        errno = failure->err;
+        return -1;
+    }
+    int rename(const char* from, const char* to) const override
+    {
+        return failsNow(Call::Rename) ? -1 : SaveCalls::rename(from, to);
+    }
+
+private:
+    // True when this call is the one to fail; records it either way.
+    bool failsNow(Call call) const
+    {
+        calls.push_back(call);
+        if (!failure || failure->call != call ||
+            std::count(calls.begin(), calls.end(), call) != failure->occurrence + 1)
+            return false;
+        errno = failure->err;
+        return true;
+    }
 };
 
 } // namespace nivordo::faults

@@ -154,118 +154,44 @@ TEST(KilledSave, FileIsAlwaysWholeOldOrWholeNew)
             EXPECT_EQ(after, nextBytes) << "a finished save left the old file";
             ++finished;
         }
-        // A killed save may leave its temporary file; only the dictionary itself matters.
+        // An unnamed temporary file leaves nothing when killed, but one named for the moment
+        // between its link and its rename may stay; the next save removes it.
         for (const std::string& name : dir.names()) {
             if (name != "words.txt") {
                 ASSERT_EQ(name.rfind(".words.txt.", 0), 0u) << "a stray file " << name;
-                fs::remove(dir.path() / name);
                 ++leftovers;
             }
         }
     }
+    // One more save finds every temporary file left by a killed one.
+    const size_t seenBeforeLastSave = dir.names().size() - 1;
+    ASSERT_EQ(waitFor(startSave(first, path)), 0);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"words.txt"});
 
     // Kills a few microseconds into a save are certain to land before it ends.
     EXPECT_GT(killed, 0);
     std::cout << "[ figures  ] " << kRuns << " saves, kills 0-" << maxDelay
               << " us into the save: " << killed << " killed (" << killedOld
               << " left the old file, " << killedNew << " the new one), " << finished
-              << " finished, " << leftovers << " temporary files left by killed saves\n";
+              << " finished; temporary files seen after a kill: " << leftovers
+              << " (each removed by the next save), " << seenBeforeLastSave
+              << " before the last save, 0 after it\n";
     RecordProperty("killed", killed);
     RecordProperty("killed_old", killedOld);
     RecordProperty("killed_new", killedNew);
     RecordProperty("finished", finished);
+    RecordProperty("leftovers", leftovers);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Every system call of a save failing in turn.
-
-enum class Call { Write, Fsync, Close, Rename };
-
-const char* nameOf(Call call)
-{
-    switch (call) {
-    case Call::Write:
-        return "write";
-    case Call::Fsync:
-        return "fsync";
-    case Call::Close:
-        return "close";
-    case Call::Rename:
-        return "rename";
-    }
-    return "?";
-}
-
-// The stubs are plain function pointers, so their plan lives here; FaultPlan resets it.
-struct Plan {
-    std::vector<Call> calls; // every call made, in order
-    int failAt = -1;         // index of the call to fail, -1 for none
-    int err = 0;
-};
-Plan plan;
-
-// True when this call is the one to fail; records it either way.
-bool failsNow(Call call)
-{
-    plan.calls.push_back(call);
-    if (static_cast<int>(plan.calls.size()) - 1 != plan.failAt)
-        return false;
-    errno = plan.err;
-    return true;
-}
-
-// At most 4096 bytes a call, so that a save of a few pages makes several writes.
-ssize_t plannedWrite(int fd, const void* buf, size_t count)
-{
-    if (failsNow(Call::Write))
-        return -1;
-    return ::write(fd, buf, std::min<size_t>(count, 4096));
-}
-
-int plannedFsync(int fd)
-{
-    return failsNow(Call::Fsync) ? -1 : ::fsync(fd);
-}
-
-int plannedClose(int fd)
-{
-    // A failing close has still closed the descriptor, as on Linux.
-    const bool fail = failsNow(Call::Close);
-    const int saved = errno;
-    const int result = ::close(fd);
-    if (!fail)
-        return result;
-    errno = saved;
-    return -1;
-}
-
-int plannedRename(const char* from, const char* to)
-{
-    return failsNow(Call::Rename) ? -1 : ::rename(from, to);
-}
-
-/// Installs the planned calls; puts the real ones back however the test ends.
-class FaultPlan {
-public:
-    FaultPlan(int failAt, int err) : saved_(platform::saveCalls())
-    {
-        plan = Plan{{}, failAt, err};
-        platform::saveCalls() = {plannedWrite, plannedFsync, plannedRename, plannedClose};
-    }
-    ~FaultPlan() { platform::saveCalls() = saved_; }
-    FaultPlan(const FaultPlan&) = delete;
-    FaultPlan& operator=(const FaultPlan&) = delete;
-
-private:
-    platform::SaveCalls saved_;
-};
 
 struct Saver {
     const char* name;
     const char* fileName;
     std::string oldBytes;
     std::string newBytes;
-    std::function<void(const std::string& path)> save;
+    std::function<void(const std::string& path, const platform::SaveCalls& calls)> save;
 };
 
 std::vector<Saver> savers()
@@ -275,14 +201,18 @@ std::vector<Saver> savers()
     const Settings settings{"/home/user/words/new dictionary.txt", "german"};
     return {
         {"dictionary", "words.txt", ";\r\nold;alt\r\n", store.serialize(),
-         [store](const std::string& path) { store.writeDictionary(path); }},
+         [store](const std::string& path, const platform::SaveCalls& calls) {
+             store.writeDictionary(path, calls);
+         }},
         {"settings", "nivordo.ini", "/old/words.txt\r\nfrench\r\n",
          "/home/user/words/new dictionary.txt\r\ngerman\r\n",
-         [settings](const std::string& path) { writeSettings(path, settings); }},
+         [settings](const std::string& path, const platform::SaveCalls& calls) {
+             writeSettings(path, settings, calls);
+         }},
         {"settings_first_line", "nivordo.ini", "/old/words.txt\r\nfrench\r\n",
          "/home/user/words/new dictionary.txt\r\n",
-         [](const std::string& path) {
-             writeSettingsFirstLine(path, "/home/user/words/new dictionary.txt");
+         [](const std::string& path, const platform::SaveCalls& calls) {
+             writeSettingsFirstLine(path, "/home/user/words/new dictionary.txt", calls);
          }},
     };
 }
@@ -306,59 +236,91 @@ size_t openDescriptors()
         std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
+// The three ways a save goes: an unnamed copy linked and renamed into place, a named copy
+// where the file system has no unnamed files, and an update in place of a hard-linked file.
+enum class Way { Unnamed, Named, InPlace };
+
+struct WayCase {
+    Way way;
+    const char* name;
+    std::vector<Call> lastCalls; // how a save that does not fail ends
+};
+
+const WayCase kWays[] = {
+    {Way::Unnamed, "unnamed copy", {Call::Fsync, Call::Link, Call::Close, Call::Rename}},
+    {Way::Named, "named copy", {Call::Fsync, Call::Close, Call::Rename}},
+    {Way::InPlace, "in place", {Call::Truncate, Call::Fsync, Call::Close}},
+};
+
+// The calls for one save: every call real and recorded, the one at `failAt` failing.
+PlannedCalls planFor(const WayCase& way, const std::vector<Call>& calls, size_t failAt, int err)
+{
+    PlannedCalls plan;
+    plan.unnamedFiles = way.way != Way::Named;
+    plan.maxWrite = 4096; // a save of a few pages makes several writes
+    if (failAt < calls.size()) {
+        const auto occurrence =
+            std::count(calls.begin(), calls.begin() + static_cast<long>(failAt), calls[failAt]);
+        plan.failure = PlannedCalls::Failure{calls[failAt], static_cast<int>(occurrence), err};
+    }
+    return plan;
+}
+
 TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
 {
     const size_t descriptorsBefore = openDescriptors();
     int failedSaves = 0;
-    for (const Saver& saver : savers()) {
-        for (const bool oldExists : {true, false}) {
-            SCOPED_TRACE(std::string(saver.name) +
-                         (oldExists ? ", over an old file" : ", new file"));
-            TempDir dir;
-            const std::string path = dir.file(saver.fileName);
-            if (oldExists)
-                writeBytes(path, saver.oldBytes);
-            const std::vector<std::string> namesBefore = dir.names();
-
-            // A save that does not fail, to learn its calls.
-            std::vector<Call> calls;
-            {
-                FaultPlan none(-1, 0);
-                saver.save(path);
-                calls = plan.calls;
-            }
-            EXPECT_EQ(readBytes(path), saver.newBytes);
-            ASSERT_GE(calls.size(), 4u);
-            EXPECT_EQ(calls[calls.size() - 3], Call::Fsync);
-            EXPECT_EQ(calls[calls.size() - 2], Call::Close);
-            EXPECT_EQ(calls.back(), Call::Rename);
-            const auto writes = std::count(calls.begin(), calls.end(), Call::Write);
-            EXPECT_EQ(writes, static_cast<long>((saver.newBytes.size() + 4095) / 4096));
-
-            for (size_t at = 0; at < calls.size(); ++at) {
-                for (const ErrnoCase& e : kErrnos) {
-                    SCOPED_TRACE(std::string("call ") + std::to_string(at) + " (" +
-                                 nameOf(calls[at]) + ") fails with " + std::strerror(e.err));
+    for (const WayCase& way : kWays) {
+        for (const Saver& saver : savers()) {
+            for (const bool oldExists : {true, false}) {
+                if (way.way == Way::InPlace && !oldExists)
+                    continue;
+                SCOPED_TRACE(std::string(way.name) + ", " + saver.name +
+                             (oldExists ? ", over an old file" : ", new file"));
+                TempDir dir;
+                const std::string path = dir.file(saver.fileName);
+                const auto reset = [&] {
                     if (oldExists)
                         writeBytes(path, saver.oldBytes);
                     else
                         fs::remove(path);
+                };
+                reset();
+                if (way.way == Way::InPlace)
+                    fs::create_hard_link(path, dir.file("second-name"));
+                const std::vector<std::string> namesBefore = dir.names();
 
-                    std::optional<IoError> error;
-                    {
-                        FaultPlan failing(static_cast<int>(at), e.err);
-                        error = ioErrorOf([&] { saver.save(path); });
-                        EXPECT_EQ(plan.calls.size(), at + 1) << "the save went on after a failure";
-                    }
+                // A save that does not fail, to learn its calls.
+                const PlannedCalls learn = planFor(way, {}, 0, 0);
+                saver.save(path, learn);
+                const std::vector<Call> calls = learn.calls;
+                EXPECT_EQ(readBytes(path), saver.newBytes);
+                ASSERT_GE(calls.size(), way.lastCalls.size());
+                EXPECT_TRUE(
+                    std::equal(way.lastCalls.rbegin(), way.lastCalls.rend(), calls.rbegin()));
+                const auto writes = std::count(calls.begin(), calls.end(), Call::Write);
+                EXPECT_EQ(writes, static_cast<long>((saver.newBytes.size() + 4095) / 4096));
 
-                    ASSERT_TRUE(error.has_value());
-                    EXPECT_EQ(error->code(), e.code);
-                    EXPECT_STREQ(error->what(), e.message);
-                    if (oldExists) {
-                        EXPECT_EQ(readBytes(path), saver.oldBytes);
+                for (size_t at = 0; at < calls.size(); ++at) {
+                    for (const ErrnoCase& e : kErrnos) {
+                        SCOPED_TRACE(std::string("call ") + std::to_string(at) + " (" +
+                                     nameOf(calls[at]) + ") fails with " + std::strerror(e.err));
+                        reset();
+                        const PlannedCalls failing = planFor(way, calls, at, e.err);
+                        const auto error = ioErrorOf([&] { saver.save(path, failing); });
+                        EXPECT_EQ(failing.calls.size(), at + 1)
+                            << "the save went on after a failure";
+
+                        ASSERT_TRUE(error.has_value());
+                        EXPECT_EQ(error->code(), e.code);
+                        EXPECT_STREQ(error->what(), e.message);
+                        // In place, the old bytes are gone once writing has begun.
+                        if (oldExists && (way.way != Way::InPlace || at == 0)) {
+                            EXPECT_EQ(readBytes(path), saver.oldBytes);
+                        }
+                        EXPECT_EQ(dir.names(), namesBefore);
+                        ++failedSaves;
                     }
-                    EXPECT_EQ(dir.names(), namesBefore);
-                    ++failedSaves;
                 }
             }
         }
@@ -368,22 +330,38 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
     std::cout << "[ figures  ] " << failedSaves << " saves failed on purpose, one call each\n";
 }
 
-TEST(FailingSave, RealCallsAreBackAfterThePlan)
+// A named temporary file of a save that died stays until a later save of the same file: at
+// once when its process is gone, after a minute when its process number is in use again.
+TEST(FailingSave, LaterSaveRemovesStaleTemporariesOfItsOwnFileOnly)
 {
-    const platform::SaveCalls before = platform::saveCalls();
-    {
-        FaultPlan failing(0, ENOSPC);
-        EXPECT_NE(platform::saveCalls().write, before.write);
-    }
-    EXPECT_EQ(platform::saveCalls().write, before.write);
-    EXPECT_EQ(platform::saveCalls().fsync, before.fsync);
-    EXPECT_EQ(platform::saveCalls().rename, before.rename);
-    EXPECT_EQ(platform::saveCalls().close, before.close);
-
     TempDir dir;
     const std::string path = dir.file("words.txt");
-    storeOf(';', 3, "x").writeDictionary(path);
-    EXPECT_EQ(readBytes(path), storeOf(';', 3, "x").serialize());
+    writeBytes(path, ";\r\n");
+    const pid_t gone = [] {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        return child;
+    }();
+    const auto temporary = [&](const std::string& file, pid_t pid) {
+        std::string name = platform::temporaryName(file, pid, 255);
+        name.replace(name.size() - 6, 6, "abc123");
+        writeBytes(dir.file(name), "left over");
+        return name;
+    };
+    const std::string ofGone = temporary("words.txt", gone);
+    const std::string ofLiving = temporary("words.txt", ::getpid());
+    const std::string oldOfLiving = temporary("words.txt", ::getppid());
+    const std::string ofOtherFile = temporary("other.txt", gone);
+    const auto twoMinutesAgo = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    fs::last_write_time(dir.file(oldOfLiving), twoMinutesAgo);
+
+    storeOf(';', 2, "x").writeDictionary(path);
+
+    std::vector<std::string> expected = {"words.txt", ofLiving, ofOtherFile};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.names(), expected);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -400,7 +378,7 @@ TEST(RefusedSave, FolderAsTargetStaysAsItWas)
         const Snapshot before = Snapshot::of(target);
         const std::vector<std::string> namesBefore = dir.names();
 
-        const auto error = ioErrorOf([&] { saver.save(target); });
+        const auto error = ioErrorOf([&] { saver.save(target, platform::SaveCalls::real()); });
 
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(error->code(), 5);
@@ -416,8 +394,10 @@ TEST(RefusedSave, MissingFolderCreatesNothing)
     for (const Saver& saver : savers()) {
         SCOPED_TRACE(saver.name);
         TempDir dir;
-        const auto error =
-            ioErrorOf([&] { saver.save(dir.file("gone/" + std::string(saver.fileName))); });
+        const auto error = ioErrorOf([&] {
+            saver.save(dir.file("gone/" + std::string(saver.fileName)),
+                       platform::SaveCalls::real());
+        });
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(error->code(), 3);
         EXPECT_STREQ(error->what(), "Invalid filename");
@@ -491,7 +471,8 @@ TEST(RefusedSave, ReadOnlyFileSystem)
 
             bool mounted = false;
             const auto error = saveOnReadOnlyMount(
-                dir.path().string(), [&] { saver.save(path); }, mounted);
+                dir.path().string(), [&] { saver.save(path, platform::SaveCalls::real()); },
+                mounted);
             if (!mounted)
                 GTEST_SKIP() << "no right to mount here (needs root with CAP_SYS_ADMIN)";
 

@@ -3,7 +3,7 @@
 #include "app/settings_file.h"
 #include "platform/io_error.h"
 #include "platform/text_file.h"
-#include "tests/test_support.h"
+#include "tests/fault_support.h"
 #include "words/dictionary.h"
 
 #include <gtest/gtest.h>
@@ -11,29 +11,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <grp.h>
 #include <ostream>
+#include <stdexcept>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace nivordo {
 namespace {
 
-using tests::ioErrorOf;
-using tests::readBytes;
-using tests::TempDir;
-using tests::writeBytes;
-
-/// Puts the real system calls back however the test ends.
-class SaveCallsGuard {
-public:
-    SaveCallsGuard() : saved_(platform::saveCalls()) {}
-    ~SaveCallsGuard() { platform::saveCalls() = saved_; }
-    SaveCallsGuard(const SaveCallsGuard&) = delete;
-    SaveCallsGuard& operator=(const SaveCallsGuard&) = delete;
-
-private:
-    platform::SaveCalls saved_;
-};
+using namespace faults;
 
 class UmaskGuard {
 public:
@@ -46,46 +37,10 @@ private:
     mode_t saved_;
 };
 
-int writeCalls = 0;
-
-ssize_t writeNothing(int, const void*, size_t)
-{
-    errno = ENOSPC;
-    return -1;
-}
-
-// Gets a few bytes out, then the disk is full.
-ssize_t writeThenFail(int fd, const void* buf, size_t count)
-{
-    if (++writeCalls > 1) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return ::write(fd, buf, std::min<size_t>(count, 4));
-}
-
-int fsyncFails(int)
-{
-    errno = EIO;
-    return -1;
-}
-
-int closeFails(int fd)
-{
-    ::close(fd);
-    errno = EIO;
-    return -1;
-}
-
-int renameFails(const char*, const char*)
-{
-    errno = EACCES;
-    return -1;
-}
-
 struct FailureCase {
     const char* name;
-    void (*install)(platform::SaveCalls&);
+    PlannedCalls::Failure failure;
+    bool unnamedFiles;
     int code;
     const char* message;
 };
@@ -95,14 +50,28 @@ void PrintTo(const FailureCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// The second write fails after the first has got four bytes out: a part-way failure.
 const FailureCase kFailures[] = {
-    {"write", [](platform::SaveCalls& c) { c.write = writeNothing; }, ENOSPC, "I/O error 28"},
-    {"write_part_way", [](platform::SaveCalls& c) { c.write = writeThenFail; }, ENOSPC,
-     "I/O error 28"},
-    {"fsync", [](platform::SaveCalls& c) { c.fsync = fsyncFails; }, EIO, "I/O error 5"},
-    {"close", [](platform::SaveCalls& c) { c.close = closeFails; }, EIO, "I/O error 5"},
-    {"rename", [](platform::SaveCalls& c) { c.rename = renameFails; }, 5, "File access denied"},
+    {"open_unnamed", {Call::OpenUnnamed, 0, EACCES}, true, 5, "File access denied"},
+    {"open_named", {Call::OpenNamed, 0, EACCES}, false, 5, "File access denied"},
+    {"write", {Call::Write, 0, ENOSPC}, true, ENOSPC, "I/O error 28"},
+    {"write_part_way", {Call::Write, 1, ENOSPC}, true, ENOSPC, "I/O error 28"},
+    {"write_part_way_named", {Call::Write, 1, ENOSPC}, false, ENOSPC, "I/O error 28"},
+    {"fsync", {Call::Fsync, 0, EIO}, true, EIO, "I/O error 5"},
+    {"link", {Call::Link, 0, ENOSPC}, true, ENOSPC, "I/O error 28"},
+    {"close", {Call::Close, 0, EIO}, true, EIO, "I/O error 5"},
+    {"rename", {Call::Rename, 0, EACCES}, true, 5, "File access denied"},
+    {"rename_named", {Call::Rename, 0, EACCES}, false, 5, "File access denied"},
 };
+
+PlannedCalls plannedFor(const FailureCase& c)
+{
+    PlannedCalls calls;
+    calls.failure = c.failure;
+    calls.unnamedFiles = c.unnamedFiles;
+    calls.maxWrite = 4;
+    return calls;
+}
 
 class FailedSave : public ::testing::TestWithParam<FailureCase> {
 protected:
@@ -119,13 +88,7 @@ TEST_P(FailedSave, DictionaryKeepsOldFileAndLeavesNoTemporary)
     store.Words[0] = WordPair{"neu", "new"};
     store.WordCount = 1;
 
-    std::optional<IoError> error;
-    {
-        SaveCallsGuard guard;
-        writeCalls = 0;
-        GetParam().install(platform::saveCalls());
-        error = ioErrorOf([&] { store.writeDictionary(path); });
-    }
+    const auto error = ioErrorOf([&] { store.writeDictionary(path, plannedFor(GetParam())); });
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->code(), GetParam().code);
@@ -133,7 +96,7 @@ TEST_P(FailedSave, DictionaryKeepsOldFileAndLeavesNoTemporary)
     EXPECT_EQ(readBytes(path), old);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"words.txt"});
 
-    // The real calls are back: the same write now goes through.
+    // Without the planned failure the same write goes through.
     store.writeDictionary(path);
     EXPECT_EQ(readBytes(path), ";\r\nnew;neu\r\n");
 }
@@ -144,13 +107,9 @@ TEST_P(FailedSave, SettingsKeepOldFile)
     const std::string old = "/home/me/words.txt\r\ngerman\r\n";
     writeBytes(path, old);
 
-    std::optional<IoError> error;
-    {
-        SaveCallsGuard guard;
-        writeCalls = 0;
-        GetParam().install(platform::saveCalls());
-        error = ioErrorOf([&] { writeSettings(path, {"/elsewhere.txt", "french"}); });
-    }
+    const auto error = ioErrorOf([&] {
+        writeSettings(path, {"/elsewhere.txt", "french"}, plannedFor(GetParam()));
+    });
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->code(), GetParam().code);
@@ -160,18 +119,6 @@ TEST_P(FailedSave, SettingsKeepOldFile)
 
 INSTANTIATE_TEST_SUITE_P(EachCall, FailedSave, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
-
-int interrupts = 0;
-
-// Interrupted every other call, and never more than three bytes at a time.
-ssize_t slowWrite(int fd, const void* buf, size_t count)
-{
-    if (++interrupts % 2 == 1) {
-        errno = EINTR;
-        return -1;
-    }
-    return ::write(fd, buf, std::min<size_t>(count, 3));
-}
 
 class Save : public tests::TempDirTest {};
 
@@ -186,26 +133,33 @@ TEST_F(Save, ShortAndInterruptedWritesStillWriteEverything)
         expected += "left" + std::to_string(i) + ";right" + std::to_string(i) + "\r\n";
     }
     store.WordCount = 50;
-    {
-        SaveCallsGuard guard;
-        interrupts = 0;
-        platform::saveCalls().write = slowWrite;
-        store.writeDictionary(path);
-    }
+    // Interrupted every other call, and never more than three bytes at a time.
+    PlannedCalls slow;
+    slow.maxWrite = 3;
+    slow.interruptEveryOtherWrite = true;
+    store.writeDictionary(path, slow);
     EXPECT_EQ(readBytes(path), expected);
-    EXPECT_GE(interrupts, 2 * static_cast<int>(expected.size() / 3));
+    EXPECT_GE(slow.interrupts, 2 * static_cast<int>(expected.size() / 3));
 }
 
 TEST_F(Save, NewFileAndReplacementLeaveOnlyTheTarget)
 {
-    const std::string path = dir.file("words.txt");
-    WordStore store;
-    store.Separator = ';';
-    store.writeDictionary(path); // creates
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"words.txt"});
-    store.writeDictionary(path); // replaces
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"words.txt"});
-    EXPECT_EQ(readBytes(path), ";\r\n");
+    for (const bool unnamedFiles : {true, false}) {
+        SCOPED_TRACE(unnamedFiles ? "unnamed temporary" : "named temporary");
+        const std::string path = dir.file("words.txt");
+        PlannedCalls calls;
+        calls.unnamedFiles = unnamedFiles;
+        WordStore store;
+        store.Separator = ';';
+        store.writeDictionary(path, calls); // creates
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"words.txt"});
+        store.writeDictionary(path, calls); // replaces
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"words.txt"});
+        EXPECT_EQ(readBytes(path), ";\r\n");
+        EXPECT_EQ(std::count(calls.calls.begin(), calls.calls.end(), Call::Link),
+                  unnamedFiles ? 2 : 0);
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(Save, SymbolicLinksAreWrittenThrough)
@@ -286,6 +240,294 @@ TEST_F(Save, NewFileGetsTheUsualMode)
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What a save does with each kind of target.
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kStranger = 12345; // owns nothing on the system
+
+const std::string kOld = ";\r\nold;alt\r\n";
+const std::string kNew = ";\r\nnew;neu\r\n";
+
+struct stat statOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw std::runtime_error("cannot stat " + path);
+    return st;
+}
+
+void changeOwner(const std::string& path, uid_t uid, gid_t gid = kNobody)
+{
+    if (::lchown(path.c_str(), uid, gid) != 0)
+        throw std::runtime_error("cannot change the owner of " + path);
+}
+
+// Runs `save` as the user nobody in a child when this process is root (CI), in this process
+// otherwise. Gives the error code, 0 for success.
+int saveAsNobody(const std::function<void()>& save)
+{
+    const auto codeOf = [&] {
+        const auto error = ioErrorOf(save);
+        return error ? error->code() : 0;
+    };
+    if (::geteuid() != 0)
+        return codeOf();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(255);
+        ::_exit(codeOf() == 0 ? 0 : 100 + codeOf() % 100);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+    if (exit == 255)
+        throw std::runtime_error("the child could not become nobody");
+    return exit == 0 ? 0 : exit - 100;
+}
+
+struct TargetCase {
+    const char* name;
+    bool needsRoot;
+    bool asNobody;
+    // Makes the target in the folder and gives the path to save to.
+    std::function<std::string(const TempDir&)> make;
+    int code; // 0: the save succeeds
+    // What must hold afterwards; `before` is the target's state after make().
+    std::function<void(const TempDir&, const std::string& path, const struct stat& before)> check;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string regularFile(const TempDir& dir, const std::string& name = "words.txt")
+{
+    writeBytes(dir.file(name), kOld);
+    return dir.file(name);
+}
+
+// Other users must reach the folder for the cases run as nobody.
+void openUp(const TempDir& dir, mode_t mode = 0755)
+{
+    ::chmod(dir.path().c_str(), mode);
+}
+
+void replacedWithNewBytes(const TempDir&, const std::string& path, const struct stat& before)
+{
+    EXPECT_EQ(readBytes(path), kNew);
+    EXPECT_NE(statOf(path).st_ino, before.st_ino) << "not replaced by a new copy";
+}
+
+void updatedInPlace(const TempDir&, const std::string& path, const struct stat& before)
+{
+    EXPECT_EQ(readBytes(path), kNew);
+    EXPECT_EQ(statOf(path).st_ino, before.st_ino) << "not the same file any more";
+    EXPECT_EQ(statOf(path).st_uid, before.st_uid);
+}
+
+void unchanged(const TempDir&, const std::string& path, const struct stat& before)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, before.st_ino);
+    EXPECT_EQ(st.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    if (S_ISREG(st.st_mode)) {
+        EXPECT_EQ(readBytes(path), kOld);
+    }
+}
+
+std::vector<TargetCase> targetCases()
+{
+    const auto onlyTarget = [](const TempDir& dir, const std::string& path,
+                               const struct stat& before) {
+        replacedWithNewBytes(dir, path, before);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"words.txt"});
+    };
+    return {
+        {"regular_file", false, false, [](const TempDir& d) { return regularFile(d); }, 0,
+         onlyTarget},
+        {"link", false, false,
+         [](const TempDir& d) {
+             regularFile(d);
+             std::filesystem::create_symlink("words.txt", d.file("link.txt"));
+             return d.file("link.txt");
+         },
+         0,
+         [](const TempDir& d, const std::string& path, const struct stat& before) {
+             EXPECT_TRUE(std::filesystem::is_symlink(path));
+             replacedWithNewBytes(d, d.file("words.txt"), before);
+         }},
+        {"dangling_link", false, false,
+         [](const TempDir& d) {
+             std::filesystem::create_symlink("words.txt", d.file("link.txt"));
+             return d.file("link.txt");
+         },
+         0,
+         [](const TempDir& d, const std::string& path, const struct stat&) {
+             EXPECT_TRUE(std::filesystem::is_symlink(path));
+             EXPECT_EQ(readBytes(d.file("words.txt")), kNew);
+         }},
+        {"device_through_link", false, false,
+         [](const TempDir& d) {
+             std::filesystem::create_symlink("/dev/null", d.file("link.txt"));
+             return d.file("link.txt");
+         },
+         5, unchanged},
+        {"fifo", false, false,
+         [](const TempDir& d) {
+             if (::mkfifo(d.file("words.txt").c_str(), 0644) != 0)
+                 throw std::runtime_error("mkfifo failed");
+             return d.file("words.txt");
+         },
+         5, unchanged},
+        {"socket", false, false,
+         [](const TempDir& d) {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             const std::string path = d.file("words.txt");
+             path.copy(address.sun_path, sizeof address.sun_path - 1);
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                 throw std::runtime_error("bind failed");
+             ::close(fd);
+             return path;
+         },
+         5, unchanged},
+        {"folder", false, false,
+         [](const TempDir& d) {
+             std::filesystem::create_directory(d.file("words.txt"));
+             return d.file("words.txt");
+         },
+         5, unchanged},
+        {"hard_linked_file", false, false,
+         [](const TempDir& d) {
+             std::filesystem::create_hard_link(regularFile(d), d.file("other-name.txt"));
+             return d.file("words.txt");
+         },
+         0,
+         [](const TempDir& d, const std::string& path, const struct stat& before) {
+             updatedInPlace(d, path, before);
+             EXPECT_EQ(readBytes(d.file("other-name.txt")), kNew);
+             EXPECT_EQ(statOf(path).st_nlink, 2u);
+         }},
+        {"writable_file_in_unwritable_folder", true, true,
+         [](const TempDir& d) {
+             const std::string path = regularFile(d);
+             ::chmod(path.c_str(), 0666);
+             openUp(d, 0555);
+             return path;
+         },
+         0,
+         [](const TempDir& d, const std::string& path, const struct stat& before) {
+             updatedInPlace(d, path, before);
+             EXPECT_EQ(d.names(), std::vector<std::string>{"words.txt"});
+         }},
+        {"another_owners_writable_file", true, true,
+         [](const TempDir& d) {
+             const std::string path = regularFile(d);
+             ::chmod(path.c_str(), 0666);
+             changeOwner(path, kStranger, kStranger);
+             openUp(d, 0777);
+             return path;
+         },
+         0, updatedInPlace},
+        {"another_owners_file_as_root", true, false,
+         [](const TempDir& d) {
+             const std::string path = regularFile(d);
+             ::chmod(path.c_str(), 0640);
+             changeOwner(path, kStranger, kStranger);
+             return path;
+         },
+         0,
+         [](const TempDir& d, const std::string& path, const struct stat& before) {
+             replacedWithNewBytes(d, path, before);
+             EXPECT_EQ(statOf(path).st_uid, kStranger);
+             EXPECT_EQ(statOf(path).st_gid, kStranger);
+             EXPECT_EQ(statOf(path).st_mode & 07777, 0640u);
+         }},
+        {"name_of_255_bytes", false, false,
+         [](const TempDir& d) { return regularFile(d, std::string(251, 'w') + ".txt"); }, 0,
+         [](const TempDir& d, const std::string& path, const struct stat& before) {
+             replacedWithNewBytes(d, path, before);
+             EXPECT_EQ(d.names().size(), 1u);
+         }},
+        {"strangers_link_in_sticky_folder", true, false,
+         [](const TempDir& d) {
+             regularFile(d);
+             openUp(d, 01777);
+             changeOwner(d.path().string(), kNobody);
+             std::filesystem::create_symlink("words.txt", d.file("link.txt"));
+             changeOwner(d.file("link.txt"), kStranger);
+             return d.file("link.txt");
+         },
+         5,
+         [](const TempDir& d, const std::string&, const struct stat& before) {
+             unchanged(d, d.file("words.txt"), before);
+         }},
+        {"folder_owners_link_in_sticky_folder", true, false,
+         [](const TempDir& d) {
+             regularFile(d);
+             openUp(d, 01777);
+             changeOwner(d.path().string(), kNobody);
+             std::filesystem::create_symlink("words.txt", d.file("link.txt"));
+             changeOwner(d.file("link.txt"), kNobody);
+             return d.file("link.txt");
+         },
+         0,
+         [](const TempDir& d, const std::string&, const struct stat& before) {
+             replacedWithNewBytes(d, d.file("words.txt"), before);
+         }},
+    };
+}
+
+class SaveTarget : public ::testing::TestWithParam<TargetCase> {
+protected:
+    TempDir dir;
+};
+
+TEST_P(SaveTarget, Outcome)
+{
+    const TargetCase& c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root to set owners (CI runs as root)";
+    const std::string path = c.make(dir);
+    struct stat before {};
+    ::stat(path.c_str(), &before);
+    if (before.st_ino == 0)
+        ::lstat(path.c_str(), &before);
+
+    WordStore store;
+    store.Separator = ';';
+    store.Words[0] = WordPair{"neu", "new"};
+    store.WordCount = 1;
+    const auto save = [&] { store.writeDictionary(path); };
+    const int code = c.asNobody ? saveAsNobody(save) : [&] {
+        const auto error = ioErrorOf(save);
+        return error ? error->code() : 0;
+    }();
+
+    EXPECT_EQ(code, c.code);
+    c.check(dir, path, before);
+    openUp(dir, 0700); // lets the folder be removed
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SaveTarget, ::testing::ValuesIn(targetCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TemporaryName, NeverLongerThanTheFileSystemAllows)
+{
+    for (const size_t length : {1u, 200u, 236u, 237u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = platform::temporaryName(std::string(length, 'n'), 4194304, 255);
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_EQ(name.front(), '.');
+        EXPECT_TRUE(name.ends_with(".4194304.XXXXXX")) << name;
     }
 }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -187,6 +190,38 @@ TEST_F(SettingsFolder, OtherMissingFoldersAreNotCreated)
     }
     EXPECT_FALSE(fs::exists(path("elsewhere")));
     EXPECT_FALSE(fs::exists(path("config")));
+}
+
+// A settings folder that cannot be made is reported by its cause, as the user must fix that.
+TEST_F(SettingsFolder, FolderThatCannotBeMadeIsReportedByItsCause)
+{
+    fs::create_directory(path("locked"));
+    ::chmod(root.c_str(), 0755);
+    ::chmod(path("locked").c_str(), 0555);
+    ::setenv("XDG_CONFIG_HOME", path("locked/config").c_str(), 1);
+    const auto codeOf = [&] {
+        try {
+            writeSettings(path("locked/config/nivordo/nivordo.ini"), {"/words.txt", "german"});
+        } catch (const IoError& error) {
+            return error.code();
+        }
+        return 0;
+    };
+    int code = 0;
+    if (::geteuid() != 0) {
+        code = codeOf();
+    } else {
+        // Root may write any folder: the user nobody may not.
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? codeOf() : 255);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+    }
+    EXPECT_EQ(code, IoError::AccessDenied);
+    EXPECT_FALSE(fs::exists(path("locked/config")));
+    ::chmod(path("locked").c_str(), 0755);
 }
 
 } // namespace

@@ -18,6 +18,7 @@ using tests::ioErrorOf;
 using tests::readBytes;
 using tests::TempDir;
 using tests::writeBytes;
+namespace fs = std::filesystem;
 
 class SettingsFile : public tests::TempDirTest {
 protected:
@@ -74,7 +75,7 @@ const ReadCase kReadCases[] = {
     {"ctrl_z_at_line_2_start", "/a.txt\r\n\x1agerman\r\n", "/a.txt", ""},
     {"ctrl_z_mid_line_1", "/a\x1a.txt\r\ngerman\r\n", "/a", "german"},
     {"ctrl_z_mid_line_2", "/a.txt\r\nger\x1aman\r\n", "/a.txt", "ger"},
-    {"blanks_kept", "  /my words/a b.txt \r\n german \r\n", "  /my words/a b.txt ", " german "},
+    {"blanks_kept", "/ my words/a b.txt \r\n german \r\n", "/ my words/a b.txt ", " german "},
     {"bytes_as_stored", "/home/j\xE4ger/W\xC3\xB6rter.txt\r\nd\xE4nisch\r\n",
      "/home/j\xE4ger/W\xC3\xB6rter.txt", "d\xE4nisch"},
 };
@@ -126,7 +127,7 @@ TEST_F(SettingsFile, PathsWithBlanksAndNonAsciiBytesRoundTrip)
 {
     const Settings rows[] = {
         {"/home/me/my words/d\xE4nisch.txt", "d\xE4nisch"},
-        {" /lead and trail blanks/ ", " lang "},
+        {"/ lead and trail blanks/ ", " lang "},
         {"/home/me/\xC3\xBC\xC3\x9F\xE2\x82\xAC.txt", "\xD1\x80\xD1\x83\xD1\x81"},
         {"/tab\there.txt", "x;y=z[]"},
     };
@@ -167,6 +168,49 @@ TEST_F(SettingsFile, WriteFailuresAreReported)
         }
     }
     EXPECT_TRUE(dir.names().empty());
+}
+
+// A path the file's lines cannot carry is not remembered: the next start asks for a dictionary
+// instead of opening the file named by a piece of it.
+TEST_F(SettingsFile, PathsTheLinesCannotCarryAreNotRemembered)
+{
+    for (const std::string& dictionary :
+         {"/words\n/other.txt"s, "/words\r\n.txt"s, "/words\r.txt"s, "/words\x1a.txt"s}) {
+        SCOPED_TRACE(dictionary);
+        writeSettings(path, {dictionary, "german"});
+        EXPECT_EQ(readBytes(path), "\r\ngerman\r\n");
+        writeSettingsFirstLine(path, dictionary);
+        EXPECT_EQ(readBytes(path), "\r\n");
+        EXPECT_EQ(readSettings(path).dictionaryPath, "");
+    }
+}
+
+TEST_F(SettingsFile, RelativePathIsMadeAbsoluteAgainstTheWorkingFolder)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    writeBytes(path, "lists/words.txt\r\ngerman\r\n");
+    const Settings settings = readSettings(path);
+    fs::current_path(before);
+    EXPECT_EQ(settings.dictionaryPath, dir.file("lists/words.txt"));
+    EXPECT_EQ(settings.langName, "german");
+}
+
+TEST_F(SettingsFile, FileLargerThanAnyRealOneIsTakenForAMissingOne)
+{
+    struct Row {
+        const char* name;
+        size_t lineLength;
+        bool read;
+    };
+    for (const Row& row : {Row{"just below the limit", kMaxSettingsBytes - 9, true},
+                           Row{"10 MB second line", 10'000'000, false}}) {
+        SCOPED_TRACE(row.name);
+        writeBytes(path, "/a.txt\r\n" + std::string(row.lineLength, 'g'));
+        const Settings settings = readSettings(path);
+        EXPECT_EQ(settings.dictionaryPath, row.read ? "/a.txt" : "");
+        EXPECT_EQ(settings.langName.size(), row.read ? row.lineLength : 0u);
+    }
 }
 
 } // namespace

@@ -21,15 +21,27 @@ const IoError& tooManyWords()
     return error;
 }
 
+const IoError& tooLarge()
+{
+    static const IoError error(IoError::TooLarge,
+                               "Dictionary too large: a dictionary holds at most " +
+                                   std::to_string(WordStore::kMaxFileBytes >> 20) + " MiB");
+    return error;
+}
+
 } // namespace
 
 void WordStore::readDictionary(const std::string& path, bool skipEmptyLines)
 {
-    parseDictionary(platform::readWholeFile(path), skipEmptyLines);
+    HeldFile.clear();
+    parseDictionary(platform::readWholeFile(path, kMaxFileBytes, tooLarge()), skipEmptyLines);
+    HeldFile = path;
 }
 
 void WordStore::parseDictionary(std::string_view bytes, bool skipEmptyLines)
 {
+    HeldFile.clear();
+    ++Generation;
     TextReader reader(bytes);
     Separator = reader.readChar();
     reader.skipLine();
@@ -63,6 +75,8 @@ void WordStore::clearTable()
     for (int i = 0; i <= last; ++i)
         Words[i] = WordPair{};
     WordCount = 0;
+    HeldFile.clear();
+    ++Generation;
 }
 
 std::string WordStore::serialize() const
@@ -83,9 +97,9 @@ std::string WordStore::serialize() const
     return bytes;
 }
 
-void WordStore::writeDictionary(const std::string& path) const
+void WordStore::writeDictionary(const std::string& path, const platform::SaveCalls& calls) const
 {
-    platform::replaceFile(path, serialize());
+    platform::replaceFile(path, serialize(), calls);
 }
 
 void WordStore::removeEntry(int index)
@@ -94,6 +108,12 @@ void WordStore::removeEntry(int index)
     std::move(Words.begin() + index + 1, Words.begin() + WordCount, Words.begin() + index);
     Words[WordCount - 1] = WordPair{};
     --WordCount;
+    ++Generation;
+}
+
+bool mustWriteDictionary(int modifiedFlag, const WordStore& store, const std::string& path)
+{
+    return modifiedFlag > 0 && !store.HeldFile.empty() && store.HeldFile == path;
 }
 
 } // namespace nivordo

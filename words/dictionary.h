@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/text_file.h"
+
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +22,25 @@ constexpr int kLeftPart = 1;
 /// Strings are bytes: nothing is decoded, trimmed or re-encoded on the way in or out.
 struct WordStore {
     static constexpr int kTableSize = 10000;
+    /// Far above any real word list (10000 long pairs take a few MiB), low enough that
+    /// reading never strains memory.
+    static constexpr size_t kMaxFileBytes = size_t(64) << 20;
 
     std::vector<WordPair> Words = std::vector<WordPair>(kTableSize);
     int WordCount = 0; // entries 0 to WordCount - 1 are valid
     char Separator = 0;
 
+    /// The file whose entries the table holds: the path of the last successful read, empty
+    /// once the table was cleared or a read failed.
+    std::string HeldFile;
+    /// Advanced by every change of which entries the slots hold (clear, read, remove), so an
+    /// index taken from the table can tell whether it still names the same entry.
+    std::uint64_t Generation = 1;
+
     /// Reads the dictionary at `path`. With `skipEmptyLines` an empty line is no entry;
     /// without, it is an entry with two empty parts. WordCount is set only once the whole
-    /// file has been read. Throws IoError, also for a file of more entries than the table holds.
+    /// file has been read. Throws IoError, also for a file of more entries than the table holds
+    /// or of more than kMaxFileBytes.
     void readDictionary(const std::string& path, bool skipEmptyLines);
 
     /// readDictionary over the file's bytes, for callers that have them in memory.
@@ -37,7 +51,8 @@ struct WordStore {
 
     /// Writes the separator and the valid entries to `path`, every line ended by CR LF,
     /// replacing the file whole. Throws IoError.
-    void writeDictionary(const std::string& path) const;
+    void writeDictionary(const std::string& path,
+                         const platform::SaveCalls& calls = platform::SaveCalls::real()) const;
 
     /// Removes the valid entry at `index`, moving the later ones down.
     void removeEntry(int index);
@@ -45,5 +60,10 @@ struct WordStore {
     /// The file's bytes for the current table.
     std::string serialize() const;
 };
+
+/// Whether a save must write the table to `path`, the file the window names: only after a
+/// deletion (`modifiedFlag` > 0), and only while the table holds that very file, so that a
+/// table emptied or replaced by a failed Load never overwrites it.
+bool mustWriteDictionary(int modifiedFlag, const WordStore& store, const std::string& path);
 
 } // namespace nivordo
