@@ -63,8 +63,9 @@ Button* makeButton(QWidget* parent, const QString& caption, const QRect& geometr
 
 } // namespace
 
-TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs), executableFolder_(std::move(executableFolder))
+TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, DrawIndex draw, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs), executableFolder_(std::move(executableFolder)),
+      draw_(std::move(draw))
 {
     setWindowTitle(QStringLiteral("Nivordo"));
     // Title bar: system menu and minimise, no maximise; the size is fixed below.
@@ -182,7 +183,7 @@ bool TForm1::guarded(void (TForm1::*handler)())
         (this->*handler)();
         return true;
     } catch (const std::exception& error) {
-        dialogs_.reportError(withFullStop(QString::fromStdString(error.what())));
+        dialogs_.reportError(withFullStop(errorMessage(error)));
         return false;
     }
 }
@@ -225,7 +226,6 @@ void TForm1::FormCreate()
     try {
         words.readDictionary(settings.dictionaryPath, false);
         StatusBar1->setPanelText(settings.dictionaryPath);
-        tableHoldsDictionary_ = true;
     } catch (const IoError&) {
         Load1Click(); // a failure in there ends start-up, before the language is applied
     }
@@ -234,23 +234,39 @@ void TForm1::FormCreate()
 
 void TForm1::saveDictionaryIfModified()
 {
-    if (del->Tag > 0 && tableHoldsDictionary_)
+    if (mustWriteDictionary(del->Tag, words, StatusBar1->panelText()))
         words.writeDictionary(StatusBar1->panelText());
+}
+
+void TForm1::saveSettings()
+{
+    writeSettings(settingsPath(), {StatusBar1->panelText(), language.LangName});
 }
 
 void TForm1::FormClose()
 {
     saveDictionaryIfModified();
-    writeSettings(settingsPath(), {StatusBar1->panelText(), language.LangName});
+    saveSettings();
+}
+
+bool TForm1::closeAnyway(bool dictionarySaved)
+{
+    if (!dialogs_.askYesNoDefaultNo(QString::fromLatin1(kCloseAnywayQuestion),
+                                    QStringLiteral("Nivordo")))
+        return false;
+    // Only the dictionary failed: the settings may still be written.
+    if (!dictionarySaved)
+        guarded(&TForm1::saveSettings);
+    return true;
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // A failed save keeps the window open, so closing again retries the whole sequence.
-    if (guarded(&TForm1::FormClose))
-        event->accept();
-    else
-        event->ignore();
+    // The steps of FormClose one by one, to know which failed. A failure keeps the window
+    // open, so that closing again retries the whole sequence, unless the user gives up on it.
+    const bool dictionarySaved = guarded(&TForm1::saveDictionaryIfModified);
+    const bool saved = dictionarySaved && guarded(&TForm1::saveSettings);
+    event->setAccepted(saved || closeAnyway(dictionarySaved));
 }
 
 void TForm1::Quit1Click()

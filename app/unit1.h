@@ -21,8 +21,13 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     /// Builds the window and runs FormCreate. `executableFolder` is where the settings file
-    /// and the "langs" folder are looked for.
-    TForm1(Dialogs& dialogs, std::string executableFolder, QWidget* parent = nullptr);
+    /// and the "langs" folder are looked for; `draw` picks each question's entry.
+    TForm1(Dialogs& dialogs, std::string executableFolder, DrawIndex draw = WordDraw(),
+           QWidget* parent = nullptr);
+
+    /// The question that follows a close whose save failed; fixed English, like Delete's.
+    static constexpr const char* kCloseAnywayQuestion =
+        "The changes could not be saved. Close anyway?";
 
     /// The window that Help, About... shows.
     void setAboutWindow(QWidget* about) { aboutWindow_ = about; }
@@ -89,15 +94,14 @@ private:
     /// Writes the dictionary if a deletion made it differ from the file, unless Load has
     /// emptied the table since: the file would lose every word.
     void saveDictionaryIfModified();
+    void saveSettings();
+    /// After a failed close: asks whether to close without what could not be saved.
+    bool closeAnyway(bool dictionarySaved);
 
     Dialogs& dialogs_;
     std::string executableFolder_;
     QWidget* aboutWindow_ = nullptr;
-    WordDraw draw_;
-    // True while the table holds the dictionary named in the status bar.
-    bool tableHoldsDictionary_ = false;
-    // True while CurWord names the entry the last question showed in this table.
-    bool shownWordValid_ = false;
+    DrawIndex draw_;
 };
 
 } // namespace nivordo

@@ -70,6 +70,7 @@ public:
     }
     void showMessage(const QString&) override { unexpected(); }
     bool askYesNo(const QString&, const QString&) override { return unexpected(), false; }
+    bool askYesNoDefaultNo(const QString&, const QString&) override { return unexpected(), false; }
     void reportError(const QString& message) override
     {
         std::fprintf(stderr, "pace_bench: error report: %s\n", qPrintable(message));

@@ -11,13 +11,15 @@ int WordDraw::operator()(int wordCount)
     return std::uniform_int_distribution<int>(0, wordCount - 1)(engine_);
 }
 
-PhaseDisplay runPhase(DrillState& state, const WordStore& store, bool reversed, WordDraw& draw)
+PhaseDisplay runPhase(DrillState& state, const WordStore& store, bool reversed,
+                      const DrawIndex& draw)
 {
     const int questionPart = reversed ? kRightPart : kLeftPart;
     const int answerPart = reversed ? kLeftPart : kRightPart;
     PhaseDisplay display;
     if (state.AskNext) {
         state.CurWord = draw(store.WordCount);
+        state.QuestionFrom = store.Generation;
         display.question = true;
         display.left = store.Words[state.CurWord][questionPart];
         state.AskNext = false;
@@ -26,6 +28,12 @@ PhaseDisplay runPhase(DrillState& state, const WordStore& store, bool reversed, 
         state.AskNext = true;
     }
     return display;
+}
+
+bool mayDelete(const DrillState& state, const WordStore& store)
+{
+    return state.QuestionFrom == store.Generation && state.CurWord >= 0 &&
+           state.CurWord < store.WordCount;
 }
 
 } // namespace nivordo

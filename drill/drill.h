@@ -4,6 +4,8 @@
 
 #include "words/dictionary.h"
 
+#include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -28,10 +30,16 @@ private:
     std::mt19937 engine_;
 };
 
+/// Any draw: an index below the word count, 0 for an empty table. The window takes one
+/// from outside, so that a test can choose the card.
+using DrawIndex = std::function<int(int wordCount)>;
+
 /// The drill's phase and the entry the last question showed.
 struct DrillState {
     bool AskNext = false; // true when the next tick is a question phase
     int CurWord = 0;
+    /// The table's Generation when the last question was drawn; 0 before the first one.
+    std::uint64_t QuestionFrom = 0;
 };
 
 /// What one tick puts on the display areas. An answer phase leaves the left one alone.
@@ -42,6 +50,11 @@ struct PhaseDisplay {
 };
 
 /// One phase of the drill. `reversed` asks the right part and answers with the left one.
-PhaseDisplay runPhase(DrillState& state, const WordStore& store, bool reversed, WordDraw& draw);
+PhaseDisplay runPhase(DrillState& state, const WordStore& store, bool reversed,
+                      const DrawIndex& draw);
+
+/// Whether Delete may remove entry CurWord: only while it is still the entry the last
+/// question showed, so never in an empty table, after a Load, or twice for one question.
+bool mayDelete(const DrillState& state, const WordStore& store);
 
 } // namespace nivordo

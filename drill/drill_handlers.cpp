@@ -25,10 +25,8 @@ void TForm1::startClick()
 void TForm1::Timer1Timer()
 {
     const PhaseDisplay phase = runPhase(drill, words, reverse->Tag != 0, draw_);
-    if (phase.question) {
+    if (phase.question)
         Label1->setCaption(phase.left);
-        shownWordValid_ = words.WordCount > 0;
-    }
     Label2->setCaption(phase.right);
 }
 

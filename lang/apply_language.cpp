@@ -4,15 +4,18 @@
 #include "app/unit1.h"
 #include "platform/dialogs.h"
 
+#include <climits>
 #include <filesystem>
 
 namespace nivordo {
 
 namespace {
 
-// A folder, or a path ending in "/", is no file.
-bool fileExists(const std::string& path)
+// A folder, or a path ending in "/", is no file; nor is a name longer than any file's.
+bool fileExists(const std::string& name, const std::string& path)
 {
+    if (name.size() > NAME_MAX)
+        return false;
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
@@ -24,8 +27,8 @@ void TForm1::ApplyLanguage(const std::string& name, const std::string& path)
 {
     language.LangName = name;
     language.LangIni.emplace(path);
-    if (!fileExists(path))
-        dialogs_.showMessage(QStringLiteral("No exists") + QString::fromStdString(path));
+    if (!fileExists(name, path))
+        dialogs_.showMessage(QStringLiteral("No exists") + shortened(QString::fromStdString(path)));
 
     setMenuCaption(File1->menuAction(), "File");
     setMenuCaption(About, "About...");

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/dialogs.h"
 
+#include <new>
+
 namespace nivordo {
 
 QString withFullStop(const QString& message)
@@ -9,6 +11,23 @@ QString withFullStop(const QString& message)
     if (!message.isEmpty() && message.back() > QChar('.'))
         return message + '.';
     return message;
+}
+
+QString errorMessage(const std::exception& error)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return QStringLiteral("Out of memory");
+    return QString::fromStdString(error.what());
+}
+
+QString shortened(const QString& text, qsizetype maxLength)
+{
+    if (text.size() <= maxLength)
+        return text;
+    const QString gap = QStringLiteral("…");
+    const qsizetype head = (maxLength - gap.size()) / 2;
+    const qsizetype tail = maxLength - gap.size() - head;
+    return text.left(head) + gap + text.right(tail);
 }
 
 } // namespace nivordo

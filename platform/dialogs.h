@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <optional>
 
 namespace nivordo {
@@ -29,6 +30,9 @@ public:
     /// The application's Yes/No box, Yes the default, no icon. True for Yes.
     virtual bool askYesNo(const QString& text, const QString& caption) = 0;
 
+    /// The same box with No the default, for a question whose Yes gives something up.
+    virtual bool askYesNoDefaultNo(const QString& text, const QString& caption) = 0;
+
     /// The error report: the message (already with its full stop), the application title as
     /// caption, one OK button and the stop icon.
     virtual void reportError(const QString& message) = 0;
@@ -40,5 +44,13 @@ public:
 /// The message as the error report shows it: a full stop is added when the message is not
 /// empty and its last character sorts above ".".
 QString withFullStop(const QString& message);
+
+/// What the error report says for an error that ended a handler: its own message, or
+/// "Out of memory" when memory ran out.
+QString errorMessage(const std::exception& error);
+
+/// `text` cut in its middle to at most `maxLength` characters, so that a message box stays
+/// readable whatever a file supplied.
+QString shortened(const QString& text, qsizetype maxLength = 200);
 
 } // namespace nivordo

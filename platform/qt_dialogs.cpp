@@ -31,12 +31,27 @@ void QtDialogs::showMessage(const QString& text)
     box.exec();
 }
 
-bool QtDialogs::askYesNo(const QString& text, const QString& caption)
+namespace {
+
+bool askYesNoBox(const QString& text, const QString& caption,
+                 QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(defaultButton);
     return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+bool QtDialogs::askYesNo(const QString& text, const QString& caption)
+{
+    return askYesNoBox(text, caption, QMessageBox::Yes);
+}
+
+bool QtDialogs::askYesNoDefaultNo(const QString& text, const QString& caption)
+{
+    return askYesNoBox(text, caption, QMessageBox::No);
 }
 
 void QtDialogs::reportError(const QString& message)

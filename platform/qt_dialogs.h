@@ -12,6 +12,7 @@ public:
     std::optional<QString> chooseFile(const OpenFileRequest& request) override;
     void showMessage(const QString& text) override;
     bool askYesNo(const QString& text, const QString& caption) override;
+    bool askYesNoDefaultNo(const QString& text, const QString& caption) override;
     void reportError(const QString& message) override;
     void openAddress(const QString& address) override;
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <set>
 #include <vector>
 
@@ -96,7 +98,7 @@ WordStore storeOf(int count)
 TEST(RunPhase, QuestionThenAnswerOfTheSameEntry)
 {
     const WordStore store = storeOf(5);
-    WordDraw draw(3);
+    const DrawIndex draw = WordDraw(3);
     DrillState state;
     state.AskNext = true;
     for (int card = 0; card < 20; ++card) {
@@ -130,7 +132,7 @@ TEST(RunPhase, DirectionIsReadAtEveryPhase)
     for (const Row& row : {Row{false, false, "L0", "R0"}, Row{true, true, "R0", "L0"},
                            Row{false, true, "L0", "L0"}, Row{true, false, "R0", "R0"}}) {
         SCOPED_TRACE(std::string(row.question) + " then " + row.answer);
-        WordDraw draw(1);
+        const DrawIndex draw = WordDraw(1);
         DrillState state{true, 0};
         EXPECT_EQ(runPhase(state, store, row.reversedAtQuestion, draw).left, row.question);
         EXPECT_EQ(runPhase(state, store, row.reversedAtAnswer, draw).right, row.answer);
@@ -140,7 +142,7 @@ TEST(RunPhase, DirectionIsReadAtEveryPhase)
 TEST(RunPhase, OneEntryIsAlwaysAsked)
 {
     const WordStore store = storeOf(1);
-    WordDraw draw;
+    const DrawIndex draw = WordDraw();
     DrillState state{true, 0};
     for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(runPhase(state, store, false, draw).left, "L0");
@@ -152,7 +154,7 @@ TEST(RunPhase, EmptyTableShowsEmptyParts)
 {
     WordStore store = storeOf(3);
     store.clearTable();
-    WordDraw draw(5);
+    const DrawIndex draw = WordDraw(5);
     DrillState state{true, 2};
     const PhaseDisplay question = runPhase(state, store, false, draw);
     EXPECT_TRUE(question.question);
@@ -173,7 +175,7 @@ TEST(RunPhase, AnswerAfterTheTableChangedUsesTheSameSlot)
     store.Words[0] = WordPair{"Hund", "dog"};
     store.Words[1] = WordPair{"Katze", "cat"};
     store.WordCount = 2;
-    WordDraw draw(8);
+    const DrawIndex draw = WordDraw(8);
 
     const PhaseDisplay answer = runPhase(state, store, false, draw);
     EXPECT_EQ(answer.right, "");
@@ -188,12 +190,52 @@ TEST(RunPhase, StartsWithAnAnswerWhenNotAsked)
 {
     // A freshly made state is in the answer phase of entry 0, as at start-up.
     const WordStore store = storeOf(3);
-    WordDraw draw(4);
+    const DrawIndex draw = WordDraw(4);
     DrillState state;
     const PhaseDisplay display = runPhase(state, store, false, draw);
     EXPECT_FALSE(display.question);
     EXPECT_EQ(display.right, "R0");
     EXPECT_TRUE(state.AskNext);
+}
+
+TEST(MayDelete, OnlyTheEntryTheLastQuestionShowed)
+{
+    const DrawIndex second = [](int) { return 1; };
+    struct Row {
+        const char* name;
+        std::function<void(DrillState&, WordStore&)> after; // what happens after the question
+        bool allowed;
+    };
+    const Row rows[] = {
+        {"right after the question", [](DrillState&, WordStore&) {}, true},
+        {"after the answer", [&](DrillState& s, WordStore& w) { runPhase(s, w, false, second); },
+         true},
+        {"after the entry was removed",
+         [](DrillState& s, WordStore& w) { w.removeEntry(s.CurWord); }, false},
+        {"after the table was cleared", [](DrillState&, WordStore& w) { w.clearTable(); }, false},
+        {"after another table was read",
+         [](DrillState&, WordStore& w) { w.parseDictionary(";\r\na;b\r\nc;d\r\n", true); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WordStore store = storeOf(3);
+        DrillState state;
+        EXPECT_FALSE(mayDelete(state, store)) << "before any question";
+        state.AskNext = true;
+        runPhase(state, store, false, second);
+        row.after(state, store);
+        EXPECT_EQ(mayDelete(state, store), row.allowed);
+    }
+}
+
+TEST(MayDelete, NeverInAnEmptyTable)
+{
+    WordStore store;
+    DrillState state;
+    state.AskNext = true;
+    runPhase(state, store, false, WordDraw(1));
+    EXPECT_EQ(state.CurWord, 0);
+    EXPECT_FALSE(mayDelete(state, store));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 
@@ -28,6 +29,8 @@ const QByteArray kGermanFile = "[german]\r\nFile=Datei\r\nAbout...=Über...\r\nH
 const QByteArray kThreeWords = "|notes\r\nalpha|one\r\nbeta|two\r\ngamma|three\r\n";
 
 const QString kQuestion = "yesno: Delete | You realy want to delete this word?";
+const QString kCloseAnyway =
+    QStringLiteral("yesno, No default: Nivordo | ") + TForm1::kCloseAnywayQuestion;
 
 // The nine translatable captions in the order the language is applied, access keys removed.
 QStringList captions(const TForm1& w)
@@ -80,18 +83,24 @@ QByteArray bytes(const std::string& text)
     return QByteArray::fromStdString(text);
 }
 
-// Runs questions until entry `index` is the one on display, then stops the drill, as a user
-// does who waits for that word. False when the draw never picked it.
+// The entry the next question shows: the windows of these tests draw what the test chooses,
+// kept below the word count as every draw is.
+int chosenCard = 0;
+
+int chosenDraw(int wordCount)
+{
+    return std::clamp(chosenCard, 0, std::max(wordCount - 1, 0));
+}
+
+// Shows entry `index` as a question, then stops the drill, as a user does who stops at that
+// word. False when another one came up.
 bool showEntry(TForm1& w, int index)
 {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        w.start->Click();
-        const bool shown = w.drill.CurWord == index;
-        w.start->Click();
-        if (shown)
-            return w.Label1->caption() == QString::fromStdString(w.words.Words[index][kLeftPart]);
-    }
-    return false;
+    chosenCard = index;
+    w.start->Click();
+    w.start->Click();
+    return w.drill.CurWord == index &&
+           w.Label1->caption() == QString::fromStdString(w.words.Words[index][kLeftPart]);
 }
 
 enum class CloseBy { CloseCall, QuitItem, CtrlQ };
@@ -188,6 +197,8 @@ private slots:
     void closeWritesSettingsAndOnlyAChangedDictionary();
     void failedCloseKeepsWindowOpenAndRetries_data();
     void failedCloseKeepsWindowOpenAndRetries();
+    void failedCloseClosesAnywayOnYes_data();
+    void failedCloseClosesAnywayOnYes();
     void emptiedTableIsNeverSaved_data();
     void emptiedTableIsNeverSaved();
     void loadedDictionaryIsSavedWhileModified();
@@ -207,7 +218,7 @@ void LifecycleTest::firstRunAsksForDictionaryThenReportsLanguage()
     dialogs->answerFile(choose ? std::optional(QString::fromStdString(dictionary)) : std::nullopt);
     dialogs->answerMessage();
 
-    TForm1 w(*dialogs, path());
+    TForm1 w(*dialogs, path(), chosenDraw);
     QCOMPARE(dialogs->log, (QStringList{"file", "message: No exists" + qpath("langs/")}));
     QCOMPARE(dialogs->requests.first().filter, QString("Text files (*.txt)"));
     QCOMPARE(captions(w), kEnglish);
@@ -242,7 +253,7 @@ void LifecycleTest::unreadableRememberedDictionaryOpensLoad()
     exe->write("nivordo.ini", settingsText);
     dialogs->answerFile(std::nullopt);
 
-    TForm1 w(*dialogs, path());
+    TForm1 w(*dialogs, path(), chosenDraw);
     QCOMPARE(dialogs->log, QStringList{"file"});
     QCOMPARE(w.words.WordCount, 0);
     QCOMPARE(bytes(w.StatusBar1->panelText()), QByteArray());
@@ -262,7 +273,7 @@ void LifecycleTest::dictionaryChosenAtStartUpIsRecorded()
     const std::string chosen = exe->write("new.txt", ";\r\na;1\r\n\r\nb;2\r\n");
     dialogs->answerFile(QString::fromStdString(chosen));
 
-    TForm1 w(*dialogs, path());
+    TForm1 w(*dialogs, path(), chosenDraw);
     QCOMPARE(dialogs->log, QStringList{"file"});
     QCOMPARE(table(w), (QByteArrayList{"a|1", "b|2"})); // as Load reads: empty lines skipped
     QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(chosen));
@@ -297,7 +308,7 @@ void LifecycleTest::restartRestoresDictionaryAndLanguage()
     {
         dialogs->answerFile(QString::fromStdString(dictionary));
         dialogs->answerMessage();
-        TForm1 first(*dialogs, path());
+        TForm1 first(*dialogs, path(), chosenDraw);
         QCOMPARE(table(first), (QByteArrayList{"sun|Sonne", "moon|Mond"}));
         dialogs->answerFile(qpath(languageFile));
         first.Language1->Click();
@@ -311,7 +322,7 @@ void LifecycleTest::restartRestoresDictionaryAndLanguage()
 
     if (!foundAtRestart)
         dialogs->answerMessage();
-    TForm1 second(*dialogs, path());
+    TForm1 second(*dialogs, path(), chosenDraw);
     QCOMPARE(bytes(second.StatusBar1->panelText()), bytes(dictionary));
     // Start-up keeps an empty line as an entry; Load skipped it.
     QCOMPARE(table(second), (QByteArrayList{"sun|Sonne", "|", "moon|Mond"}));
@@ -341,7 +352,7 @@ void LifecycleTest::failedLoadAtStartUpEndsStartUp()
     dialogs->answerFile(qpath("missing.txt"));
     dialogs->answerError();
 
-    TForm1 w(*dialogs, path());
+    TForm1 w(*dialogs, path(), chosenDraw);
     QCOMPARE(dialogs->log, (QStringList{"file", "error: File not found."}));
     QCOMPARE(captions(w), kEnglish);
     QVERIFY(!w.language.LangIni.has_value());
@@ -383,7 +394,7 @@ void LifecycleTest::deleteWritesTheFileAtOnce()
     QFETCH(int, index);
     QFETCH(QByteArrayList, left);
     const std::string file = remember(dictionary);
-    TForm1 w(*dialogs, path());
+    TForm1 w(*dialogs, path(), chosenDraw);
     QVERIFY(!w.del->isEnabled());
     QVERIFY(showEntry(w, index));
     QVERIFY(w.del->isEnabled());
@@ -412,7 +423,7 @@ void LifecycleTest::deleteWritesTheFileAtOnce()
 void LifecycleTest::deleteEveryEntryInTurn()
 {
     remember();
-    TForm1 w(*dialogs, path());
+    TForm1 w(*dialogs, path(), chosenDraw);
     QByteArrayList expected = table(w);
     w.start->Click();
     while (w.words.WordCount > 0) {
@@ -445,7 +456,7 @@ void LifecycleTest::answeringNo()
 {
     QFETCH(bool, deletedBefore);
     const std::string file = remember();
-    TForm1 w(*dialogs, path());
+    TForm1 w(*dialogs, path(), chosenDraw);
     if (deletedBefore) {
         QVERIFY(showEntry(w, 1));
         deleteShown(w);
@@ -488,7 +499,7 @@ void LifecycleTest::deleteWithNothingToRemove()
         exe->write("nivordo.ini", bytes(path("gone.txt")) + "\r\ngerman\r\n");
         dialogs->answerFile(std::nullopt);
     }
-    TForm1 w(*dialogs, path());
+    TForm1 w(*dialogs, path(), chosenDraw);
     if (situation == "table replaced by Load") {
         w.start->Click();
         w.start->Click();
@@ -528,7 +539,7 @@ void LifecycleTest::closeWritesSettingsAndOnlyAChangedDictionary()
     QFETCH(CloseBy, how);
     QFETCH(bool, deleted);
     const std::string file = remember();
-    TForm1 w(*dialogs, path());
+    TForm1 w(*dialogs, path(), chosenDraw);
     QVERIFY(showActive(w));
     if (deleted) {
         QVERIFY(showEntry(w, 0));
@@ -556,15 +567,17 @@ void LifecycleTest::failedCloseKeepsWindowOpenAndRetries()
     QFETCH(CloseBy, how);
     const std::string file = remember(kThreeWords, "lists/words.txt");
     const QByteArray remembered = settings();
-    TForm1 w(*dialogs, path());
+    TForm1 w(*dialogs, path(), chosenDraw);
     QVERIFY(showActive(w));
     QVERIFY(showEntry(w, 1));
     deleteShown(w);
     QVERIFY(QDir(qpath("lists")).removeRecursively());
 
     dialogs->answerError();
+    dialogs->answerYesNo(false);
     QVERIFY(!closeWindow(w, how));
-    QCOMPARE(dialogs->log.last(), QString("error: Invalid filename."));
+    QCOMPARE(dialogs->log.mid(dialogs->log.size() - 2),
+             (QStringList{"error: Invalid filename.", kCloseAnyway}));
     QVERIFY(w.isVisible());
     QCOMPARE(settings(), remembered); // the settings step did not run
     QVERIFY(!QFileInfo::exists(qpath("lists")));
@@ -574,6 +587,46 @@ void LifecycleTest::failedCloseKeepsWindowOpenAndRetries()
     QVERIFY(closeWindow(w, how));
     QCOMPARE(exe->read("lists/words.txt"), fileOf({"alpha|one", "gamma|three"}));
     QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
+}
+
+void LifecycleTest::failedCloseClosesAnywayOnYes_data()
+{
+    QTest::addColumn<bool>("dictionaryFails");
+    QTest::addRow("dictionary cannot be written") << true;
+    QTest::addRow("settings cannot be written") << false;
+}
+
+// Yes gives up what failed and closes; what can still be written is written.
+void LifecycleTest::failedCloseClosesAnywayOnYes()
+{
+    QFETCH(bool, dictionaryFails);
+    const std::string file = remember(kThreeWords, "lists/words.txt");
+    TForm1 w(*dialogs, path(), chosenDraw);
+    QVERIFY(showActive(w));
+    QVERIFY(showEntry(w, 1));
+    deleteShown(w);
+    const QByteArray written = exe->read("lists/words.txt");
+    if (dictionaryFails) {
+        QVERIFY(QDir(qpath("lists")).removeRecursively());
+    } else {
+        QVERIFY(QFile::remove(qpath("nivordo.ini")));
+        QVERIFY(QDir().mkpath(qpath("nivordo.ini")));
+    }
+
+    dialogs->answerError();
+    dialogs->answerYesNo(true);
+    QVERIFY(closeWindow(w, CloseBy::QuitItem));
+    QCOMPARE(
+        dialogs->log.mid(dialogs->log.size() - 2),
+        (QStringList{dictionaryFails ? "error: Invalid filename." : "error: File access denied.",
+                     kCloseAnyway}));
+    if (dictionaryFails) {
+        QVERIFY(!QFileInfo::exists(qpath("lists")));
+        QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
+    } else {
+        QCOMPARE(exe->read("lists/words.txt"), written);
+        QVERIFY(QFileInfo(qpath("nivordo.ini")).isDir());
+    }
 }
 
 void LifecycleTest::emptiedTableIsNeverSaved_data()
@@ -592,7 +645,7 @@ void LifecycleTest::emptiedTableIsNeverSaved()
     QFETCH(QString, chosen);
     QFETCH(QString, error);
     const std::string file = remember();
-    TForm1 w(*dialogs, path());
+    TForm1 w(*dialogs, path(), chosenDraw);
     QVERIFY(showActive(w));
     QVERIFY(showEntry(w, 1));
     deleteShown(w);
@@ -631,7 +684,7 @@ void LifecycleTest::loadedDictionaryIsSavedWhileModified()
     // The modified flag outlives a Load: the loaded file is saved at close, in its own format.
     remember();
     const std::string other = exe->write("other.txt", ";rest\r\nx;1\r\n\r\ny;2\r\n");
-    TForm1 w(*dialogs, path());
+    TForm1 w(*dialogs, path(), chosenDraw);
     QVERIFY(showActive(w));
     QVERIFY(showEntry(w, 0));
     deleteShown(w);

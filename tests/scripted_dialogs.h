@@ -43,6 +43,12 @@ public:
         const auto step = next(Kind::YesNo, QStringLiteral("question \"%1\"").arg(text));
         return step && step->yes;
     }
+    bool askYesNoDefaultNo(const QString& text, const QString& caption) override
+    {
+        log << QStringLiteral("yesno, No default: %1 | %2").arg(caption, text);
+        const auto step = next(Kind::YesNo, QStringLiteral("question \"%1\"").arg(text));
+        return step && step->yes;
+    }
     void reportError(const QString& message) override
     {
         log << QStringLiteral("error: ") + message;

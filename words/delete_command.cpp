@@ -9,12 +9,11 @@ namespace nivordo {
 void TForm1::delClick()
 {
     // Nothing the user saw is left to remove: an empty table, or one Load has replaced.
-    if (!shownWordValid_ || drill.CurWord >= words.WordCount)
+    if (!mayDelete(drill, words))
         return;
     if (dialogs_.askYesNo(QStringLiteral("You realy want to delete this word?"),
                           QStringLiteral("Delete"))) {
         words.removeEntry(drill.CurWord);
-        shownWordValid_ = false;
         del->Tag = 1;
         start->Click();
     }

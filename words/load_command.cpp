@@ -10,13 +10,9 @@ void TForm1::Load1Click()
 {
     const bool chosen = OpenDialog1.Execute(dialogs_);
     words.clearTable();
-    // Until a read succeeds, the table no longer holds the file the status bar names.
-    tableHoldsDictionary_ = false;
-    shownWordValid_ = false;
     if (!chosen)
         return;
     words.readDictionary(OpenDialog1.FileName, true);
-    tableHoldsDictionary_ = true;
     StatusBar1->setPanelText(OpenDialog1.FileName);
     writeSettingsFirstLine(settingsPath(), OpenDialog1.FileName);
 }
