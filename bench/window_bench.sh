@@ -3,7 +3,7 @@
 #
 # Sourced by the window benchmarks, with the names of their tools as arguments: checks the
 # tools in $build, makes $work (removed on exit), starts a private X server on the first free
-# display from :57 (stopped on exit), sets $display, exports DISPLAY for xcb, and offers
+# display from :57, or from $XVFB_FIRST_DISPLAY (stopped on exit), sets $display, exports DISPLAY for xcb, and offers
 # prepare_app.
 
 for tool in "$@"; do
@@ -19,7 +19,7 @@ cleanup() {
 trap cleanup EXIT
 
 # -displayfd says when the server is ready.
-display=57
+display=${XVFB_FIRST_DISPLAY:-57}
 while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
 exec {ready}<> <(:)
 Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -displayfd "$ready" >"$work/xvfb.log" 2>&1 &

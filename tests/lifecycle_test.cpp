@@ -199,6 +199,9 @@ private slots:
     void failedCloseKeepsWindowOpenAndRetries();
     void failedCloseClosesAnywayOnYes_data();
     void failedCloseClosesAnywayOnYes();
+    void relativeRememberedPathStaysTheSameFile();
+    void pathWithLineFeedIsNotRemembered();
+    void hugeSettingsOrLanguageNameStartsAtOnce();
     void emptiedTableIsNeverSaved_data();
     void emptiedTableIsNeverSaved();
     void loadedDictionaryIsSavedWhileModified();
@@ -627,6 +630,78 @@ void LifecycleTest::failedCloseClosesAnywayOnYes()
         QCOMPARE(exe->read("lists/words.txt"), written);
         QVERIFY(QFileInfo(qpath("nivordo.ini")).isDir());
     }
+}
+
+// The path is made absolute at start-up: a dialog that moves the working folder later does
+// not make Delete write another file.
+void LifecycleTest::relativeRememberedPathStaysTheSameFile()
+{
+    exe->write("lists/words.txt", kThreeWords);
+    exe->write("langs/german", kGermanFile);
+    exe->write("nivordo.ini", "lists/words.txt\r\ngerman\r\n");
+    QVERIFY(QDir::setCurrent(qpath("")));
+    TForm1 w(*dialogs, path(), chosenDraw);
+    QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(path("lists/words.txt")));
+
+    QVERIFY(QDir().mkpath(qpath("elsewhere/lists")));
+    const QByteArray unrelated = "|\r\nunrelated|file\r\n";
+    exe->write("elsewhere/lists/words.txt", unrelated);
+    QVERIFY(QDir::setCurrent(qpath("elsewhere")));
+    QVERIFY(showEntry(w, 1));
+    deleteShown(w);
+
+    QCOMPARE(exe->read("lists/words.txt"), fileOf({"alpha|one", "gamma|three"}));
+    QCOMPARE(exe->read("elsewhere/lists/words.txt"), unrelated);
+    QVERIFY(showActive(w));
+    QVERIFY(closeWindow(w, CloseBy::CloseCall));
+    QCOMPARE(settings(), bytes(path("lists/words.txt")) + "\r\ngerman\r\n");
+}
+
+// The settings file's lines cannot carry it: the run keeps it, the next start asks again.
+void LifecycleTest::pathWithLineFeedIsNotRemembered()
+{
+    exe->write("langs/german", kGermanFile);
+    exe->write("nivordo.ini", "\r\ngerman\r\n");
+    const std::string chosen = exe->write("two\nlines.txt", kThreeWords);
+    exe->write("lines.txt", "|\r\nnot|chosen\r\n");
+    dialogs->answerFile(QString::fromStdString(chosen));
+    TForm1 w(*dialogs, path(), chosenDraw);
+    QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(chosen));
+    QCOMPARE(w.words.WordCount, 3);
+    QCOMPARE(settings(), QByteArray("\r\n"));
+
+    QVERIFY(showEntry(w, 0));
+    deleteShown(w);
+    QCOMPARE(exe->read("two\nlines.txt"), fileOf({"beta|two", "gamma|three"}));
+    QVERIFY(showActive(w));
+    QVERIFY(closeWindow(w, CloseBy::CloseCall));
+    QCOMPARE(settings(), QByteArray("\r\ngerman\r\n"));
+    QCOMPARE(exe->read("lines.txt"), QByteArray("|\r\nnot|chosen\r\n"));
+}
+
+// A settings file far larger than any real one counts as missing; a language name longer
+// than a file name can be counts as a missing file and is shown short.
+void LifecycleTest::hugeSettingsOrLanguageNameStartsAtOnce()
+{
+    const std::string file = exe->write("words.txt", kThreeWords);
+    exe->write("nivordo.ini", bytes(file) + "\r\n" + QByteArray(10'000'000, 'g') + "\r\n");
+    dialogs->answerFile(std::nullopt);
+    dialogs->answerMessage();
+    {
+        TForm1 w(*dialogs, path(), chosenDraw);
+        QCOMPARE(dialogs->log, (QStringList{"file", "message: No exists" + qpath("langs/")}));
+    }
+
+    const QByteArray longName(300'000, 'g');
+    exe->write("nivordo.ini", bytes(file) + "\r\n" + longName + "\r\n");
+    dialogs->answerMessage();
+    TForm1 w(*dialogs, path(), chosenDraw);
+    QCOMPARE(w.words.WordCount, 3);
+    QCOMPARE(captions(w), kEnglish);
+    const QString message = dialogs->log.last();
+    QVERIFY(message.startsWith("message: No exists" + qpath("langs/").left(50)));
+    QVERIFY2(message.size() < 300, qPrintable(QString::number(message.size())));
+    QVERIFY(message.endsWith("ggg"));
 }
 
 void LifecycleTest::emptiedTableIsNeverSaved_data()

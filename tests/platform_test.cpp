@@ -3,6 +3,7 @@
 // The stand-in controls and dialogs behave as the window's handlers expect.
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/io_error.h"
 #include "platform/open_dialog.h"
 #include "scripted_dialogs.h"
 
@@ -23,6 +24,8 @@ private slots:
     void labelMarkup();
     void fullStop_data();
     void fullStop();
+    void errorMessages();
+    void shortenedKeepsBothEnds();
     void buttonClickedFromCodeRunsWhileDisabled();
     void menuItemClickedFromCodeRunsOnlyWhileEnabled();
     void timerRestartsOnlyOnRealChange();
@@ -113,6 +116,22 @@ void PlatformTest::fullStop()
     QFETCH(QString, message);
     QFETCH(QString, shown);
     QCOMPARE(withFullStop(message), shown);
+}
+
+void PlatformTest::errorMessages()
+{
+    QCOMPARE(errorMessage(std::bad_alloc()), QString("Out of memory"));
+    QCOMPARE(withFullStop(errorMessage(std::bad_alloc())), QString("Out of memory."));
+    QCOMPARE(errorMessage(IoError::fromCode(IoError::AccessDenied)), QString("File access denied"));
+}
+
+void PlatformTest::shortenedKeepsBothEnds()
+{
+    QCOMPARE(shortened("short", 10), QString("short"));
+    QCOMPARE(shortened("0123456789", 10), QString("0123456789"));
+    QCOMPARE(shortened("0123456789A", 10), QString("0123…6789A"));
+    QCOMPARE(shortened(QString(1'000'000, 'x') + "end").size(), 200);
+    QVERIFY(shortened(QString(1'000'000, 'x') + "end").endsWith("xend"));
 }
 
 void PlatformTest::buttonClickedFromCodeRunsWhileDisabled()
