@@ -4,7 +4,7 @@
 #
 # Start-up with hostile files: how long until the program's first window is on screen when the
 # remembered dictionary, the settings file or the language file is one no real user has (huge,
-# a single 60 MB word, a pipe, a device, a 10 MB line). Goal: within 1 s each.
+# a single 16 MB word, a pipe, a device, a 10 MB line). Goal: within 1 s each.
 #
 #   bench/hostile_startup.sh [build-folder] [runs]      (defaults: build-release 3)
 #
@@ -34,7 +34,7 @@ big_line() { head -c "$1" /dev/zero | tr '\0' "$2"; }
 
 cases=(
   "baseline|main window|:"
-  "dictionary: one word of 60 MB|main window|{ printf ';\r\n'; big_line 60000000 w; printf ';x\r\n'; } >\"\$app/words.txt\""
+  "dictionary: one word of 16 MiB, the most allowed|main window|{ printf ';\r\n'; big_line 16777200 w; printf ';x\r\n'; } >\"\$app/words.txt\""
   "dictionary: 100 MB, refused as too large|Load dialog|{ printf ';\r\n'; big_line 100000000 w; printf '\r\n'; } >\"\$app/words.txt\""
   "dictionary: a pipe|Load dialog|rm \"\$app/words.txt\"; mkfifo \"\$app/words.txt\""
   "dictionary: link to /dev/zero|Load dialog|rm \"\$app/words.txt\"; ln -s /dev/zero \"\$app/words.txt\""
@@ -49,7 +49,7 @@ cases=(
 median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
 echo "hostile start-up, $runs runs each, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), Xvfb :$display"
-printf '  %-44s %-12s %10s %10s  %s\n' "case" "first window" "median ms" "max ms" "goal 1000 ms"
+printf '  %-50s %-12s %10s %10s  %s\n' "case" "first window" "median ms" "max ms" "goal 1000 ms"
 missed=0
 for entry in "${cases[@]}"; do
   IFS='|' read -r name first make <<<"$entry"
@@ -58,13 +58,14 @@ for entry in "${cases[@]}"; do
     restore
     eval "$make"
     line=$("$build/startup_probe" --timeout-ms 10000 --hold-ms 100 -- "$app/nivordo" 2>>"$work/stderr.log" || true)
-    times+=("$(sed -n 's/.*visible_ms=\([-0-9.]*\).*/\1/p' <<<"$line")")
+    time=$(sed -n 's/.*visible_ms=\([-0-9.]*\).*/\1/p' <<<"$line")
+    times+=("${time:--1}") # no window at all: missed
   done
   med=$(printf '%s\n' "${times[@]}" | median)
   max=$(printf '%s\n' "${times[@]}" | sort -g | tail -1)
   verdict=$(awk -v m="$max" 'BEGIN { print (m >= 0 && m <= 1000) ? "met" : "missed" }')
   [ "$verdict" = met ] || missed=$((missed + 1))
-  printf '  %-44s %-12s %10.1f %10.1f  %s\n' "$name" "$first" "$med" "$max" "$verdict"
+  printf '  %-50s %-12s %10.1f %10.1f  %s\n' "$name" "$first" "$med" "$max" "$verdict"
 done
 restore
 [ "$missed" -eq 0 ]

@@ -230,7 +230,11 @@ size_t nameMaxOf(const std::string& folder)
 std::string temporaryPrefix(const std::string& fileName, size_t nameMax)
 {
     const size_t fixed = 3 + kPidDigits + (sizeof kPatternTail - 1);
-    return "." + fileName.substr(0, nameMax > fixed ? nameMax - fixed : 0) + ".";
+    // Built in steps: GCC 12 at -O2 takes `"." + string&&` for an overlapping copy (-Wrestrict).
+    std::string prefix = ".";
+    prefix.append(fileName, 0, nameMax > fixed ? nameMax - fixed : 0);
+    prefix += '.';
+    return prefix;
 }
 
 std::string temporaryPattern(const Target& target)

@@ -604,7 +604,7 @@ TEST_F(TempDirTest, DictionaryLargerThanAnyRealOneIsRefused)
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->code(), IoError::TooLarge);
-    EXPECT_STREQ(error->what(), "Dictionary too large: a dictionary holds at most 64 MiB");
+    EXPECT_STREQ(error->what(), "Dictionary too large: a dictionary holds at most 16 MiB");
     EXPECT_EQ(store.WordCount, 0);
 
     file.pop_back(); // exactly at the limit: read

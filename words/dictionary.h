@@ -22,9 +22,9 @@ constexpr int kLeftPart = 1;
 /// Strings are bytes: nothing is decoded, trimmed or re-encoded on the way in or out.
 struct WordStore {
     static constexpr int kTableSize = 10000;
-    /// Far above any real word list (10000 long pairs take a few MiB), low enough that
-    /// reading never strains memory.
-    static constexpr size_t kMaxFileBytes = size_t(64) << 20;
+    /// Far above any real word list (10000 pairs with long examples take a few MiB), low
+    /// enough that reading the largest file allowed keeps start-up well under a second.
+    static constexpr size_t kMaxFileBytes = size_t(16) << 20;
 
     std::vector<WordPair> Words = std::vector<WordPair>(kTableSize);
     int WordCount = 0; // entries 0 to WordCount - 1 are valid
