@@ -318,6 +318,17 @@ void openUp(const TempDir& dir, mode_t mode = 0755)
     ::chmod(dir.path().c_str(), mode);
 }
 
+// A link to words.txt owned by `linkOwner`, in a sticky, world-writable folder of nobody's.
+std::string linkInStickyFolder(const TempDir& dir, uid_t linkOwner)
+{
+    regularFile(dir);
+    openUp(dir, 01777);
+    changeOwner(dir.path().string(), kNobody);
+    std::filesystem::create_symlink("words.txt", dir.file("link.txt"));
+    changeOwner(dir.file("link.txt"), linkOwner);
+    return dir.file("link.txt");
+}
+
 void replacedWithNewBytes(const TempDir&, const std::string& path, const struct stat& before)
 {
     EXPECT_EQ(readBytes(path), kNew);
@@ -458,28 +469,12 @@ std::vector<TargetCase> targetCases()
              EXPECT_EQ(d.names().size(), 1u);
          }},
         {"strangers_link_in_sticky_folder", true, false,
-         [](const TempDir& d) {
-             regularFile(d);
-             openUp(d, 01777);
-             changeOwner(d.path().string(), kNobody);
-             std::filesystem::create_symlink("words.txt", d.file("link.txt"));
-             changeOwner(d.file("link.txt"), kStranger);
-             return d.file("link.txt");
-         },
-         5,
+         [](const TempDir& d) { return linkInStickyFolder(d, kStranger); }, 5,
          [](const TempDir& d, const std::string&, const struct stat& before) {
              unchanged(d, d.file("words.txt"), before);
          }},
         {"folder_owners_link_in_sticky_folder", true, false,
-         [](const TempDir& d) {
-             regularFile(d);
-             openUp(d, 01777);
-             changeOwner(d.path().string(), kNobody);
-             std::filesystem::create_symlink("words.txt", d.file("link.txt"));
-             changeOwner(d.file("link.txt"), kNobody);
-             return d.file("link.txt");
-         },
-         0,
+         [](const TempDir& d) { return linkInStickyFolder(d, kNobody); }, 0,
          [](const TempDir& d, const std::string&, const struct stat& before) {
              replacedWithNewBytes(d, d.file("words.txt"), before);
          }},
