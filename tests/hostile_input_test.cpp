@@ -143,6 +143,15 @@ void emptySettings(const Settings& settings)
 
 const DictionaryOutcome kAccessDenied{5, "File access denied", {}};
 
+// The longest line of a dictionary file that is not too large to read.
+constexpr size_t kLongestLine = WordStore::kMaxFileBytes - 14;
+
+// A relative first line is taken against the working folder when read.
+std::string inWorkingFolder(const std::string& name)
+{
+    return (fs::current_path() / name).string();
+}
+
 std::vector<HostileInput> hostileInputs()
 {
     using namespace std::string_literals;
@@ -176,7 +185,7 @@ std::vector<HostileInput> hostileInputs()
                   ++i;
               }
           }},
-         [](const Settings& s) { EXPECT_EQ(s.dictionaryPath, "\xff"); }},
+         [](const Settings& s) { EXPECT_EQ(s.dictionaryPath, inWorkingFolder("\xff")); }},
         {"nul_bytes",
          [](const TempDir& d) {
              writeBytes(d.file("nul"), ";\r\n\0a;b\0\r\n\0;\0;\0\r\n"s);
@@ -188,7 +197,7 @@ std::vector<HostileInput> hostileInputs()
                         (std::vector<Entry>{{"\0a"s, "b\0"s}, {"\0"s, "\0;\0"s}}));
           }},
          [](const Settings& s) {
-             EXPECT_EQ(s.dictionaryPath, ";");
+             EXPECT_EQ(s.dictionaryPath, inWorkingFolder(";"));
              EXPECT_EQ(s.langName, "\0a;b\0"s);
          }},
         {"huge_single_line",
@@ -196,20 +205,23 @@ std::vector<HostileInput> hostileInputs()
              writeHugeFile(d.file("huge"), ";\r\nleft;", kHugeLine, "end;\r\n");
              return d.file("huge");
          },
+         {IoError::TooLarge, "Dictionary too large: a dictionary holds at most 16 MiB", {}},
+         emptySettings},
+        {"longest_line_allowed",
+         [](const TempDir& d) {
+             writeHugeFile(d.file("long"), ";\r\nleft;", kLongestLine, "end;\r\n");
+             return d.file("long");
+         },
          {0, "",
           [](const WordStore& store) {
               ASSERT_EQ(store.WordCount, 1);
               EXPECT_EQ(store.Words[0][kLeftPart], "left");
               const std::string& right = store.Words[0][kRightPart];
-              EXPECT_EQ(right.size(), kHugeLine + 4);
-              EXPECT_TRUE(allNul(std::string_view(right).substr(0, kHugeLine)));
+              EXPECT_EQ(right.size(), kLongestLine + 4);
+              EXPECT_TRUE(allNul(std::string_view(right).substr(0, kLongestLine)));
               EXPECT_TRUE(right.ends_with("end;"));
           }},
-         [](const Settings& s) {
-             EXPECT_EQ(s.dictionaryPath, ";");
-             EXPECT_EQ(s.langName.size(), kHugeLine + 9);
-             EXPECT_TRUE(s.langName.starts_with("left;\0"s));
-         }},
+         emptySettings},
         {"entries_10001",
          [](const TempDir& d) {
              writeBytes(d.file("big"), linesFile(WordStore::kTableSize + 1));
@@ -217,7 +229,7 @@ std::vector<HostileInput> hostileInputs()
          },
          {IoError::TooManyWords, "Too many words: a dictionary holds at most 10000", {}},
          [](const Settings& s) {
-             EXPECT_EQ(s.dictionaryPath, ";");
+             EXPECT_EQ(s.dictionaryPath, inWorkingFolder(";"));
              EXPECT_EQ(s.langName, "w0;v0");
          }},
         {"folder",
