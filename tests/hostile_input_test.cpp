@@ -99,8 +99,14 @@ void writeHugeFile(const std::string& path, std::string_view head, size_t fill,
 std::string linesFile(int lines)
 {
     std::string file = ";\r\n";
-    for (int i = 0; i < lines; ++i)
-        file += "w" + std::to_string(i) + ";v" + std::to_string(i) + "\r\n";
+    // Appended piece by piece: GCC 12 at -O2 takes `"w" + string&&` for an overlapping copy.
+    for (int i = 0; i < lines; ++i) {
+        file += 'w';
+        file += std::to_string(i);
+        file += ";v";
+        file += std::to_string(i);
+        file += "\r\n";
+    }
     return file;
 }
 
