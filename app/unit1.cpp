@@ -7,6 +7,7 @@
 #include "platform/io_error.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -128,6 +129,11 @@ void TForm1::createComponents()
     OpenDialog1.Filter = QStringLiteral("Text files (*.txt)");
     OpenDialog1.DefaultExt = QStringLiteral("txt");
     langdialog.InitialDir = QStringLiteral("./langs");
+    // The shipped word lists and languages, wherever the working folder has moved to.
+    const QString programFolder = QFile::decodeName(QByteArray::fromStdString(executableFolder_));
+    langdialog.FallbackDir = programFolder + "/langs";
+    OpenDialog1.Places = {programFolder + "/dictionaries", langdialog.FallbackDir};
+    langdialog.Places = OpenDialog1.Places;
 }
 
 void TForm1::createMenu()

@@ -1,13 +1,19 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 // The stand-in controls and dialogs behave as the window's handlers expect.
+#include "modal_answer.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/open_dialog.h"
+#include "platform/qt_dialogs.h"
 #include "scripted_dialogs.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +23,8 @@ class PlatformTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The real file dialog writes Qt's shared settings: keep them away from the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void accessKeys_data();
     void accessKeys();
     void labelMarkup_data();
@@ -33,6 +41,10 @@ private slots:
     void openDialogAddsDefaultExtension();
     void openDialogRemembersFileAndMovesWorkingFolder();
     void openDialogCancelKeepsEverything();
+    void openDialogStartsInAFolderThatExists_data();
+    void openDialogStartsInAFolderThatExists();
+    void fileDialogShowsFolderNameAndPlaces_data();
+    void fileDialogShowsFolderNameAndPlaces();
 };
 
 void PlatformTest::accessKeys_data()
@@ -252,7 +264,7 @@ void PlatformTest::openDialogAddsDefaultExtension()
 void PlatformTest::openDialogRemembersFileAndMovesWorkingFolder()
 {
     QTemporaryDir folder;
-    QVERIFY(QDir(folder.path()).mkpath("langs/more"));
+    QVERIFY(QDir(folder.path()).mkpath("langs/more/langs"));
     QDir::setCurrent(folder.path());
     test::ScriptedDialogs dialogs;
     const QString chosen = folder.path() + "/langs/more/german";
@@ -288,6 +300,91 @@ void PlatformTest::openDialogCancelKeepsEverything()
     QCOMPARE(dialog.FileName, std::string("/somewhere/words.txt"));
     QCOMPARE(QDir::currentPath(), folder.path());
     QCOMPARE(dialogs.problems(), QStringList());
+}
+
+void PlatformTest::openDialogStartsInAFolderThatExists_data()
+{
+    QTest::addColumn<QStringList>("folders"); // made in the working folder
+    QTest::addColumn<QString>("opensIn");
+    QTest::addColumn<QStringList>("places");
+    QTest::addRow("initial folder")
+        << QStringList{"langs", "program/langs", "program/dictionaries"} << "langs"
+        << QStringList{"program/dictionaries", "program/langs"};
+    QTest::addRow("fallback") << QStringList{"program/langs"} << "program/langs"
+                              << QStringList{"program/langs"};
+    QTest::addRow("working folder") << QStringList{} << "" << QStringList{};
+}
+
+void PlatformTest::openDialogStartsInAFolderThatExists()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QString, opensIn);
+    QFETCH(QStringList, places);
+    QTemporaryDir folder;
+    const QDir root(folder.path());
+    for (const QString& made : folders)
+        QVERIFY(root.mkpath(made));
+    QDir::setCurrent(folder.path());
+    test::ScriptedDialogs dialogs;
+    dialogs.answerFile(std::nullopt);
+
+    OpenDialog dialog;
+    dialog.InitialDir = "./langs";
+    dialog.FallbackDir = root.filePath("program/langs");
+    dialog.Places = {root.filePath("program/dictionaries"), root.filePath("program/langs/")};
+    QVERIFY(!dialog.Execute(dialogs));
+
+    QCOMPARE(dialogs.requests.size(), 1);
+    QCOMPARE(dialogs.requests[0].folder, QDir::cleanPath(root.filePath(opensIn)));
+    QStringList expected;
+    for (const QString& place : places)
+        expected << root.filePath(place);
+    QCOMPARE(dialogs.requests[0].places, expected);
+    QCOMPARE(dialogs.problems(), QStringList());
+}
+
+void PlatformTest::fileDialogShowsFolderNameAndPlaces_data()
+{
+    QTest::addColumn<QString>("last"); // the file chosen last time, in "langs"
+    QTest::addColumn<QString>("shownName");
+    QTest::addRow("first time") << ""
+                                << "";
+    QTest::addRow("last chosen") << "german"
+                                 << "german";
+}
+
+void PlatformTest::fileDialogShowsFolderNameAndPlaces()
+{
+    QFETCH(QString, last);
+    QFETCH(QString, shownName);
+    QTemporaryDir folder;
+    const QDir root(folder.path());
+    QVERIFY(root.mkpath("langs") && root.mkpath("dictionaries"));
+    const QString langs = root.filePath("langs");
+    const QStringList places = {root.filePath("dictionaries"), langs};
+    QtDialogs dialogs;
+
+    test::answerNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->directory().absolutePath(), langs);
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        QCOMPARE(name->text(), shownName);
+        for (const QString& place : places)
+            QVERIFY(dialog->sidebarUrls().contains(QUrl::fromLocalFile(place)));
+        name->setText("french");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const std::optional<QString> chosen = dialogs.chooseFile(
+        {QString(), langs, last.isEmpty() ? QString() : QDir(langs).filePath(last), places});
+    QCOMPARE(chosen, std::optional(QDir(langs).filePath("french"))); // need not exist
+
+    // Our folders stay out of the side bar that Qt keeps for every program's dialogs.
+    const QStringList kept =
+        QSettings(QSettings::UserScope, "QtProject").value("FileDialog/shortcuts").toStringList();
+    for (const QString& place : places)
+        QVERIFY(!kept.contains(QUrl::fromLocalFile(place).toString()));
 }
 
 QTEST_MAIN(PlatformTest)
