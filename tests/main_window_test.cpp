@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QTest>
+#include <map>
 #include <memory>
 
 using namespace nivordo;
@@ -72,7 +73,13 @@ private slots:
     void menuAccessKeys();
     void missingLanguageFileIsReported();
     void languageDialogOpensAtLangsOfWorkingFolder();
+    void dialogsOpenWhereTheFilesAre_data();
+    void dialogsOpenWhereTheFilesAre();
     void aboutWindowAndItsLinks();
+    void aboutWindowClosesWithEscape_data();
+    void aboutWindowClosesWithEscape();
+    void aboutCaptionsNeverTouchTheirValues_data();
+    void aboutCaptionsNeverTouchTheirValues();
     void shortcutsRunMenuCommands();
     void controlsAreReadableByAssistiveTechnology();
 };
@@ -403,6 +410,41 @@ void MainWindowTest::languageDialogOpensAtLangsOfWorkingFolder()
     QCOMPARE(QDir::currentPath(), QString::fromStdString(folder->path("mine")));
 }
 
+void MainWindowTest::dialogsOpenWhereTheFilesAre_data()
+{
+    QTest::addColumn<bool>("language"); // File, Language... rather than File, Load...
+    QTest::addColumn<QString>("workingFolder");
+    QTest::addColumn<QString>("opensIn");
+    QTest::addRow("language, langs in the working folder") << true << "work"
+                                                           << "work/langs";
+    // After a Load from another folder: the program's own languages, no name typed in.
+    QTest::addRow("language, no langs in the working folder") << true << "elsewhere"
+                                                              << "langs";
+    QTest::addRow("load") << false << "elsewhere"
+                          << "elsewhere";
+}
+
+void MainWindowTest::dialogsOpenWhereTheFilesAre()
+{
+    QFETCH(bool, language);
+    QFETCH(QString, workingFolder);
+    QFETCH(QString, opensIn);
+    TForm1& w = open();
+    folder->write("dictionaries/english-german.txt", kOneWord);
+    folder->write("work/langs/english", "[english]\r\n");
+    folder->write("elsewhere/words.txt", kOneWord);
+    QDir::setCurrent(QString::fromStdString(folder->path(workingFolder)));
+    dialogs->answerFile(std::nullopt);
+    (language ? w.Language1 : w.Load1)->Click();
+
+    QCOMPARE(dialogs->requests.size(), 1);
+    const OpenFileRequest& request = dialogs->requests[0];
+    QCOMPARE(request.folder, QString::fromStdString(folder->path(opensIn)));
+    QCOMPARE(request.selectedFile, QString());
+    QCOMPARE(request.places, (QStringList{QString::fromStdString(folder->path("dictionaries")),
+                                          QString::fromStdString(folder->path("langs"))}));
+}
+
 void MainWindowTest::aboutWindowAndItsLinks()
 {
     TForm1& w = open();
@@ -427,6 +469,75 @@ void MainWindowTest::aboutWindowAndItsLinks()
     QVERIFY(!about.isVisible());
     w.About->Click();
     QVERIFY(about.isVisible());
+}
+
+void MainWindowTest::aboutWindowClosesWithEscape_data()
+{
+    QTest::addColumn<QString>("focus"); // the control that has the focus when Esc is pressed
+    QTest::addRow("window") << "";
+    QTest::addRow("description") << "StaticText1";
+    QTest::addRow("link") << "Label9";
+}
+
+void MainWindowTest::aboutWindowClosesWithEscape()
+{
+    QFETCH(QString, focus);
+    TForm1& w = open();
+    TForm2 about(*dialogs, AboutSettings::fromBuild());
+    w.setAboutWindow(&about);
+    w.show();
+    w.About->Click();
+    QVERIFY(QTest::qWaitForWindowActive(&about));
+    const std::map<QString, QWidget*> controls = {
+        {"", &about}, {"StaticText1", about.StaticText1}, {"Label9", about.Label9}};
+    QWidget* target = controls.at(focus);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(!about.isVisible());
+    QVERIFY(w.isVisible());
+    w.About->Click();
+    QVERIFY(about.isVisible());
+}
+
+void MainWindowTest::aboutCaptionsNeverTouchTheirValues_data()
+{
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<int>("stretch");
+    QTest::addRow("designed") << 11 << 100;
+    QTest::addRow("wide font") << 11 << 150;
+    QTest::addRow("large") << 18 << 100;
+    QTest::addRow("very large") << 32 << 100;
+}
+
+void MainWindowTest::aboutCaptionsNeverTouchTheirValues()
+{
+    QFETCH(int, pixelSize);
+    QFETCH(int, stretch);
+    TForm2 about(*dialogs, AboutSettings::fromBuild());
+    QFont font = sansSerif(pixelSize);
+    font.setStretch(stretch);
+    about.setFont(font);
+
+    const QList<std::pair<QLabel*, QLabel*>> rows = {{about.Label2, about.Label4},
+                                                     {about.Label3, about.Label5},
+                                                     {about.Label6, about.Label9},
+                                                     {about.Label7, about.Label10},
+                                                     {about.Label8, about.Label11}};
+    int below = 0; // the bottom of the row above
+    for (const auto& [caption, value] : rows) {
+        QVERIFY(caption->font().bold());
+        QCOMPARE(caption->font().pixelSize(), pixelSize);
+        const int textEnd =
+            caption->x() + QFontMetrics(caption->font()).horizontalAdvance(caption->text());
+        QVERIFY2(textEnd + 4 <= value->x(), qPrintable(caption->text()));
+        QVERIFY(caption->width() >= caption->sizeHint().width());
+        for (const QLabel* label : {caption, value}) {
+            QVERIFY(label->height() >= label->sizeHint().height());
+            QVERIFY(label->y() >= below);
+        }
+        QCOMPARE(value->y(), caption->y());
+        below = caption->geometry().bottom() + 1;
+    }
 }
 
 void MainWindowTest::shortcutsRunMenuCommands()
