@@ -4,6 +4,7 @@
 #include "about/unit2.h"
 #include "app/unit1.h"
 #include "platform/qt_dialogs.h"
+#include "platform/qt_translations.h"
 
 #include <QApplication>
 #include <QFile>
@@ -23,6 +24,8 @@ int main(int argc, char* argv[])
     for (int size : {16, 24, 32, 48})
         icon.addFile(QStringLiteral(":/icons/nivordo-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
+    // Qt's own buttons and file dialog speak the desktop's language; ours stay English.
+    const auto qtTexts = nivordo::installQtTranslations(QLocale::system());
 
     nivordo::QtDialogs dialogs;
     nivordo::TForm1 Form1(dialogs,

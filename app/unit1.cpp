@@ -73,6 +73,8 @@ TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(sansSerif(11));
+    // The layout is fixed: a right-to-left desktop language mirrors Qt's dialogs, not this.
+    setLayoutDirection(Qt::LeftToRight);
     createComponents();
     createMenu();
     bindHandlers();

@@ -20,4 +20,6 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Nivordo developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # dpkg-shlibdeps works out the library packages the program needs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's own buttons and file dialog in the desktop's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 include(CPack)
