@@ -35,7 +35,18 @@ void MenuItem::Click()
         trigger();
 }
 
-IntervalTimer::IntervalTimer(int interval, bool enabled, QObject* parent) : QObject(parent)
+namespace {
+
+std::chrono::milliseconds steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+} // namespace
+
+IntervalTimer::IntervalTimer(int interval, bool enabled, QObject* parent)
+    : QObject(parent), clock_(steadyNow)
 {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(interval);
@@ -43,8 +54,7 @@ IntervalTimer::IntervalTimer(int interval, bool enabled, QObject* parent) : QObj
         if (OnTimer)
             OnTimer();
     });
-    if (enabled)
-        timer_.start();
+    setEnabled(enabled);
 }
 
 void IntervalTimer::setInterval(int milliseconds)
@@ -53,16 +63,31 @@ void IntervalTimer::setInterval(int milliseconds)
         return;
     // QTimer::setInterval restarts a running countdown, as a real change must.
     timer_.setInterval(milliseconds);
+    if (timer_.isActive())
+        restartedAt_ = clock_();
 }
 
 void IntervalTimer::setEnabled(bool enabled)
 {
     if (enabled == timer_.isActive())
         return;
-    if (enabled)
+    if (enabled) {
         timer_.start();
-    else
+        restartedAt_ = clock_();
+    } else {
         timer_.stop();
+    }
+}
+
+int IntervalTimer::remainingTime() const
+{
+    if (!timer_.isActive())
+        return -1;
+    const std::chrono::milliseconds period(timer_.interval());
+    if (period <= std::chrono::milliseconds::zero())
+        return 0;
+    // The ticks come one interval apart, counted from the last restart.
+    return static_cast<int>((period - (clock_() - restartedAt_) % period).count());
 }
 
 TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)

@@ -8,10 +8,12 @@
 
 #include <QAccessible>
 #include <QTest>
+#include <chrono>
 #include <map>
 #include <memory>
 
 using namespace nivordo;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -243,18 +245,20 @@ void MainWindowTest::sliderSetsThePace()
 void MainWindowTest::sliderRestartsTheCountdownOnlyWhenMoved()
 {
     TForm1& w = open();
+    std::chrono::milliseconds now(100000); // moves only when the test moves it
+    w.Timer1->setClock([&] { return now; });
     w.start->Click();
-    QTest::qWait(60);
-    const int before = w.Timer1->remainingTime();
-    QVERIFY(before < 2950);
+    QCOMPARE(w.Timer1->remainingTime(), 3000);
+    now += 60ms;
+    QCOMPARE(w.Timer1->remainingTime(), 2940);
     w.TrackBar1->setValue(6);
     w.TrackBar1->triggerAction(QAbstractSlider::SliderNoAction);
-    QVERIFY(w.Timer1->remainingTime() <= before);
+    QCOMPARE(w.Timer1->remainingTime(), 2940);
 
     w.TrackBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(w.TrackBar1->value(), 7);
     QCOMPARE(w.Timer1->interval(), 2500);
-    QVERIFY(w.Timer1->remainingTime() > 2450);
+    QCOMPARE(w.Timer1->remainingTime(), 2500);
 }
 
 void MainWindowTest::startStopCaptionsFollowTheFileOnDisk()

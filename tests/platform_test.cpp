@@ -16,8 +16,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 
 using namespace nivordo;
+using namespace std::chrono_literals;
 
 class PlatformTest : public QObject {
     Q_OBJECT
@@ -158,39 +160,50 @@ void PlatformTest::menuItemClickedFromCodeRunsOnlyWhileEnabled()
 
 void PlatformTest::timerRestartsOnlyOnRealChange()
 {
-    IntervalTimer timer(5000, true, nullptr);
-    QTest::qWait(60);
-    const int before = timer.remainingTime();
-    QVERIFY(before <= 4960);
+    // Time stands still unless the test moves it, so the countdown is read exactly.
+    std::chrono::milliseconds now(100000);
+    IntervalTimer timer(5000, false, nullptr);
+    timer.setClock([&] { return now; });
+    timer.setEnabled(true);
+    QCOMPARE(timer.remainingTime(), 5000);
+    now += 60ms;
+    QCOMPARE(timer.remainingTime(), 4940);
 
     timer.setInterval(5000); // the same value: the countdown goes on
-    QVERIFY(timer.remainingTime() <= before);
+    QCOMPARE(timer.remainingTime(), 4940);
     timer.setEnabled(true); // already enabled: the same
-    QVERIFY(timer.remainingTime() <= before);
+    QCOMPARE(timer.remainingTime(), 4940);
 
     timer.setInterval(4000); // a real change: a full new interval
-    QVERIFY(timer.remainingTime() > 3950);
+    QCOMPARE(timer.remainingTime(), 4000);
     QCOMPARE(timer.interval(), 4000);
+    now += 4100ms; // past one tick: the next one is an interval after it
+    QCOMPARE(timer.remainingTime(), 3900);
 
-    QTest::qWait(60);
     timer.setEnabled(false);
     QCOMPARE(timer.remainingTime(), -1);
+    timer.setInterval(3000); // while disabled: nothing runs down
+    QCOMPARE(timer.remainingTime(), -1);
+    now += 60ms;
     timer.setEnabled(true);
-    QVERIFY(timer.remainingTime() > 3950);
+    QCOMPARE(timer.remainingTime(), 3000);
 }
 
 void PlatformTest::timerNeverTicksOnBeingEnabled()
 {
-    IntervalTimer timer(1000, false, nullptr);
+    // An hour: no machine is slow enough for it to run out before the checks below.
+    IntervalTimer timer(3600000, false, nullptr);
     int ticks = 0;
     timer.OnTimer = [&] { ++ticks; };
     timer.setEnabled(true);
+    QCOMPARE(ticks, 0);
     QCoreApplication::processEvents();
     QCOMPARE(ticks, 0);
     QVERIFY(timer.enabled());
 
+    // Ticks come from the event loop; the timeout only guards against a hang.
     timer.setInterval(10);
-    QTRY_VERIFY_WITH_TIMEOUT(ticks > 0, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks > 0, 30000);
 }
 
 void PlatformTest::trackBarReportsEveryUserScroll()
