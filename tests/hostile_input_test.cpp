@@ -99,8 +99,11 @@ void writeHugeFile(const std::string& path, std::string_view head, size_t fill,
 std::string linesFile(int lines)
 {
     std::string file = ";\r\n";
-    for (int i = 0; i < lines; ++i)
-        file += "w" + std::to_string(i) + ";v" + std::to_string(i) + "\r\n";
+    // Piece by piece: GCC 12 at -O2 and above warns falsely (-Wrestrict) about "w" + string.
+    for (int i = 0; i < lines; ++i) {
+        const std::string number = std::to_string(i);
+        file.append("w").append(number).append(";v").append(number).append("\r\n");
+    }
     return file;
 }
 
