@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kClientWidth = 678;
 constexpr int kClientHeight = 208;
+// The answer's red, a little darker than pure red, which reads at only 4:1 on white.
+constexpr QColor kAnswerRed(0xe0, 0x00, 0x00);
 
 QFrame* makeShape(QWidget* parent, const QRect& geometry)
 {
@@ -43,9 +45,11 @@ AccessLabel* makeDisplay(QWidget* parent, const QRect& geometry, const QString& 
     auto* label = new AccessLabel(parent);
     label->setGeometry(geometry);
     label->setFont(sansSerif(20, true));
+    // The card is white in any theme, as the shapes under it are, so both texts keep their
+    // contrast under a dark palette too.
     label->setAutoFillBackground(true);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Light));
+    palette.setColor(QPalette::Window, Qt::white);
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     label->setAlignment(alignment | Qt::AlignVCenter);
@@ -96,8 +100,8 @@ void TForm1::createComponents()
     Bevel2 = makeBevel(client, {8, 8, 249, 169});
     Shape1 = makeShape(client, {272, 8, 249, 169});
     Bevel1 = makeBevel(client, {272, 8, 249, 169});
-    Label2 = makeDisplay(client, {280, 16, 233, 153}, QStringLiteral("Добро пожаловать"), Qt::red,
-                         Qt::AlignLeft, QStringLiteral("Answer"));
+    Label2 = makeDisplay(client, {280, 16, 233, 153}, QStringLiteral("Добро пожаловать"),
+                         kAnswerRed, Qt::AlignLeft, QStringLiteral("Answer"));
     Label1 = makeDisplay(client, {16, 16, 233, 153}, QStringLiteral("Welcome"), Qt::black,
                          Qt::AlignRight, QStringLiteral("Question"));
     start = makeButton(client, QStringLiteral("Start"), {544, 16, 121, 25});

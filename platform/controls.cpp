@@ -3,6 +3,10 @@
 #include "platform/controls.h"
 
 #include <QFontDatabase>
+#include <QPainter>
+#include <QTextCharFormat>
+
+#include <cmath>
 
 #include <optional>
 #include <set>
@@ -115,34 +119,89 @@ QFont sansSerif(int pixelSize, bool bold)
     return font;
 }
 
+namespace {
+
+// Text with "&" marks split into the text shown and the positions of its underlined keys.
+struct AccessText {
+    QString plain;
+    QList<qsizetype> keys;
+};
+
+AccessText parseAccessText(const QString& caption)
+{
+    AccessText text;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) {
+            if (caption[++i] != '&')
+                text.keys << text.plain.size();
+        }
+        text.plain += caption[i];
+    }
+    return text;
+}
+
+// Enough for any display area at the smallest size; a longer entry is cut with "…", so that
+// a huge word costs no more to lay out than a short one.
+constexpr qsizetype kMaxShownLength = 600;
+constexpr int kSmallestPixelSize = 12;
+constexpr QChar kEllipsis(0x2026);
+
+QString shownPart(const QString& caption)
+{
+    if (caption.size() <= kMaxShownLength)
+        return caption;
+    QString part = caption.left(kMaxShownLength);
+    if (part.back().isHighSurrogate())
+        part.chop(1);
+    return part + kEllipsis;
+}
+
+bool fitsIn(const QTextLayout& layout, const QSizeF& area)
+{
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (line.naturalTextWidth() > area.width() || line.rect().bottom() > area.height())
+            return false;
+    }
+    return true;
+}
+
+// The text of `layout` up to its last line that fits the area's height, that line ending
+// in "…".
+QString elided(const QTextLayout& layout, const QSizeF& area)
+{
+    int last = 0;
+    while (last + 1 < layout.lineCount() &&
+           layout.lineAt(last + 1).rect().bottom() <= area.height())
+        ++last;
+    const int start = layout.lineAt(last).textStart();
+    const QString rest = layout.text().mid(start);
+    return layout.text().left(start) +
+           QFontMetricsF(layout.font()).elidedText(rest, Qt::ElideRight, area.width());
+}
+
+} // namespace
+
 QString accessKeyMarkup(const QString& caption)
 {
+    const AccessText text = parseAccessText(caption);
     QString html = QStringLiteral("<span style=\"white-space:pre-wrap\">");
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] != '&' || i + 1 == caption.size()) {
-            html += QString(caption[i]).toHtmlEscaped();
-        } else if (caption[++i] == '&') {
-            html += QStringLiteral("&amp;");
-        } else {
-            html += QStringLiteral("<u>") + QString(caption[i]).toHtmlEscaped() +
-                    QStringLiteral("</u>");
-        }
+    for (qsizetype i = 0; i < text.plain.size(); ++i) {
+        const QString escaped = QString(text.plain[i]).toHtmlEscaped();
+        html += text.keys.contains(i) ? QStringLiteral("<u>") + escaped + QStringLiteral("</u>")
+                                      : escaped;
     }
     return html + QStringLiteral("</span>");
 }
 
 QString withoutAccessKeyMarks(const QString& caption)
 {
-    QString plain;
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == '&' && i + 1 < caption.size())
-            ++i;
-        plain += caption[i];
-    }
-    return plain;
+    return parseAccessText(caption).plain;
 }
 
 AccessLabel::AccessLabel(QWidget* parent) : QLabel(parent) {}
+
+AccessLabel::~AccessLabel() = default;
 
 void AccessLabel::setCaption(const std::string& bytes)
 {
@@ -152,11 +211,105 @@ void AccessLabel::setCaption(const std::string& bytes)
 void AccessLabel::setCaption(const QString& caption)
 {
     caption_ = caption;
+    const QString shown = shownPart(caption);
+    const AccessText text = parseAccessText(shown);
+    shown_ = text.plain;
+    underlines_.clear();
+    for (const qsizetype key : text.keys) {
+        QTextCharFormat underline;
+        underline.setFontUnderline(true);
+        underlines_ << QTextLayout::FormatRange{int(key), 1, underline};
+    }
     // Rich text only where a key is to be underlined: laying out a document costs at start-up.
-    const bool marked = caption.contains('&');
+    const bool marked = shown.contains('&');
     setTextFormat(marked ? Qt::RichText : Qt::PlainText);
-    setText(marked ? accessKeyMarkup(caption) : caption);
-    setAccessibleName(withoutAccessKeyMarks(caption));
+    setText(marked ? accessKeyMarkup(shown) : shown);
+    setAccessibleName(shown_);
+    fit();
+}
+
+std::unique_ptr<QTextLayout> AccessLabel::layOut(const QString& text, const QFont& font,
+                                                 QTextOption::WrapMode wrap) const
+{
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(wrap);
+    layout->setTextOption(option);
+    layout->setFormats(underlines_);
+    const qreal leading = QFontMetricsF(font).leading();
+    qreal height = -leading;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(contentsRect().width());
+        height += leading;
+        line.setPosition({0, height});
+        height += line.height();
+    }
+    layout->endLayout();
+    return layout;
+}
+
+void AccessLabel::fit()
+{
+    // Text that the label's own word wrap shows whole is left to it, so it looks as it always
+    // did; the rest is broken inside words and shrunk here.
+    const QSizeF area = contentsRect().size();
+    fitted_.reset();
+    if (area.isEmpty() || fitsIn(*layOut(shown_, font(), QTextOption::WordWrap), area))
+        return;
+    QFont shrunk = font();
+    for (int size = QFontInfo(font()).pixelSize(); size >= kSmallestPixelSize; --size) {
+        shrunk.setPixelSize(size);
+        fitted_ = layOut(shown_, shrunk, QTextOption::WrapAtWordBoundaryOrAnywhere);
+        if (fitsIn(*fitted_, area))
+            return;
+    }
+    fitted_ = layOut(elided(*fitted_, area), shrunk, QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+QStringList AccessLabel::shownLines() const
+{
+    const std::unique_ptr<QTextLayout> measured =
+        fitted_ ? nullptr : layOut(shown_, font(), QTextOption::WordWrap);
+    const QTextLayout& layout = fitted_ ? *fitted_ : *measured;
+    QStringList lines;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        lines << layout.text().mid(line.textStart(), line.textLength());
+    }
+    return lines;
+}
+
+int AccessLabel::shownPixelSize() const
+{
+    return QFontInfo(fitted_ ? fitted_->font() : font()).pixelSize();
+}
+
+void AccessLabel::paintEvent(QPaintEvent* event)
+{
+    if (!fitted_) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect area = contentsRect();
+    const qreal height = fitted_->boundingRect().height();
+    fitted_->draw(&painter,
+                  QPointF(area.left(), area.top() + std::floor((area.height() - height) / 2)));
+}
+
+void AccessLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    fit();
+}
+
+void AccessLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fit();
 }
 
 StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent), panel_(new QLabel(this))

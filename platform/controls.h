@@ -10,9 +10,11 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTextLayout>
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace nivordo {
@@ -84,20 +86,41 @@ private:
     bool applyingUserAction_ = false;
 };
 
-/// A label whose text is shown with "&" as an access-key prefix: the "&" is hidden and the
-/// next character underlined; "&&" shows one "&".
+/// A display area: text with "&" as an access-key prefix (the "&" hidden and the next
+/// character underlined; "&&" shows one "&"), wrapped between words. A word wider than the
+/// area breaks inside the word; text that still does not fit shrinks, down to 12 pixels, and
+/// only then ends in "…". Only the beginning of a very long entry is shown.
 class AccessLabel : public QLabel {
     Q_OBJECT
 public:
     explicit AccessLabel(QWidget* parent);
+    ~AccessLabel() override;
 
     /// Bytes as stored in the word table, shown decoded as UTF-8.
     void setCaption(const std::string& bytes);
     void setCaption(const QString& caption);
     const QString& caption() const { return caption_; }
 
+    /// The lines as they are laid out in the area, without access-key marks.
+    QStringList shownLines() const;
+    /// The pixel size the text is drawn at.
+    int shownPixelSize() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font,
+                                        QTextOption::WrapMode wrap) const;
+    void fit();
+
     QString caption_;
+    QString shown_; // the shown part of the caption, without access-key marks
+    QList<QTextLayout::FormatRange> underlines_;
+    // Set only where the label's own word wrap would cut the text; drawn instead of it.
+    std::unique_ptr<QTextLayout> fitted_;
 };
 
 /// A status bar with one text panel that spans the whole bar. The panel holds bytes, so a
