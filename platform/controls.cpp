@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTextCharFormat>
 
+#include <algorithm>
 #include <cmath>
 
 #include <optional>
@@ -205,7 +206,9 @@ AccessLabel::~AccessLabel() = default;
 
 void AccessLabel::setCaption(const std::string& bytes)
 {
-    setCaption(QString::fromStdString(bytes));
+    // No character takes more than four bytes, so this prefix still holds more than is shown.
+    setCaption(QString::fromUtf8(
+        bytes.data(), qsizetype(std::min(bytes.size(), size_t(4 * kMaxShownLength + 4)))));
 }
 
 void AccessLabel::setCaption(const QString& caption)

@@ -138,6 +138,7 @@ private slots:
     void textIsNeverCut_data();
     void textIsNeverCut();
     void drilledLongWordBreaksInsideTheWord();
+    void hugeEntryShowsItsBeginningOnly_data();
     void hugeEntryShowsItsBeginningOnly();
 };
 
@@ -284,18 +285,30 @@ void DisplayTest::drilledLongWordBreaksInsideTheWord()
     QCOMPARE(w.Label1->accessibleName(), QString("достопримечательность"));
 }
 
+void DisplayTest::hugeEntryShowsItsBeginningOnly_data()
+{
+    QTest::addColumn<bool>("asBytes");
+    QTest::addRow("decoded text") << false;
+    QTest::addRow("bytes of the word table") << true;
+}
+
 void DisplayTest::hugeEntryShowsItsBeginningOnly()
 {
+    QFETCH(bool, asBytes);
     TForm1& w = open();
-    const QString huge = "Anfang" + QString(1'000'000, 'x');
-    w.Label2->setCaption(huge);
-    QCOMPARE(w.Label2->caption(), huge); // the entry itself stays whole
-    QVERIFY(w.Label2->text().size() <= 601);
-    QVERIFY(w.Label2->accessibleName().startsWith("Anfang"));
-    QVERIFY(w.Label2->accessibleName().size() <= 601);
-    QVERIFY(w.Label2->accessibleName().endsWith(kEllipsis));
+    QString huge = "Начало ";
+    huge += QString(5'000'000, QChar(0x044F)); // 10 MB as UTF-8
+    if (asBytes) {
+        w.Label2->setCaption(huge.toStdString());
+        QVERIFY(w.Label2->caption().startsWith("Начало"));
+    } else {
+        w.Label2->setCaption(huge);
+        QCOMPARE(w.Label2->caption(), huge); // the entry itself stays whole
+    }
+    QCOMPARE(w.Label2->text(), huge.left(600) + kEllipsis);
+    QCOMPARE(w.Label2->accessibleName(), huge.left(600) + kEllipsis);
     QCOMPARE(w.Label2->shownPixelSize(), 12);
-    QVERIFY(w.Label2->shownLines().first().startsWith("Anfang"));
+    QVERIFY(w.Label2->shownLines().first().startsWith("Начало"));
     QVERIFY(w.Label2->shownLines().last().endsWith(kEllipsis));
 }
 
