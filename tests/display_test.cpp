@@ -1,9 +1,7 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 // The two display areas of the main window: readable in any palette, and no text ever cut.
-#include "app/unit1.h"
-#include "scripted_dialogs.h"
-#include "test_folder.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -96,39 +94,21 @@ QString words(int count)
 
 } // namespace
 
-class DisplayTest : public QObject {
+class DisplayTest : public QObject, test::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TestFolder> folder;
-    std::unique_ptr<test::ScriptedDialogs> dialogs;
-    std::unique_ptr<TForm1> form;
-
-    TForm1& open(const QByteArray& dictionary = ";\r\ndog;Hund\r\n")
-    {
-        const std::string words = folder->write("words.txt", dictionary);
-        folder->write("langs/english", "[english]\r\n");
-        folder->write("nivordo.ini", QByteArray::fromStdString(words) + "\r\nenglish\r\n");
-        form = std::make_unique<TForm1>(*dialogs, folder->path());
-        return *form;
-    }
-
     AccessLabel* display(const QString& side)
     {
         return side == "left" ? form->Label1 : form->Label2;
     }
 
 private slots:
-    void init()
-    {
-        folder = std::make_unique<test::TestFolder>();
-        dialogs = std::make_unique<test::ScriptedDialogs>();
-    }
+    void init() { startWindowTest(); }
     void cleanup()
     {
-        form.reset();
         QApplication::setPalette(lightPalette());
-        QCOMPARE(dialogs->problems(), QStringList());
+        finishWindowTest();
     }
 
     void bothTextsReadWellInAnyPalette_data();

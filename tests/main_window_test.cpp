@@ -2,9 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The main window as a user meets it: layout, the drill, Load, languages and About.
 #include "about/unit2.h"
-#include "app/unit1.h"
-#include "scripted_dialogs.h"
-#include "test_folder.h"
+#include "window_fixture.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -21,38 +19,15 @@ const QByteArray kOneWord = ";\r\ndog;Hund\r\n";
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, test::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TestFolder> folder;
-    std::unique_ptr<test::ScriptedDialogs> dialogs;
-    std::unique_ptr<TForm1> form;
-
-    // A window that starts with `dictionary` remembered and the language file `langs/<lang>`.
-    TForm1& open(const QByteArray& dictionary = kOneWord, const QByteArray& lang = "english",
-                 const QByteArray& langText = "[english]\r\n")
-    {
-        const std::string words = folder->write("words.txt", dictionary);
-        folder->write("langs/" + lang, langText);
-        folder->write("nivordo.ini", QByteArray::fromStdString(words) + "\r\n" + lang + "\r\n");
-        form = std::make_unique<TForm1>(*dialogs, folder->path());
-        return *form;
-    }
-
     static QString caption(const std::string& bytes) { return QString::fromStdString(bytes); }
 
 private slots:
-    void init()
-    {
-        folder = std::make_unique<test::TestFolder>();
-        dialogs = std::make_unique<test::ScriptedDialogs>();
-    }
-    void cleanup()
-    {
-        form.reset();
-        QCOMPARE(dialogs->problems(), QStringList());
-    }
+    void init() { startWindowTest(); }
+    void cleanup() { finishWindowTest(); }
 
     void layoutAndStartValues();
     void drillAlternatesQuestionAndAnswer_data();
