@@ -118,6 +118,7 @@ private slots:
     void textIsNeverCut_data();
     void textIsNeverCut();
     void drilledLongWordBreaksInsideTheWord();
+    void brokenWordKeepsItsAccessKey();
     void hugeEntryShowsItsBeginningOnly_data();
     void hugeEntryShowsItsBeginningOnly();
 };
@@ -263,6 +264,21 @@ void DisplayTest::drilledLongWordBreaksInsideTheWord()
     QVERIFY(lines[0].startsWith("досто"));
     QCOMPARE(lines.join(QString()), QString("достопримечательность"));
     QCOMPARE(w.Label1->accessibleName(), QString("достопримечательность"));
+}
+
+void DisplayTest::brokenWordKeepsItsAccessKey()
+{
+    TForm1& w = open();
+    w.Label1->setCaption(QString("достопримечательность"));
+    const QImage plain = imageOf(w.Label1);
+    w.Label1->setCaption(QString("достопримечательно&сть"));
+    QCOMPARE(w.Label1->accessibleName(), QString("достопримечательность"));
+    QCOMPARE(w.Label1->shownLines(), (QStringList{"достопримечательн", "ость"}));
+    const QImage marked = imageOf(w.Label1);
+    QVERIFY(marked != plain); // the underline
+    // ... under the second line only, which starts below the middle.
+    for (int y = 0; y < marked.height() / 2; ++y)
+        QCOMPARE(marked.copy(0, y, marked.width(), 1), plain.copy(0, y, plain.width(), 1));
 }
 
 void DisplayTest::hugeEntryShowsItsBeginningOnly_data()
