@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QStyle>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -43,8 +44,9 @@ double luminance(QRgb rgb)
 
 double contrast(QRgb a, QRgb b)
 {
-    const auto [dark, light] = std::minmax(luminance(a), luminance(b));
-    return (light + 0.05) / (dark + 0.05);
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QImage imageOf(QWidget* widget)
