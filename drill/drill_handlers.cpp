@@ -26,10 +26,15 @@ void TForm1::Timer1Timer()
 {
     const PhaseDisplay phase = runPhase(drill, words, reverse->Tag != 0, draw_);
     if (phase.question) {
-        Label1->setCaption(phase.left);
+        Label1->setCaption(shownWord(phase.left));
         shownWordValid_ = words.WordCount > 0;
     }
-    Label2->setCaption(phase.right);
+    Label2->setCaption(shownWord(phase.right));
+}
+
+QString TForm1::shownWord(const std::string& bytes) const
+{
+    return QString::fromStdString(words.Encoding.toUtf8(bytes));
 }
 
 void TForm1::TrackBar1Change()

@@ -3,6 +3,7 @@
 // Binding the window to a language file and taking its captions.
 #include "app/unit1.h"
 #include "platform/dialogs.h"
+#include "platform/text_encoding.h"
 
 #include <filesystem>
 
@@ -25,7 +26,8 @@ void TForm1::ApplyLanguage(const std::string& name, const std::string& path)
     language.LangName = name;
     language.LangIni.emplace(path);
     if (!fileExists(path))
-        dialogs_.showMessage(QStringLiteral("No exists") + QString::fromStdString(path));
+        dialogs_.showMessage(QStringLiteral("No exists") +
+                             QString::fromStdString(platform::shownText(path)));
 
     setMenuCaption(File1->menuAction(), "File");
     setMenuCaption(About, "About...");

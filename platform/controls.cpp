@@ -204,13 +204,6 @@ AccessLabel::AccessLabel(QWidget* parent) : QLabel(parent) {}
 
 AccessLabel::~AccessLabel() = default;
 
-void AccessLabel::setCaption(const std::string& bytes)
-{
-    // No character takes more than four bytes, so this prefix still holds more than is shown.
-    setCaption(QString::fromUtf8(
-        bytes.data(), qsizetype(std::min(bytes.size(), size_t(4 * kMaxShownLength + 4)))));
-}
-
 void AccessLabel::setCaption(const QString& caption)
 {
     caption_ = caption;

@@ -96,9 +96,6 @@ public:
     explicit AccessLabel(QWidget* parent);
     ~AccessLabel() override;
 
-    /// Bytes as stored in the word table, shown decoded as UTF-8; of a huge entry only the
-    /// beginning that can be shown is decoded.
-    void setCaption(const std::string& bytes);
     void setCaption(const QString& caption);
     const QString& caption() const { return caption_; }
 

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/text_encoding.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -23,6 +25,8 @@ struct WordStore {
     std::vector<WordPair> Words = std::vector<WordPair>(kTableSize);
     int WordCount = 0; // entries 0 to WordCount - 1 are valid
     char Separator = 0;
+    /// How the words of the file last read are shown, decided from all of its bytes.
+    platform::TextEncoding Encoding;
 
     /// Reads the dictionary at `path`. With `skipEmptyLines` an empty line is no entry;
     /// without, it is an entry with two empty parts. WordCount is set only once the whole

@@ -13,7 +13,9 @@ class TextReader {
 public:
     static constexpr char kEndOfText = 26;
 
-    explicit TextReader(std::string_view text) : text_(text) {}
+    explicit TextReader(std::string_view text)
+        : text_(text), hasEndOfText_(text.find(kEndOfText) != std::string_view::npos)
+    {}
 
     /// The next byte as stored; byte 26 at the end of the text or at a stored 26,
     /// consuming nothing then.
@@ -22,6 +24,10 @@ public:
     /// The bytes up to the next LF, without it. CR LF ends the line, a lone CR is dropped,
     /// byte 26 ends the line's text. Consumes nothing of the line end.
     std::string readLine();
+
+    /// readLine as a view into the text, or into `scratch` when a lone CR must be dropped;
+    /// valid until the next call.
+    std::string_view readLine(std::string& scratch);
 
     /// Consumes bytes up to and including the next LF, or to the end of the text.
     void skipLine();
@@ -32,6 +38,7 @@ public:
 private:
     std::string_view text_;
     size_t pos_ = 0;
+    bool hasEndOfText_; // most texts have none, and their lines need no search for it
 };
 
 } // namespace nivordo
