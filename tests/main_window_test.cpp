@@ -45,7 +45,7 @@ private slots:
     void loadFailureKeepsStatusAndSettings();
     void loadSkipsEmptyLinesAndRecordsThePath();
     void ampersandIsAnAccessKeyInDisplays();
-    void invalidBytesShowAsReplacementCharacter();
+    void bytesNoUtf8InAUtf8ListShowAsReplacementCharacter();
     void menuAccessKeys_data();
     void menuAccessKeys();
     void missingLanguageFileIsReported();
@@ -317,9 +317,10 @@ void MainWindowTest::ampersandIsAnAccessKeyInDisplays()
     QVERIFY(!w.Label2->text().contains("<u>"));
 }
 
-void MainWindowTest::invalidBytesShowAsReplacementCharacter()
+void MainWindowTest::bytesNoUtf8InAUtf8ListShowAsReplacementCharacter()
 {
-    TForm1& w = open(";\r\n\xff\x41;Stra\xc3\x9f"
+    // The byte-order mark makes the list UTF-8 (and byte 239 its separator).
+    TForm1& w = open("\xEF\xBB\xBF\r\n\xff\x41\xEFStra\xc3\x9f"
                      "e\r\n");
     w.start->Click();
     w.Timer1Timer();
