@@ -22,10 +22,9 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
-bool isAscii(std::string_view bytes)
+bool isHigh(char c)
 {
-    return std::ranges::none_of(bytes,
-                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return static_cast<unsigned char>(c) >= 0x80;
 }
 
 // Bytes 128 to 159 are control characters in every ISO-8859 page and never stand in text;
@@ -36,6 +35,26 @@ bool hasC1Bytes(std::string_view bytes)
         const auto b = static_cast<unsigned char>(c);
         return b >= 0x80 && b <= 0x9F;
     });
+}
+
+// The detector takes about 0.2 microseconds a byte, so it is given the file's lines that hold
+// letters outside ASCII, in file order, up to this many bytes: more than enough to tell a code
+// page, and quick beside reading the file.
+constexpr size_t kDetectorSample = 1024;
+
+std::string detectorSample(std::string_view bytes)
+{
+    std::string sample;
+    auto high = std::ranges::find_if(bytes, isHigh);
+    while (high != bytes.end() && sample.size() < kDetectorSample) {
+        const size_t at = static_cast<size_t>(high - bytes.begin());
+        const size_t lf = bytes.rfind('\n', at);
+        const size_t start = lf == std::string_view::npos ? 0 : lf + 1;
+        const size_t end = std::min(bytes.find('\n', at), bytes.size() - 1) + 1;
+        sample.append(bytes.substr(start, std::min(end - start, kDetectorSample - sample.size())));
+        high = std::find_if(bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end(), isHigh);
+    }
+    return sample;
 }
 
 std::string detectorAnswer(std::string_view bytes)
@@ -123,7 +142,7 @@ private:
 
 std::string TextEncoding::toUtf8(std::string_view bytes) const
 {
-    if (isUtf8() || isAscii(bytes))
+    if (isUtf8() || std::ranges::none_of(bytes, isHigh))
         return std::string(bytes);
     Converter converter(name_);
     return converter.valid() ? converter.convert(bytes) : std::string(bytes);
@@ -172,7 +191,8 @@ TextEncoding decideEncoding(std::string_view bytes, std::string_view locale)
 {
     if (bytes.starts_with(kByteOrderMark) || isValidUtf8(bytes))
         return TextEncoding();
-    if (std::optional<std::string> page = keptCodePage(detectorAnswer(bytes), bytes))
+    if (std::optional<std::string> page =
+            keptCodePage(detectorAnswer(detectorSample(bytes)), bytes))
         return TextEncoding(std::move(*page));
     return TextEncoding(windowsCodePage(locale));
 }

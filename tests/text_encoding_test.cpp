@@ -83,6 +83,15 @@ const DecisionCase kDecisions[] = {
      "de_DE.UTF-8", "WINDOWS-1252"},
     {"unsure_no_locale", test::encodeAs("WINDOWS-1251", ";\n\xD0\x81\xD0\xB6;hedgehog\n"), "",
      "WINDOWS-1252"},
+    // The detector is shown the lines outside ASCII, wherever in the file they stand.
+    {"russian_after_many_ascii_lines",
+     [] {
+         std::string text = ";\r\n";
+         for (int i = 0; i < 5000; ++i)
+             text += "word;Wort\r\n";
+         return text + test::encodeAs("WINDOWS-1251", test::languageSamples()[0].list);
+     }(),
+     "C", "WINDOWS-1251"},
     {"detector_has_no_answer",
      ";\na\x81"
      "b;x\n",

@@ -27,6 +27,7 @@ std::string_view TextReader::readLine(std::string& scratch)
     // long lines fast.
     std::string_view text = text_.substr(pos_);
     text = text.substr(0, text.find('\n'));
+    lineFeed_ = pos_ + text.size();
     if (hasEndOfText_)
         text = text.substr(0, text.find(kEndOfText));
     pos_ += text.size();
@@ -41,8 +42,9 @@ std::string_view TextReader::readLine(std::string& scratch)
 
 void TextReader::skipLine()
 {
-    const size_t lf = text_.find('\n', pos_);
-    pos_ = lf == std::string_view::npos ? text_.size() : lf + 1;
+    const size_t lf = lineFeed_ && *lineFeed_ >= pos_ ? *lineFeed_ : text_.find('\n', pos_);
+    lineFeed_.reset();
+    pos_ = lf >= text_.size() ? text_.size() : lf + 1;
 }
 
 } // namespace nivordo

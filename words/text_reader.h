@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,9 @@ private:
     std::string_view text_;
     size_t pos_ = 0;
     bool hasEndOfText_; // most texts have none, and their lines need no search for it
+    // The first LF at or after the start of the line last read (the text's size when there
+    // is none): no LF lies between the position and it, so skipLine need not look again.
+    std::optional<size_t> lineFeed_;
 };
 
 } // namespace nivordo
