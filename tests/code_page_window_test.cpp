@@ -17,15 +17,6 @@ using namespace nivordo;
 
 namespace {
 
-// The sample's list with CR LF line ends, as the program writes it back.
-std::string withCrLf(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
-}
-
 // The foreign words of a sample, in file order (the part before the separator).
 QStringList leftParts(const std::string& list)
 {
@@ -55,9 +46,7 @@ private:
     TForm1& open(const QByteArray& dictionary, const QByteArray& lang = "english",
                  const QByteArray& langText = "[english]\r\n")
     {
-        const std::string words = folder->write("words.txt", dictionary);
-        folder->write("langs/" + lang, langText);
-        folder->write("nivordo.ini", QByteArray::fromStdString(words) + "\r\n" + lang + "\r\n");
+        folder->remember(dictionary, lang, langText);
         form = std::make_unique<TForm1>(*dialogs, folder->path());
         return *form;
     }
@@ -114,7 +103,7 @@ void CodePageWindowTest::samplesShowTheirLetters()
     QFETCH(QString, codePage);
     QFETCH(QString, list);
     const std::string text = ";\n" + list.toStdString();
-    const std::string bytes = test::encodeAs(codePage.toLatin1().constData(), withCrLf(text));
+    const std::string bytes = test::encodeAs(codePage.toLatin1().constData(), test::withCrLf(text));
     TForm1& w = open(QByteArray::fromStdString(bytes));
     const QStringList expected = leftParts(list.toStdString());
     QCOMPARE(w.words.WordCount, expected.size());
@@ -195,7 +184,7 @@ void CodePageWindowTest::missingLanguageFileNamedInWindows1251()
 void CodePageWindowTest::deleteAndCloseKeepWindows1251Bytes()
 {
     const std::string list = ";\n" + std::string(test::languageSamples()[0].list);
-    const std::string bytes = test::encodeAs("WINDOWS-1251", withCrLf(list));
+    const std::string bytes = test::encodeAs("WINDOWS-1251", test::withCrLf(list));
     // The file's own name is in windows-1251 too, and so is the settings file that names it.
     const std::string file = folder->path() + "/" + test::encodeAs("WINDOWS-1251", "слова.txt");
     std::ofstream(file, std::ios::binary) << bytes;

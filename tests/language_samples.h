@@ -82,6 +82,15 @@ inline const std::vector<LanguageSample>& languageSamples()
     return samples;
 }
 
+/// `text` with CR LF line ends, as the program writes a list back.
+inline std::string withCrLf(std::string_view text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
 /// `utf8` in the code page `codePage`, through iconv; throws where a character has no byte there.
 inline std::string encodeAs(const char* codePage, std::string_view utf8)
 {

@@ -217,10 +217,7 @@ TEST_F(DictionaryEncoding, ReadKeepsBytesAndDecision)
     EXPECT_EQ(store.Words[0][kLeftPart], "\xF1\xEE\xE1\xE0\xEA\xE0");
     EXPECT_EQ(store.Encoding.toUtf8(store.Words[0][kLeftPart]), "собака");
     store.writeDictionary(dir.file("copy.txt"));
-    std::string crlf;
-    for (char c : bytes)
-        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    EXPECT_EQ(tests::readBytes(dir.file("copy.txt")), crlf);
+    EXPECT_EQ(tests::readBytes(dir.file("copy.txt")), test::withCrLf(bytes));
 
     tests::writeBytes(dir.file("en.txt"), ";\r\ndog;Hund\r\n");
     store.readDictionary(dir.file("en.txt"), true);

@@ -24,9 +24,7 @@ protected:
     TForm1& open(const QByteArray& dictionary = ";\r\ndog;Hund\r\n",
                  const QByteArray& lang = "english", const QByteArray& langText = "[english]\r\n")
     {
-        const std::string words = folder->write("words.txt", dictionary);
-        folder->write("langs/" + lang, langText);
-        folder->write("nivordo.ini", QByteArray::fromStdString(words) + "\r\n" + lang + "\r\n");
+        folder->remember(dictionary, lang, langText);
         form = std::make_unique<TForm1>(*dialogs, folder->path());
         return *form;
     }
