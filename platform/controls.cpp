@@ -141,9 +141,7 @@ AccessText parseAccessText(const QString& caption)
     return text;
 }
 
-// Enough for any display area at the smallest size; a longer entry is cut with "…", so that
-// a huge word costs no more to lay out than a short one.
-constexpr qsizetype kMaxShownLength = 600;
+constexpr qsizetype kMaxShownLength = AccessLabel::kMaxShownLength;
 constexpr int kSmallestPixelSize = 12;
 constexpr QChar kEllipsis(0x2026);
 

@@ -93,6 +93,12 @@ private:
 class AccessLabel : public QLabel {
     Q_OBJECT
 public:
+    /// Enough for any display area at the smallest size; a longer entry is cut with "…", so
+    /// that a huge word costs no more to lay out than a short one.
+    static constexpr qsizetype kMaxShownLength = 600;
+    /// The bytes that hold kMaxShownLength characters in any encoding the files come in.
+    static constexpr size_t kMaxShownBytes = 4 * kMaxShownLength + 4;
+
     explicit AccessLabel(QWidget* parent);
     ~AccessLabel() override;
 

@@ -285,19 +285,21 @@ void DisplayTest::brokenWordKeepsItsAccessKey()
 
 void DisplayTest::hugeEntryShowsItsBeginningOnly_data()
 {
-    QTest::addColumn<bool>("asBytes");
+    QTest::addColumn<bool>("fromTheWordTable");
     QTest::addRow("decoded text") << false;
-    QTest::addRow("bytes of the word table") << true;
+    QTest::addRow("entry of the word table") << true;
 }
 
 void DisplayTest::hugeEntryShowsItsBeginningOnly()
 {
-    QFETCH(bool, asBytes);
-    TForm1& w = open();
+    QFETCH(bool, fromTheWordTable);
     QString huge = "Начало ";
     huge += QString(5'000'000, QChar(0x044F)); // 10 MB as UTF-8
-    if (asBytes) {
-        w.Label2->setCaption(huge.toStdString());
+    TForm1& w = fromTheWordTable ? open(";\r\ndog;" + huge.toUtf8() + "\r\n") : open();
+    if (fromTheWordTable) {
+        w.startClick();  // the question
+        w.startClick();  // stopped
+        w.Timer1Timer(); // the answer
         QVERIFY(w.Label2->caption().startsWith("Начало"));
     } else {
         w.Label2->setCaption(huge);
