@@ -3,6 +3,7 @@
 #include "app/unit1.h"
 
 #include "app/settings_file.h"
+#include "platform/access_keys.h"
 #include "platform/dialogs.h"
 #include "platform/io_error.h"
 

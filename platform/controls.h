@@ -155,20 +155,4 @@ public:
 /// The system's sans-serif at a pixel size: the windows' designed font does not exist here.
 QFont sansSerif(int pixelSize, bool bold = false);
 
-/// Text with "&" marking an access key, as rich text for a label: the key underlined, "&&"
-/// shown as one "&", blanks kept.
-QString accessKeyMarkup(const QString& caption);
-
-/// Text with "&" marking an access key, as plain text for assistive technology.
-QString withoutAccessKeyMarks(const QString& caption);
-
-} // namespace nivordo
-
-namespace nivordo {
-
-/// Captions of one menu level with access keys: each caption without "&" gets one before its
-/// first digit or Latin letter that no earlier item of the level has taken. A caption with
-/// none free gets none.
-QStringList withAccessKeys(const QStringList& captions);
-
 } // namespace nivordo

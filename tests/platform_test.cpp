@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The stand-in controls and dialogs behave as the window's handlers expect.
 #include "modal_answer.h"
+#include "platform/access_keys.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/open_dialog.h"
