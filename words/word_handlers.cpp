@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
-// The word list's commands.
+// The word list's commands: File, Load... and Delete.
 #include "app/settings_file.h"
 #include "app/unit1.h"
 #include "platform/dialogs.h"
