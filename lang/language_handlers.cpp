@@ -21,9 +21,9 @@ bool fileExists(const std::string& path)
 
 } // namespace
 
-void TForm1::ApplyLanguage(const std::string& name, const std::string& path)
+// The caller has stored name in LangName already; the lookups read the section there.
+void TForm1::ApplyLanguage(const std::string& /*name*/, const std::string& path)
 {
-    language.LangName = name;
     language.LangIni.emplace(path);
     if (!fileExists(path))
         dialogs_.showMessage(QStringLiteral("No exists") +
