@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 // The two display areas of the main window: readable in any palette, and no text ever cut.
+#include "platform/access_keys.h"
 #include "window_fixture.h"
 
 #include <QApplication>
