@@ -3,17 +3,19 @@ PRESET ?= dev
 BUILD  := build
 JOBS   ?= $(shell nproc)
 
-.PHONY: run test build deps test-deps test-asan fuzz
+.PHONY: run test configure deps test-deps test-asan fuzz
 
-run: deps build
+# The program alone: its languages and word lists are copied beside it when configuring.
+run: deps configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target nivordo
 	$(BUILD)/nivordo
 
-test: test-deps build
+test: test-deps configure
+	cmake --build --preset $(PRESET) -j $(JOBS)
 	ctest --preset $(PRESET) -j $(JOBS)
 
-build:
+configure:
 	cmake --preset $(PRESET)
-	cmake --build --preset $(PRESET) -j $(JOBS)
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan;
 # any report fails the test that made it (options in the asan test preset).

@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <algorithm>
 
@@ -13,14 +14,13 @@ namespace nivordo {
 
 namespace {
 
-QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& geometry, bool bold)
+// A caption: bold, and otherwise the window's font, so that it follows any change of it.
+QLabel* makeCaption(QWidget* parent, const QString& text)
 {
     auto* label = new QLabel(text, parent);
-    label->setGeometry(geometry);
-    if (bold)
-        label->setFont(sansSerif(11, true));
-    // The sizes were made for a narrower font: grow rather than cut a caption off.
-    label->resize(std::max(geometry.width(), label->sizeHint().width()), geometry.height());
+    QFont bold;
+    bold.setBold(true);
+    label->setFont(bold);
     return label;
 }
 
@@ -40,16 +40,18 @@ TForm2::TForm2(Dialogs& dialogs, const AboutSettings& settings, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Nivordo"));
     setFont(sansSerif(11, false));
+    // The layout is fixed: a right-to-left desktop language mirrors Qt's dialogs, not this.
+    setLayoutDirection(Qt::LeftToRight);
     // An open About window must not keep the program running once the main window closes.
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(337, 224); // 345 x 251 with the frame and title bar
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    Label1 = makeLabel(
-        this,
+    Label1 = new QLabel(
         QStringLiteral("Nivordo v%1.%2").arg(NIVORDO_VERSION_MAJOR).arg(NIVORDO_VERSION_MINOR),
-        {152, 16, 126, 24}, false);
+        this);
+    Label1->move(152, 16);
     Label1->setFont(sansSerif(20, true));
     Label1->adjustSize();
 
@@ -64,28 +66,65 @@ TForm2::TForm2(Dialogs& dialogs, const AboutSettings& settings, QWidget* parent)
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(1);
 
-    Label2 = makeLabel(Panel1, QStringLiteral("Idea and design:"), {8, 8, 96, 13}, true);
-    Label3 = makeLabel(Panel1, QStringLiteral("Programming:"), {8, 24, 77, 13}, true);
-    Label4 = makeLabel(Panel1, settings_.ideaCredit, {112, 8, 200, 13}, false);
-    Label5 = makeLabel(Panel1, settings_.programmingCredit, {112, 24, 200, 13}, false);
-    Label6 = makeLabel(Panel1, QStringLiteral("URL:"), {8, 40, 30, 13}, true);
-    Label7 = makeLabel(Panel1, QStringLiteral("E-mail:"), {8, 56, 39, 13}, true);
-    Label8 = makeLabel(Panel1, QStringLiteral("Support forums:"), {8, 72, 96, 13}, true);
-
+    Label2 = makeCaption(Panel1, QStringLiteral("Idea and design:"));
+    Label3 = makeCaption(Panel1, QStringLiteral("Programming:"));
+    Label4 = new QLabel(settings_.ideaCredit, Panel1);
+    Label5 = new QLabel(settings_.programmingCredit, Panel1);
+    Label6 = makeCaption(Panel1, QStringLiteral("URL:"));
+    Label7 = makeCaption(Panel1, QStringLiteral("E-mail:"));
+    Label8 = makeCaption(Panel1, QStringLiteral("Support forums:"));
     Label9 = new LinkLabel(settings_.webPage, Panel1);
-    Label9->setGeometry(112, 40, 200, 13);
     Label9->OnClick = [this] { Label9Click(); };
     Label10 = new LinkLabel(settings_.email, Panel1);
-    Label10->setGeometry(112, 56, 200, 13);
     Label10->OnClick = [this] { Label10Click(); };
     Label11 = new LinkLabel(settings_.forums, Panel1);
-    Label11->setGeometry(112, 72, 200, 13);
     Label11->OnClick = [this] { Label11Click(); };
+    layoutCredits();
 
     // Tie each caption to its link, so assistive technology reads them together.
     Label6->setBuddy(Label9);
     Label7->setBuddy(Label10);
     Label8->setBuddy(Label11);
+}
+
+void TForm2::layoutCredits()
+{
+    const std::pair<QLabel*, QLabel*> rows[] = {
+        {Label2, Label4}, {Label3, Label5}, {Label6, Label9}, {Label7, Label10}, {Label8, Label11}};
+    // The designed grid (rows 16 pixels apart, values at 112), widened and spread out as far
+    // as the font in use needs, so that no caption touches its value.
+    int captionWidth = 0;
+    int height = 13;
+    for (const auto& [caption, value] : rows) {
+        captionWidth = std::max(captionWidth, caption->sizeHint().width());
+        height = std::max({height, caption->sizeHint().height(), value->sizeHint().height()});
+    }
+    const int gap = std::max(8, height / 2);
+    const int valueLeft = std::max(112, 8 + captionWidth + gap);
+    const int pitch = std::max(16, height + 3);
+    int top = 8;
+    for (const auto& [caption, value] : rows) {
+        caption->setGeometry(8, top, captionWidth, height);
+        value->setGeometry(valueLeft, top, std::max(200, value->sizeHint().width()), height);
+        top += pitch;
+    }
+}
+
+void TForm2::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The window's own font is set before the credits exist; the last of them is Label11.
+    if (event->type() == QEvent::FontChange && Label11)
+        layoutCredits();
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event)
+{
+    // Esc closes it, as it closes a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void TForm2::Label9Click()

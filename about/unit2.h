@@ -31,25 +31,32 @@ class TForm2 : public QWidget {
 public:
     TForm2(Dialogs& dialogs, const AboutSettings& settings, QWidget* parent = nullptr);
 
-    QLabel* Label1;
-    QLabel* StaticText1;
-    QFrame* Panel1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label5;
-    QLabel* Label6;
-    QLabel* Label7;
-    QLabel* Label8;
-    LinkLabel* Label9;
-    LinkLabel* Label10;
-    LinkLabel* Label11;
+    QLabel* Label1 = nullptr;
+    QLabel* StaticText1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    LinkLabel* Label9 = nullptr;
+    LinkLabel* Label10 = nullptr;
+    LinkLabel* Label11 = nullptr;
 
     void Label9Click();
     void Label10Click();
     void Label11Click();
 
+protected:
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    /// Places the credits' captions and values in two columns that never touch.
+    void layoutCredits();
+
     Dialogs& dialogs_;
     AboutSettings settings_;
 };

@@ -4,10 +4,11 @@
 #include "about/unit2.h"
 #include "app/unit1.h"
 #include "platform/qt_dialogs.h"
+#include "platform/qt_translations.h"
+#include "resources/application_icon.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QIcon>
 
 int main(int argc, char* argv[])
 {
@@ -17,12 +18,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(NIVORDO_VERSION));
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.nivordo.Nivordo"));
-    QIcon icon;
-    // The small sizes only: Qt decodes every size added, and the large ones serve the menu
-    // entry, which takes them from the icon theme.
-    for (int size : {16, 24, 32, 48})
-        icon.addFile(QStringLiteral(":/icons/nivordo-%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(nivordo::applicationIcon());
+    // Qt's own buttons and file dialog speak the desktop's language; ours stay English.
+    const auto qtTexts = nivordo::installQtTranslations(QLocale::system());
 
     nivordo::QtDialogs dialogs;
     nivordo::TForm1 Form1(dialogs,

@@ -98,11 +98,16 @@ std::string userSettingsFolder()
     return userSettingsFolder(environment("XDG_CONFIG_HOME"), homeFolder());
 }
 
+bool isInstalledFolder(const std::string& executableFolder)
+{
+    return executableFolder.ends_with("/lib/nivordo");
+}
+
 std::string chooseSettingsFilePath(const std::string& executableFolder,
                                    bool executableFolderReadOnly, const std::string& xdgConfigHome,
                                    const std::string& home)
 {
-    if (!executableFolderReadOnly)
+    if (!executableFolderReadOnly && !isInstalledFolder(executableFolder))
         return executableFolder + kFileName;
     return userSettingsFolder(xdgConfigHome, home) + kFileName;
 }
@@ -119,9 +124,8 @@ bool isReadOnlyFolder(const std::string& folder)
 
 std::string settingsFilePath(const std::string& executableFolder)
 {
-    const bool readOnly = isReadOnlyFolder(executableFolder);
-    return chooseSettingsFilePath(executableFolder, readOnly, environment("XDG_CONFIG_HOME"),
-                                  readOnly ? homeFolder() : std::string());
+    return chooseSettingsFilePath(executableFolder, isReadOnlyFolder(executableFolder),
+                                  environment("XDG_CONFIG_HOME"), homeFolder());
 }
 
 Settings readSettings(const std::string& path)

@@ -15,9 +15,14 @@ struct Settings {
 };
 
 /// The settings file's path for the executable's folder: "nivordo.ini" beside the executable,
-/// unless that folder is read-only (an installed copy); then "nivordo.ini" in the user's
-/// settings folder (userSettingsFolder()).
+/// unless the program is an installed copy (isInstalledFolder()) or that folder is read-only;
+/// then "nivordo.ini" in the user's settings folder (userSettingsFolder()).
 std::string settingsFilePath(const std::string& executableFolder);
+
+/// True when the executable's folder is the program's folder of the installed layout,
+/// "<prefix>/lib/nivordo", whatever the prefix: an installed copy never writes under its prefix,
+/// also when run by root, who may write there.
+bool isInstalledFolder(const std::string& executableFolder);
 
 /// The decision of settingsFilePath() from its inputs: the executable's folder, whether it is
 /// read-only, and the values of XDG_CONFIG_HOME and HOME (empty when unset).

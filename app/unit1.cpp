@@ -3,10 +3,12 @@
 #include "app/unit1.h"
 
 #include "app/settings_file.h"
+#include "platform/access_keys.h"
 #include "platform/dialogs.h"
 #include "platform/io_error.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -16,6 +18,8 @@ namespace {
 
 constexpr int kClientWidth = 678;
 constexpr int kClientHeight = 208;
+// The answer's red, a little darker than pure red, which reads at only 4:1 on white.
+constexpr QColor kAnswerRed(0xe0, 0x00, 0x00);
 
 QFrame* makeShape(QWidget* parent, const QRect& geometry)
 {
@@ -42,9 +46,11 @@ AccessLabel* makeDisplay(QWidget* parent, const QRect& geometry, const QString& 
     auto* label = new AccessLabel(parent);
     label->setGeometry(geometry);
     label->setFont(sansSerif(20, true));
+    // The card is white in any theme, as the shapes under it are, so both texts keep their
+    // contrast under a dark palette too.
     label->setAutoFillBackground(true);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Light));
+    palette.setColor(QPalette::Window, Qt::white);
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     label->setAlignment(alignment | Qt::AlignVCenter);
@@ -73,6 +79,8 @@ TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, DrawIndex draw, Q
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(sansSerif(11));
+    // The layout is fixed: a right-to-left desktop language mirrors Qt's dialogs, not this.
+    setLayoutDirection(Qt::LeftToRight);
     createComponents();
     createMenu();
     bindHandlers();
@@ -94,8 +102,8 @@ void TForm1::createComponents()
     Bevel2 = makeBevel(client, {8, 8, 249, 169});
     Shape1 = makeShape(client, {272, 8, 249, 169});
     Bevel1 = makeBevel(client, {272, 8, 249, 169});
-    Label2 = makeDisplay(client, {280, 16, 233, 153}, QStringLiteral("Добро пожаловать"), Qt::red,
-                         Qt::AlignLeft, QStringLiteral("Answer"));
+    Label2 = makeDisplay(client, {280, 16, 233, 153}, QStringLiteral("Добро пожаловать"),
+                         kAnswerRed, Qt::AlignLeft, QStringLiteral("Answer"));
     Label1 = makeDisplay(client, {16, 16, 233, 153}, QStringLiteral("Welcome"), Qt::black,
                          Qt::AlignRight, QStringLiteral("Question"));
     start = makeButton(client, QStringLiteral("Start"), {544, 16, 121, 25});
@@ -129,6 +137,11 @@ void TForm1::createComponents()
     OpenDialog1.Filter = QStringLiteral("Text files (*.txt)");
     OpenDialog1.DefaultExt = QStringLiteral("txt");
     langdialog.InitialDir = QStringLiteral("./langs");
+    // The shipped word lists and languages, wherever the working folder has moved to.
+    const QString programFolder = QFile::decodeName(QByteArray::fromStdString(executableFolder_));
+    langdialog.FallbackDir = programFolder + "/langs";
+    OpenDialog1.Places = {programFolder + "/dictionaries", langdialog.FallbackDir};
+    langdialog.Places = OpenDialog1.Places;
 }
 
 void TForm1::createMenu()

@@ -91,6 +91,8 @@ private:
     void setMenuCaption(QAction* item, const std::string& key);
     void setButtonCaption(Button* button, const std::string& key);
     void refreshAccessKeys();
+    /// A word of the table as the display areas show it, decoded by its file's encoding.
+    QString shownWord(const std::string& bytes) const;
     /// Writes the dictionary if a deletion made it differ from the file, unless Load has
     /// emptied the table since: the file would lose every word.
     void saveDictionaryIfModified();

@@ -3,6 +3,7 @@
 //
 // Reading and writing a full 10000-entry dictionary, beside the plainest standard-library
 // reader of the same bytes as a floor.
+#include "tests/language_samples.h"
 #include "words/dictionary.h"
 
 #include <benchmark/benchmark.h>
@@ -18,16 +19,19 @@
 
 namespace {
 
-// Two files of 10000 entries: short words, and long lines of about 1 KB an entry.
+// Three files of 10000 entries: short words, long lines of about 1 KB an entry, and the
+// shipped English-Russian pairs in random order, written in windows-1251, so that the reader
+// must find the code page.
 struct Dictionary {
     int minLength;
     int maxLength;
+    bool russian = false;
     std::string path;
     size_t bytes = 0;
 };
 
 std::filesystem::path folder;
-Dictionary dictionaries[] = {{7, 15, {}}, {450, 570, {}}};
+Dictionary dictionaries[] = {{7, 15, false, {}}, {450, 570, false, {}}, {0, 0, true, {}}};
 
 std::string randomWord(std::mt19937& engine, int minLength, int maxLength)
 {
@@ -39,18 +43,40 @@ std::string randomWord(std::mt19937& engine, int minLength, int maxLength)
     return word;
 }
 
-// 10000 entries of two random words: about 250 KB for short words, 10 MB for long lines.
+// The entry lines of the shipped English-Russian list, in windows-1251.
+std::vector<std::string> russianLines()
+{
+    std::ifstream in(NIVORDO_SOURCE_DIR "/dictionaries/english-russian.txt", std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    std::getline(in, line); // the separator's line
+    while (std::getline(in, line))
+        if (!line.empty())
+            lines.push_back(nivordo::test::encodeAs("WINDOWS-1251", line));
+    if (lines.empty())
+        throw std::runtime_error("no English-Russian list");
+    return lines;
+}
+
+// 10000 entries: about 250 KB for short words, 10 MB for long lines, 180 KB of Russian.
 std::string makeDictionary(const Dictionary& d)
 {
     std::mt19937 engine(1);
     std::string file = ";\r\n";
+    if (d.russian) {
+        const std::vector<std::string> lines = russianLines();
+        std::uniform_int_distribution<size_t> pick(0, lines.size() - 1);
+        for (int i = 0; i < nivordo::WordStore::kTableSize; ++i)
+            file += lines[pick(engine)] + "\r\n";
+        return file;
+    }
     for (int i = 0; i < nivordo::WordStore::kTableSize; ++i)
         file += randomWord(engine, d.minLength, d.maxLength) + ";" +
                 randomWord(engine, d.minLength, d.maxLength) + "\r\n";
     return file;
 }
 
-// The benchmark's argument picks the file: 0 short words, 1 long lines.
+// The benchmark's argument picks the file: 0 short words, 1 long lines, 2 windows-1251.
 const Dictionary& dictionaryFor(const benchmark::State& state)
 {
     return dictionaries[state.range(0)];
@@ -65,9 +91,10 @@ void BM_ReadDictionary(benchmark::State& state)
     }
     if (store.WordCount != nivordo::WordStore::kTableSize)
         state.SkipWithError("wrong entry count");
+    state.SetLabel(store.Encoding.name());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
 }
-BENCHMARK(BM_ReadDictionary)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadDictionary)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // As the program starts: a new table each time, so every string is made anew.
 void BM_ReadDictionaryFreshStore(benchmark::State& state)
@@ -79,7 +106,7 @@ void BM_ReadDictionaryFreshStore(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
 }
-BENCHMARK(BM_ReadDictionaryFreshStore)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadDictionaryFreshStore)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The floor: the simplest reader of the same file, with no byte rules beyond CR LF.
 void BM_ReadFloor(benchmark::State& state)
@@ -109,7 +136,7 @@ void BM_ReadFloor(benchmark::State& state)
         state.SkipWithError("wrong entry count");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
 }
-BENCHMARK(BM_ReadFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadFloor)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // A full save: temporary file, flush to disk, rename.
 void BM_WriteDictionary(benchmark::State& state)
@@ -171,9 +198,10 @@ int main(int argc, char** argv)
     }
 
     benchmark::Initialize(&argc, argv);
-    benchmark::AddCustomContext("dictionary_bytes (short, long)",
+    benchmark::AddCustomContext("dictionary_bytes (short, long, windows-1251)",
                                 std::to_string(dictionaries[0].bytes) + ", " +
-                                    std::to_string(dictionaries[1].bytes));
+                                    std::to_string(dictionaries[1].bytes) + ", " +
+                                    std::to_string(dictionaries[2].bytes));
     int result = 0;
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         result = 1;

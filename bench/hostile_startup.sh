@@ -14,6 +14,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
+[ -n "${NIVORDO_XVFB_DISPLAY:-}" ] || exec "$here/scripts/with-xvfb" bash "$0" "$@"
 build=$(cd "${1:-build-release}" && pwd)
 runs=${2:-3}
 # shellcheck source=bench/window_bench.sh

@@ -12,6 +12,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
+# On a private X server, whatever display the caller has.
+[ -n "${NIVORDO_XVFB_DISPLAY:-}" ] || exec "$here/scripts/with-xvfb" bash "$0" "$@"
 build=build-release
 quick=
 for arg in "$@"; do
@@ -25,7 +27,7 @@ build=$(cd "$build" && pwd)
 # shellcheck source=bench/window_bench.sh
 source "$here/bench/window_bench.sh" nivordo pace_bench startup_probe
 
-echo "pace, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), Xvfb :$display"
+echo "pace, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), Xvfb $DISPLAY"
 idle_ms=10000
 [ -n "$quick" ] && idle_ms=3000
 # After the runs it stops the drill and measures its own idle CPU time too.

@@ -14,6 +14,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
+# On a private X server, whatever display the caller has.
+[ -n "${NIVORDO_XVFB_DISPLAY:-}" ] || exec "$here/scripts/with-xvfb" bash "$0" "$@"
 build=$(cd "${1:-build-release}" && pwd)
 runs=${2:-9}
 # shellcheck source=bench/window_bench.sh
@@ -48,7 +50,7 @@ prog_kib=$(cut -d' ' -f2 "$work/program" | median)
 floor_cpu=$(cut -d' ' -f3 "$work/floor" | median)
 prog_cpu=$(cut -d' ' -f3 "$work/program" | median)
 
-echo "start-up, $runs runs each, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), Xvfb :$display"
+echo "start-up, $runs runs each, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), Xvfb $DISPLAY"
 printf '  %-9s visible ms: %s\n' floor "$(cut -d' ' -f1 "$work/floor" | sort -g | tr '\n' ' ')" \
   nivordo "$(cut -d' ' -f1 "$work/program" | sort -g | tr '\n' ' ')"
 awk -v fm="$floor_ms" -v pm="$prog_ms" -v fk="$floor_kib" -v pk="$prog_kib" -v fc="$floor_cpu" -v pc="$prog_cpu" 'BEGIN {

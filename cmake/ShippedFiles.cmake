@@ -1,8 +1,9 @@
 # SPDX-FileCopyrightText: The Nivordo developers
 # SPDX-License-Identifier: MIT
 
-# The language files and word lists, beside the executable in the build folder and in the
-# installed copy. The program finds its "langs" folder through the executable's own folder.
+# The language files and word lists, beside the executable in the build folder and, through
+# links, in the installed copy. The program finds its "langs" folder through the executable's
+# own folder.
 
 set(NIVORDO_APP_ID io.github.nivordo.Nivordo)
 
@@ -15,16 +16,39 @@ foreach(file IN LISTS NIVORDO_LANG_FILES NIVORDO_DICTIONARY_FILES)
   configure_file(${file} ${CMAKE_BINARY_DIR}/${relative} COPYONLY)
 endforeach()
 
-# Installed layout: <prefix>/lib/nivordo holds the program with its data, as in the build
-# folder, and <prefix>/bin/nivordo links to it. Literal "lib" and "bin" keep the link's
-# relative target right whatever the platform's library folder is called.
+# Installed layout: <prefix>/lib/nivordo holds the program, <prefix>/share/nivordo its languages
+# and word lists, with links to them beside the program where it looks for them, and
+# <prefix>/bin/nivordo links to the program. Literal "lib", "share" and "bin" keep the links'
+# relative targets right whatever the platform's library folder is called; the program also
+# knows an installed copy by its folder "<prefix>/lib/nivordo" (app/settings_file.cpp).
 install(TARGETS nivordo RUNTIME DESTINATION lib/nivordo)
-install(FILES ${NIVORDO_LANG_FILES} DESTINATION lib/nivordo/langs)
-install(FILES ${NIVORDO_DICTIONARY_FILES} DESTINATION lib/nivordo/dictionaries)
+install(FILES ${NIVORDO_LANG_FILES} DESTINATION share/nivordo/langs)
+install(FILES ${NIVORDO_DICTIONARY_FILES} DESTINATION share/nivordo/dictionaries)
 
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/link)
-file(CREATE_LINK ../lib/nivordo/nivordo ${CMAKE_BINARY_DIR}/link/nivordo SYMBOLIC)
-install(FILES ${CMAKE_BINARY_DIR}/link/nivordo DESTINATION bin)
+# Installs a relative symbolic link `destination` (under the prefix) that points to `target`.
+function(nivordo_install_link target destination)
+  set(link ${CMAKE_BINARY_DIR}/links/${destination})
+  get_filename_component(folder ${destination} DIRECTORY)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/links/${folder})
+  file(CREATE_LINK ${target} ${link} SYMBOLIC)
+  install(FILES ${link} DESTINATION ${folder})
+endfunction()
+
+nivordo_install_link(../lib/nivordo/nivordo bin/nivordo)
+nivordo_install_link(../../share/nivordo/langs lib/nivordo/langs)
+nivordo_install_link(../../share/nivordo/dictionaries lib/nivordo/dictionaries)
+
+# Compresses `source` into `output` as Debian wants a manual page or changelog: at most, and
+# without a time stamp, so that the same sources give the same package.
+function(nivordo_gzip source output)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  execute_process(COMMAND gzip -9n INPUT_FILE ${source} OUTPUT_FILE ${output}
+                  COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
+nivordo_gzip(${CMAKE_SOURCE_DIR}/dist/nivordo.1 ${CMAKE_BINARY_DIR}/nivordo.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/nivordo.1.gz DESTINATION share/man/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/nivordo)
 
 install(FILES ${CMAKE_SOURCE_DIR}/dist/${NIVORDO_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/${NIVORDO_APP_ID}.metainfo.xml DESTINATION share/metainfo)

@@ -26,8 +26,15 @@ void TForm1::Timer1Timer()
 {
     const PhaseDisplay phase = runPhase(drill, words, reverse->Tag != 0, draw_);
     if (phase.question)
-        Label1->setCaption(phase.left);
-    Label2->setCaption(phase.right);
+        Label1->setCaption(shownWord(phase.left));
+    Label2->setCaption(shownWord(phase.right));
+}
+
+QString TForm1::shownWord(const std::string& bytes) const
+{
+    // Only what a display area can show is decoded: a huge entry costs no more than a short one.
+    return QString::fromStdString(
+        words.Encoding.toUtf8(std::string_view(bytes).substr(0, AccessLabel::kMaxShownBytes)));
 }
 
 void TForm1::TrackBar1Change()

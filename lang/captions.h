@@ -16,7 +16,8 @@ struct Language {
     std::optional<IniFile> LangIni; // unset until a language is applied
 
     /// The caption for an English key: the language file's value, or the key itself when the
-    /// value is empty or missing, the file is missing, or no reader is bound.
+    /// value is empty or missing, the file is missing, or no reader is bound. UTF-8 text,
+    /// whatever code page the language file is written in.
     std::string ReadCaption(const std::string& key) const;
 };
 

@@ -3,10 +3,12 @@
 #include "lang/ini_file.h"
 
 #include "platform/io_error.h"
+#include "platform/text_encoding.h"
 #include "platform/text_file.h"
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 namespace nivordo {
 
@@ -56,10 +58,9 @@ const IoError& tooLarge()
     return error;
 }
 
-} // namespace
-
-std::string lookupIniValue(std::string_view text, std::string_view section, std::string_view key,
-                           const std::string& fallback)
+// The value's bytes as the file holds them, or nothing when the section or key is missing.
+std::optional<std::string_view> findIniValue(std::string_view text, std::string_view section,
+                                             std::string_view key)
 {
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
@@ -77,9 +78,18 @@ std::string lookupIniValue(std::string_view text, std::string_view section, std:
         }
         const size_t eq = line.find('=');
         if (inSection && eq != std::string_view::npos && sameName(trimmed(line.substr(0, eq)), key))
-            return std::string(limited(unquoted(trimmed(line.substr(eq + 1)))));
+            return limited(unquoted(trimmed(line.substr(eq + 1))));
     }
-    return fallback;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string lookupIniValue(std::string_view text, std::string_view section, std::string_view key,
+                           const std::string& fallback)
+{
+    const std::optional<std::string_view> value = findIniValue(text, section, key);
+    return value ? std::string(*value) : fallback;
 }
 
 std::string IniFile::readString(const std::string& section, const std::string& key,
@@ -87,8 +97,11 @@ std::string IniFile::readString(const std::string& section, const std::string& k
 {
     // Out of memory counts as a file that cannot be read: a caption must never fail.
     try {
-        return lookupIniValue(platform::readWholeFile(path_, kMaxFileBytes, tooLarge()), section,
-                              key, fallback);
+        const std::string text = platform::readWholeFile(path_, kMaxFileBytes, tooLarge());
+        const std::optional<std::string_view> value = findIniValue(text, section, key);
+        if (!value)
+            return fallback;
+        return platform::decideEncoding(text, platform::userLocale()).toUtf8(*value);
     } catch (const IoError&) {
         return fallback;
     } catch (const std::bad_alloc&) {

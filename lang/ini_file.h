@@ -18,8 +18,9 @@ public:
 
     /// The value of `key` in `section`, or `fallback` when the file, the section or the key
     /// is missing, unreadable or larger than kMaxFileBytes. Names match without regard to case;
-    /// blanks around names and values are ignored; matching single or double quotes around a value
-    /// are removed. Never throws.
+    /// blanks around names and values are ignored; matching single or double quotes around a
+    /// value are removed. The value comes as UTF-8 text, decoded by the file's encoding as
+    /// decided from its whole text at this lookup; `fallback` comes as given. Never throws.
     std::string readString(const std::string& section, const std::string& key,
                            const std::string& fallback) const;
 

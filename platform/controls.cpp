@@ -1,11 +1,14 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 #include "platform/controls.h"
+#include "platform/access_keys.h"
 
 #include <QFontDatabase>
+#include <QPainter>
+#include <QTextCharFormat>
 
-#include <optional>
-#include <set>
+#include <algorithm>
+#include <cmath>
 
 namespace nivordo {
 
@@ -35,7 +38,18 @@ void MenuItem::Click()
         trigger();
 }
 
-IntervalTimer::IntervalTimer(int interval, bool enabled, QObject* parent) : QObject(parent)
+namespace {
+
+std::chrono::milliseconds steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+} // namespace
+
+IntervalTimer::IntervalTimer(int interval, bool enabled, QObject* parent)
+    : QObject(parent), clock_(steadyNow)
 {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(interval);
@@ -43,8 +57,7 @@ IntervalTimer::IntervalTimer(int interval, bool enabled, QObject* parent) : QObj
         if (OnTimer)
             OnTimer();
     });
-    if (enabled)
-        timer_.start();
+    setEnabled(enabled);
 }
 
 void IntervalTimer::setInterval(int milliseconds)
@@ -53,16 +66,31 @@ void IntervalTimer::setInterval(int milliseconds)
         return;
     // QTimer::setInterval restarts a running countdown, as a real change must.
     timer_.setInterval(milliseconds);
+    if (timer_.isActive())
+        restartedAt_ = clock_();
 }
 
 void IntervalTimer::setEnabled(bool enabled)
 {
     if (enabled == timer_.isActive())
         return;
-    if (enabled)
+    if (enabled) {
         timer_.start();
-    else
+        restartedAt_ = clock_();
+    } else {
         timer_.stop();
+    }
+}
+
+int IntervalTimer::remainingTime() const
+{
+    if (!timer_.isActive())
+        return -1;
+    const std::chrono::milliseconds period(timer_.interval());
+    if (period <= std::chrono::milliseconds::zero())
+        return 0;
+    // The ticks come one interval apart, counted from the last restart.
+    return static_cast<int>((period - (clock_() - restartedAt_) % period).count());
 }
 
 TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
@@ -90,48 +118,154 @@ QFont sansSerif(int pixelSize, bool bold)
     return font;
 }
 
-QString accessKeyMarkup(const QString& caption)
+namespace {
+
+constexpr qsizetype kMaxShownLength = AccessLabel::kMaxShownLength;
+constexpr int kSmallestPixelSize = 12;
+constexpr QChar kEllipsis(0x2026);
+
+QString shownPart(const QString& caption)
 {
-    QString html = QStringLiteral("<span style=\"white-space:pre-wrap\">");
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] != '&' || i + 1 == caption.size()) {
-            html += QString(caption[i]).toHtmlEscaped();
-        } else if (caption[++i] == '&') {
-            html += QStringLiteral("&amp;");
-        } else {
-            html += QStringLiteral("<u>") + QString(caption[i]).toHtmlEscaped() +
-                    QStringLiteral("</u>");
-        }
-    }
-    return html + QStringLiteral("</span>");
+    if (caption.size() <= kMaxShownLength)
+        return caption;
+    QString part = caption.left(kMaxShownLength);
+    if (part.back().isHighSurrogate())
+        part.chop(1);
+    return part + kEllipsis;
 }
 
-QString withoutAccessKeyMarks(const QString& caption)
+bool fitsIn(const QTextLayout& layout, const QSizeF& area)
 {
-    QString plain;
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == '&' && i + 1 < caption.size())
-            ++i;
-        plain += caption[i];
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (line.naturalTextWidth() > area.width() || line.rect().bottom() > area.height())
+            return false;
     }
-    return plain;
+    return true;
 }
+
+// The text of `layout` up to its last line that fits the area's height, that line ending
+// in "…".
+QString elided(const QTextLayout& layout, const QSizeF& area)
+{
+    int last = 0;
+    while (last + 1 < layout.lineCount() &&
+           layout.lineAt(last + 1).rect().bottom() <= area.height())
+        ++last;
+    const int start = layout.lineAt(last).textStart();
+    const QString rest = layout.text().mid(start);
+    return layout.text().left(start) +
+           QFontMetricsF(layout.font()).elidedText(rest, Qt::ElideRight, area.width());
+}
+
+} // namespace
 
 AccessLabel::AccessLabel(QWidget* parent) : QLabel(parent) {}
 
-void AccessLabel::setCaption(const std::string& bytes)
-{
-    setCaption(QString::fromStdString(bytes));
-}
+AccessLabel::~AccessLabel() = default;
 
 void AccessLabel::setCaption(const QString& caption)
 {
     caption_ = caption;
+    const QString shown = shownPart(caption);
+    const AccessText text = parseAccessText(shown);
+    shown_ = text.plain;
+    underlines_.clear();
+    for (const qsizetype key : text.keys) {
+        QTextCharFormat underline;
+        underline.setFontUnderline(true);
+        underlines_ << QTextLayout::FormatRange{int(key), 1, underline};
+    }
     // Rich text only where a key is to be underlined: laying out a document costs at start-up.
-    const bool marked = caption.contains('&');
+    const bool marked = shown.contains('&');
     setTextFormat(marked ? Qt::RichText : Qt::PlainText);
-    setText(marked ? accessKeyMarkup(caption) : caption);
-    setAccessibleName(withoutAccessKeyMarks(caption));
+    setText(marked ? accessKeyMarkup(shown) : shown);
+    setAccessibleName(shown_);
+    fit();
+}
+
+std::unique_ptr<QTextLayout> AccessLabel::layOut(const QString& text, const QFont& font,
+                                                 QTextOption::WrapMode wrap) const
+{
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(wrap);
+    layout->setTextOption(option);
+    layout->setFormats(underlines_);
+    const qreal leading = QFontMetricsF(font).leading();
+    qreal height = -leading;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(contentsRect().width());
+        height += leading;
+        line.setPosition({0, height});
+        height += line.height();
+    }
+    layout->endLayout();
+    return layout;
+}
+
+void AccessLabel::fit()
+{
+    // Text that the label's own word wrap shows whole is left to it, so it looks as it always
+    // did; the rest is broken inside words and shrunk here.
+    const QSizeF area = contentsRect().size();
+    fitted_.reset();
+    if (area.isEmpty() || fitsIn(*layOut(shown_, font(), QTextOption::WordWrap), area))
+        return;
+    QFont shrunk = font();
+    for (int size = QFontInfo(font()).pixelSize(); size >= kSmallestPixelSize; --size) {
+        shrunk.setPixelSize(size);
+        fitted_ = layOut(shown_, shrunk, QTextOption::WrapAtWordBoundaryOrAnywhere);
+        if (fitsIn(*fitted_, area))
+            return;
+    }
+    fitted_ = layOut(elided(*fitted_, area), shrunk, QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+QStringList AccessLabel::shownLines() const
+{
+    const std::unique_ptr<QTextLayout> measured =
+        fitted_ ? nullptr : layOut(shown_, font(), QTextOption::WordWrap);
+    const QTextLayout& layout = fitted_ ? *fitted_ : *measured;
+    QStringList lines;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        lines << layout.text().mid(line.textStart(), line.textLength());
+    }
+    return lines;
+}
+
+int AccessLabel::shownPixelSize() const
+{
+    return QFontInfo(fitted_ ? fitted_->font() : font()).pixelSize();
+}
+
+void AccessLabel::paintEvent(QPaintEvent* event)
+{
+    if (!fitted_) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect area = contentsRect();
+    const qreal height = fitted_->boundingRect().height();
+    fitted_->draw(&painter,
+                  QPointF(area.left(), area.top() + std::floor((area.height() - height) / 2)));
+}
+
+void AccessLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    fit();
+}
+
+void AccessLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fit();
 }
 
 StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent), panel_(new QLabel(this))
@@ -159,49 +293,6 @@ LinkLabel::LinkLabel(const QString& address, QWidget* parent) : QLabel(parent)
         if (OnClick)
             OnClick();
     });
-}
-
-namespace {
-
-bool isKeyCharacter(QChar c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// The key a caption marks itself with "&", if any.
-std::optional<QChar> markedKey(const QString& caption)
-{
-    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != '&')
-            continue;
-        if (caption[i + 1] != '&')
-            return caption[i + 1].toLower();
-        ++i;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-QStringList withAccessKeys(const QStringList& captions)
-{
-    std::set<QChar> taken;
-    QStringList result;
-    for (const QString& caption : captions) {
-        QString shown = caption;
-        if (const auto key = markedKey(caption)) {
-            taken.insert(*key);
-        } else {
-            for (qsizetype i = 0; i < caption.size(); ++i) {
-                if (isKeyCharacter(caption[i]) && taken.insert(caption[i].toLower()).second) {
-                    shown.insert(i, '&');
-                    break;
-                }
-            }
-        }
-        result << shown;
-    }
-    return result;
 }
 
 } // namespace nivordo

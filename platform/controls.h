@@ -10,8 +10,11 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTextLayout>
 #include <QTimer>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace nivordo {
@@ -45,6 +48,9 @@ public:
 class IntervalTimer : public QObject {
     Q_OBJECT
 public:
+    /// Time since a fixed instant, by which the countdown is measured.
+    using Clock = std::function<std::chrono::milliseconds()>;
+
     IntervalTimer(int interval, bool enabled, QObject* parent);
 
     std::function<void()> OnTimer;
@@ -54,11 +60,17 @@ public:
     void setInterval(int milliseconds);
     void setEnabled(bool enabled);
 
-    /// Milliseconds to the next tick, or -1 while disabled.
-    int remainingTime() const { return timer_.remainingTime(); }
+    /// Milliseconds to the next tick by the timer's clock, or -1 while disabled.
+    int remainingTime() const;
+
+    /// Measures the countdown by `clock` instead of the steady clock, so that a test can hold
+    /// time still. Set it while the timer is disabled.
+    void setClock(Clock clock) { clock_ = std::move(clock); }
 
 private:
     QTimer timer_;
+    Clock clock_;
+    std::chrono::milliseconds restartedAt_{}; // by clock_, when the countdown last restarted
 };
 
 /// A horizontal slider that reports a change on every scroll notification from the user,
@@ -74,20 +86,45 @@ private:
     bool applyingUserAction_ = false;
 };
 
-/// A label whose text is shown with "&" as an access-key prefix: the "&" is hidden and the
-/// next character underlined; "&&" shows one "&".
+/// A display area: text with "&" as an access-key prefix (the "&" hidden and the next
+/// character underlined; "&&" shows one "&"), wrapped between words. A word wider than the
+/// area breaks inside the word; text that still does not fit shrinks, down to 12 pixels, and
+/// only then ends in "…". Only the beginning of a very long entry is shown.
 class AccessLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit AccessLabel(QWidget* parent);
+    /// Enough for any display area at the smallest size; a longer entry is cut with "…", so
+    /// that a huge word costs no more to lay out than a short one.
+    static constexpr qsizetype kMaxShownLength = 600;
+    /// The bytes that hold kMaxShownLength characters in any encoding the files come in.
+    static constexpr size_t kMaxShownBytes = 4 * kMaxShownLength + 4;
 
-    /// Bytes as stored in the word table, shown decoded as UTF-8.
-    void setCaption(const std::string& bytes);
+    explicit AccessLabel(QWidget* parent);
+    ~AccessLabel() override;
+
     void setCaption(const QString& caption);
     const QString& caption() const { return caption_; }
 
+    /// The lines as they are laid out in the area, without access-key marks.
+    QStringList shownLines() const;
+    /// The pixel size the text is drawn at.
+    int shownPixelSize() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font,
+                                        QTextOption::WrapMode wrap) const;
+    void fit();
+
     QString caption_;
+    QString shown_; // the shown part of the caption, without access-key marks
+    QList<QTextLayout::FormatRange> underlines_;
+    // Set only where the label's own word wrap would cut the text; drawn instead of it.
+    std::unique_ptr<QTextLayout> fitted_;
 };
 
 /// A status bar with one text panel that spans the whole bar. The panel holds bytes, so a
@@ -117,21 +154,5 @@ public:
 
 /// The system's sans-serif at a pixel size: the windows' designed font does not exist here.
 QFont sansSerif(int pixelSize, bool bold = false);
-
-/// Text with "&" marking an access key, as rich text for a label: the key underlined, "&&"
-/// shown as one "&", blanks kept.
-QString accessKeyMarkup(const QString& caption);
-
-/// Text with "&" marking an access key, as plain text for assistive technology.
-QString withoutAccessKeyMarks(const QString& caption);
-
-} // namespace nivordo
-
-namespace nivordo {
-
-/// Captions of one menu level with access keys: each caption without "&" gets one before its
-/// first digit or Latin letter that no earlier item of the level has taken. A caption with
-/// none free gets none.
-QStringList withAccessKeys(const QStringList& captions);
 
 } // namespace nivordo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <optional>
 
@@ -13,6 +14,7 @@ struct OpenFileRequest {
     QString filter;       // e.g. "Text files (*.txt)"; empty for no filter
     QString folder;       // the folder it opens in
     QString selectedFile; // the name chosen last time, shown again
+    QStringList places;   // folders the side bar lists beside the desktop's own
 };
 
 /// Every modal dialog, message box and shell request goes through here, so that tests can

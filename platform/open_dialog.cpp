@@ -8,11 +8,34 @@
 
 namespace nivordo {
 
+namespace {
+
+bool isFolder(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+} // namespace
+
+QString OpenDialog::startFolder() const
+{
+    // Never a missing folder: the dialog would offer its name as the file to open.
+    const QString initial = QDir::cleanPath(QDir::current().absoluteFilePath(InitialDir));
+    if (isFolder(initial))
+        return initial;
+    if (isFolder(FallbackDir))
+        return QDir::cleanPath(FallbackDir);
+    return QDir::currentPath();
+}
+
 bool OpenDialog::Execute(Dialogs& dialogs)
 {
-    const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(InitialDir));
+    QStringList places;
+    for (const QString& place : Places)
+        if (isFolder(place))
+            places << QDir::cleanPath(place);
     const QString last = QFile::decodeName(QByteArray::fromStdString(FileName));
-    const std::optional<QString> chosen = dialogs.chooseFile({Filter, folder, last});
+    const std::optional<QString> chosen = dialogs.chooseFile({Filter, startFolder(), last, places});
     if (!chosen)
         return false;
 

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 
 #include <QString>
+#include <QStringList>
 #include <string>
 
 namespace nivordo {
@@ -14,15 +15,20 @@ namespace nivordo {
 /// again next time, and moves the working folder to the chosen file's folder.
 class OpenDialog {
 public:
-    QString Filter;     // e.g. "Text files (*.txt)"
-    QString DefaultExt; // without the dot; empty for none
-    QString InitialDir; // relative to the working folder when opened; empty for the working folder
+    QString Filter;      // e.g. "Text files (*.txt)"
+    QString DefaultExt;  // without the dot; empty for none
+    QString InitialDir;  // relative to the working folder when opened; empty for the working folder
+    QString FallbackDir; // where it opens when InitialDir does not exist; else the working folder
+    QStringList Places;  // folders listed in the side bar, those that exist
 
     /// The chosen file's full path, as bytes for the file routines.
     std::string FileName;
 
     /// Shows the dialog through `dialogs`; true when the user confirmed a file.
     bool Execute(Dialogs& dialogs);
+
+private:
+    QString startFolder() const;
 };
 
 } // namespace nivordo

@@ -10,16 +10,46 @@
 
 namespace nivordo {
 
+namespace {
+
+// Lists the folders in the dialog's side bar; returns those it did not list already.
+QList<QUrl> addPlaces(QFileDialog& dialog, const QStringList& places)
+{
+    const QList<QUrl> sidebar = dialog.sidebarUrls();
+    QList<QUrl> added;
+    for (const QString& place : places)
+        if (const QUrl url = QUrl::fromLocalFile(place); !sidebar.contains(url))
+            added << url;
+    dialog.setSidebarUrls(sidebar + added);
+    return added;
+}
+
+// Qt keeps the side bar for every program's dialogs when one closes: only the user's own
+// entries belong there.
+void removePlaces(QFileDialog& dialog, const QList<QUrl>& added)
+{
+    QList<QUrl> sidebar = dialog.sidebarUrls();
+    sidebar.removeIf([&added](const QUrl& url) { return added.contains(url); });
+    dialog.setSidebarUrls(sidebar);
+}
+
+} // namespace
+
 std::optional<QString> QtDialogs::chooseFile(const OpenFileRequest& request)
 {
     QFileDialog dialog(QApplication::activeWindow(), QFileDialog::tr("Open"), request.folder,
                        request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile); // a name typed for a file that does not exist is fine
+    // Qt's own dialog, not the desktop's: only it lists our folders in its side bar, takes a
+    // name for a file that does not exist, and runs the same way under test.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const QList<QUrl> added = addPlaces(dialog, request.places);
     if (!request.selectedFile.isEmpty())
         dialog.selectFile(request.selectedFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    removePlaces(dialog, added);
+    if (!confirmed || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }

@@ -2,15 +2,18 @@
 # SPDX-FileCopyrightText: The Nivordo developers
 # SPDX-License-Identifier: MIT
 #
-# End-to-end check of the real program on its own X server (Xvfb), driven from the keyboard
-# with xdotool as a user would: start with a remembered dictionary, Space to start and stop the
-# drill, Tab to Delete, Enter to press it, Enter to confirm, Ctrl+Q to quit. Then the dictionary
-# on disk must have lost exactly one entry and the settings file must hold its two lines.
+# End-to-end check of the real program on its own X server (scripts/with-xvfb), driven from the
+# keyboard with xdotool as a user would: start with a remembered dictionary, Space to start and
+# stop the drill, Tab to Delete, Enter to press it, Enter to confirm, Ctrl+Q to quit. Then the
+# dictionary on disk must have lost exactly one entry and the settings file must hold its two
+# lines.
 #
 # Usage: e2e_keyboard.sh PATH/TO/nivordo
 set -euo pipefail
 
 program=${1:?usage: $0 PATH/TO/nivordo}
+# A private X server, whatever display the caller has: keys must reach our window only.
+[ -n "${NIVORDO_XVFB_DISPLAY:-}" ] || exec "$(dirname "$0")/../scripts/with-xvfb" bash "$0" "$@"
 
 fail() {
   echo "e2e_keyboard: FAIL: $*" >&2
@@ -22,19 +25,16 @@ fail() {
 }
 step() { echo "e2e_keyboard: $*"; }
 
-for tool in Xvfb xdotool timeout; do
+for tool in xdotool timeout; do
   command -v "$tool" >/dev/null || fail "$tool is missing (install it with: scripts/install-deps --test)"
 done
 [ -x "$program" ] || fail "no executable at $program"
 
 work=$(mktemp -d)
-xvfb_pid=
 app_pid=
 cleanup() {
   if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   if [ -n "$app_pid" ]; then wait "$app_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then wait "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -50,14 +50,6 @@ wait_for() {
   return 1
 }
 
-# --- An X server of our own, on the first free display number (Xvfb picks it and tells us). ---
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_known() { [ -s "$work/display" ]; }
-wait_for 100 display_known || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start within 10 s"; }
-DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
-export DISPLAY
-wait_for 50 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "no connection to $DISPLAY"
 step "Xvfb on $DISPLAY"
 
 # --- The program in a folder of its own: settings file and langs/ beside the executable. ---

@@ -99,13 +99,10 @@ void writeHugeFile(const std::string& path, std::string_view head, size_t fill,
 std::string linesFile(int lines)
 {
     std::string file = ";\r\n";
-    // Appended piece by piece: GCC 12 at -O2 takes `"w" + string&&` for an overlapping copy.
+    // Piece by piece: GCC 12 at -O2 and above warns falsely (-Wrestrict) about "w" + string.
     for (int i = 0; i < lines; ++i) {
-        file += 'w';
-        file += std::to_string(i);
-        file += ";v";
-        file += std::to_string(i);
-        file += "\r\n";
+        const std::string number = std::to_string(i);
+        file.append("w").append(number).append(";v").append(number).append("\r\n");
     }
     return file;
 }

@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 // The application icon compiled into nivordo_ui, at the resource paths the windows use.
+#include "resources/application_icon.h"
+
 #include <QIcon>
 #include <QImage>
 #include <QTest>
@@ -26,12 +28,16 @@ private slots:
         QVERIFY(image.hasAlphaChannel());
     }
 
+    // The icon the program gives its windows: each size it offers is the image of that size.
     void iconOfTheWindow()
     {
-        QIcon icon;
-        for (const int size : {16, 24, 32})
-            icon.addFile(QStringLiteral(":/icons/nivordo-%1.png").arg(size));
-        QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {24, 24}, {32, 32}}));
+        const QIcon icon = nivordo::applicationIcon();
+        QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}}));
+        for (const QSize& size : icon.availableSizes()) {
+            const QImage image(QStringLiteral(":/icons/nivordo-%1.png").arg(size.width()));
+            QCOMPARE(icon.pixmap(size).toImage(),
+                     image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        }
     }
 };
 

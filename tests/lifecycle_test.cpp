@@ -3,7 +3,7 @@
 // The window's life cycle: what start-up restores, what Delete writes at once, and what the
 // close writes, with real files in a folder that stands in for the executable's.
 #include "app/unit1.h"
-#include "platform/controls.h"
+#include "platform/access_keys.h"
 #include "scripted_dialogs.h"
 #include "test_folder.h"
 

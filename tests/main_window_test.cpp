@@ -2,15 +2,16 @@
 // SPDX-License-Identifier: MIT
 // The main window as a user meets it: layout, the drill, Load, languages and About.
 #include "about/unit2.h"
-#include "app/unit1.h"
-#include "scripted_dialogs.h"
-#include "test_folder.h"
+#include "window_fixture.h"
 
 #include <QAccessible>
 #include <QTest>
+#include <chrono>
+#include <map>
 #include <memory>
 
 using namespace nivordo;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -18,38 +19,15 @@ const QByteArray kOneWord = ";\r\ndog;Hund\r\n";
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, test::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TestFolder> folder;
-    std::unique_ptr<test::ScriptedDialogs> dialogs;
-    std::unique_ptr<TForm1> form;
-
-    // A window that starts with `dictionary` remembered and the language file `langs/<lang>`.
-    TForm1& open(const QByteArray& dictionary = kOneWord, const QByteArray& lang = "english",
-                 const QByteArray& langText = "[english]\r\n")
-    {
-        const std::string words = folder->write("words.txt", dictionary);
-        folder->write("langs/" + lang, langText);
-        folder->write("nivordo.ini", QByteArray::fromStdString(words) + "\r\n" + lang + "\r\n");
-        form = std::make_unique<TForm1>(*dialogs, folder->path());
-        return *form;
-    }
-
     static QString caption(const std::string& bytes) { return QString::fromStdString(bytes); }
 
 private slots:
-    void init()
-    {
-        folder = std::make_unique<test::TestFolder>();
-        dialogs = std::make_unique<test::ScriptedDialogs>();
-    }
-    void cleanup()
-    {
-        form.reset();
-        QCOMPARE(dialogs->problems(), QStringList());
-    }
+    void init() { startWindowTest(); }
+    void cleanup() { finishWindowTest(); }
 
     void layoutAndStartValues();
     void drillAlternatesQuestionAndAnswer_data();
@@ -67,12 +45,18 @@ private slots:
     void loadFailureKeepsStatusAndSettings();
     void loadSkipsEmptyLinesAndRecordsThePath();
     void ampersandIsAnAccessKeyInDisplays();
-    void invalidBytesShowAsReplacementCharacter();
+    void bytesNoUtf8InAUtf8ListShowAsReplacementCharacter();
     void menuAccessKeys_data();
     void menuAccessKeys();
     void missingLanguageFileIsReported();
     void languageDialogOpensAtLangsOfWorkingFolder();
+    void dialogsOpenWhereTheFilesAre_data();
+    void dialogsOpenWhereTheFilesAre();
     void aboutWindowAndItsLinks();
+    void aboutWindowClosesWithEscape_data();
+    void aboutWindowClosesWithEscape();
+    void aboutCaptionsNeverTouchTheirValues_data();
+    void aboutCaptionsNeverTouchTheirValues();
     void shortcutsRunMenuCommands();
     void controlsAreReadableByAssistiveTechnology();
 };
@@ -236,18 +220,20 @@ void MainWindowTest::sliderSetsThePace()
 void MainWindowTest::sliderRestartsTheCountdownOnlyWhenMoved()
 {
     TForm1& w = open();
+    std::chrono::milliseconds now(100000); // moves only when the test moves it
+    w.Timer1->setClock([&] { return now; });
     w.start->Click();
-    QTest::qWait(60);
-    const int before = w.Timer1->remainingTime();
-    QVERIFY(before < 2950);
+    QCOMPARE(w.Timer1->remainingTime(), 3000);
+    now += 60ms;
+    QCOMPARE(w.Timer1->remainingTime(), 2940);
     w.TrackBar1->setValue(6);
     w.TrackBar1->triggerAction(QAbstractSlider::SliderNoAction);
-    QVERIFY(w.Timer1->remainingTime() <= before);
+    QCOMPARE(w.Timer1->remainingTime(), 2940);
 
     w.TrackBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(w.TrackBar1->value(), 7);
     QCOMPARE(w.Timer1->interval(), 2500);
-    QVERIFY(w.Timer1->remainingTime() > 2450);
+    QCOMPARE(w.Timer1->remainingTime(), 2500);
 }
 
 void MainWindowTest::startStopCaptionsFollowTheFileOnDisk()
@@ -331,9 +317,10 @@ void MainWindowTest::ampersandIsAnAccessKeyInDisplays()
     QVERIFY(!w.Label2->text().contains("<u>"));
 }
 
-void MainWindowTest::invalidBytesShowAsReplacementCharacter()
+void MainWindowTest::bytesNoUtf8InAUtf8ListShowAsReplacementCharacter()
 {
-    TForm1& w = open(";\r\n\xff\x41;Stra\xc3\x9f"
+    // The byte-order mark makes the list UTF-8 (and byte 239 its separator).
+    TForm1& w = open("\xEF\xBB\xBF\r\n\xff\x41\xEFStra\xc3\x9f"
                      "e\r\n");
     w.start->Click();
     w.Timer1Timer();
@@ -403,6 +390,41 @@ void MainWindowTest::languageDialogOpensAtLangsOfWorkingFolder()
     QCOMPARE(QDir::currentPath(), QString::fromStdString(folder->path("mine")));
 }
 
+void MainWindowTest::dialogsOpenWhereTheFilesAre_data()
+{
+    QTest::addColumn<bool>("language"); // File, Language... rather than File, Load...
+    QTest::addColumn<QString>("workingFolder");
+    QTest::addColumn<QString>("opensIn");
+    QTest::addRow("language, langs in the working folder") << true << "work"
+                                                           << "work/langs";
+    // After a Load from another folder: the program's own languages, no name typed in.
+    QTest::addRow("language, no langs in the working folder") << true << "elsewhere"
+                                                              << "langs";
+    QTest::addRow("load") << false << "elsewhere"
+                          << "elsewhere";
+}
+
+void MainWindowTest::dialogsOpenWhereTheFilesAre()
+{
+    QFETCH(bool, language);
+    QFETCH(QString, workingFolder);
+    QFETCH(QString, opensIn);
+    TForm1& w = open();
+    folder->write("dictionaries/english-german.txt", kOneWord);
+    folder->write("work/langs/english", "[english]\r\n");
+    folder->write("elsewhere/words.txt", kOneWord);
+    QDir::setCurrent(QString::fromStdString(folder->path(workingFolder)));
+    dialogs->answerFile(std::nullopt);
+    (language ? w.Language1 : w.Load1)->Click();
+
+    QCOMPARE(dialogs->requests.size(), 1);
+    const OpenFileRequest& request = dialogs->requests[0];
+    QCOMPARE(request.folder, QString::fromStdString(folder->path(opensIn)));
+    QCOMPARE(request.selectedFile, QString());
+    QCOMPARE(request.places, (QStringList{QString::fromStdString(folder->path("dictionaries")),
+                                          QString::fromStdString(folder->path("langs"))}));
+}
+
 void MainWindowTest::aboutWindowAndItsLinks()
 {
     TForm1& w = open();
@@ -427,6 +449,75 @@ void MainWindowTest::aboutWindowAndItsLinks()
     QVERIFY(!about.isVisible());
     w.About->Click();
     QVERIFY(about.isVisible());
+}
+
+void MainWindowTest::aboutWindowClosesWithEscape_data()
+{
+    QTest::addColumn<QString>("focus"); // the control that has the focus when Esc is pressed
+    QTest::addRow("window") << "";
+    QTest::addRow("description") << "StaticText1";
+    QTest::addRow("link") << "Label9";
+}
+
+void MainWindowTest::aboutWindowClosesWithEscape()
+{
+    QFETCH(QString, focus);
+    TForm1& w = open();
+    TForm2 about(*dialogs, AboutSettings::fromBuild());
+    w.setAboutWindow(&about);
+    w.show();
+    w.About->Click();
+    QVERIFY(QTest::qWaitForWindowActive(&about));
+    const std::map<QString, QWidget*> controls = {
+        {"", &about}, {"StaticText1", about.StaticText1}, {"Label9", about.Label9}};
+    QWidget* target = controls.at(focus);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(!about.isVisible());
+    QVERIFY(w.isVisible());
+    w.About->Click();
+    QVERIFY(about.isVisible());
+}
+
+void MainWindowTest::aboutCaptionsNeverTouchTheirValues_data()
+{
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<int>("stretch");
+    QTest::addRow("designed") << 11 << 100;
+    QTest::addRow("wide font") << 11 << 150;
+    QTest::addRow("large") << 18 << 100;
+    QTest::addRow("very large") << 32 << 100;
+}
+
+void MainWindowTest::aboutCaptionsNeverTouchTheirValues()
+{
+    QFETCH(int, pixelSize);
+    QFETCH(int, stretch);
+    TForm2 about(*dialogs, AboutSettings::fromBuild());
+    QFont font = sansSerif(pixelSize);
+    font.setStretch(stretch);
+    about.setFont(font);
+
+    const QList<std::pair<QLabel*, QLabel*>> rows = {{about.Label2, about.Label4},
+                                                     {about.Label3, about.Label5},
+                                                     {about.Label6, about.Label9},
+                                                     {about.Label7, about.Label10},
+                                                     {about.Label8, about.Label11}};
+    int below = 0; // the bottom of the row above
+    for (const auto& [caption, value] : rows) {
+        QVERIFY(caption->font().bold());
+        QCOMPARE(caption->font().pixelSize(), pixelSize);
+        const int textEnd =
+            caption->x() + QFontMetrics(caption->font()).horizontalAdvance(caption->text());
+        QVERIFY2(textEnd + 4 <= value->x(), qPrintable(caption->text()));
+        QVERIFY(caption->width() >= caption->sizeHint().width());
+        for (const QLabel* label : {caption, value}) {
+            QVERIFY(label->height() >= label->sizeHint().height());
+            QVERIFY(label->y() >= below);
+        }
+        QCOMPARE(value->y(), caption->y());
+        below = caption->geometry().bottom() + 1;
+    }
 }
 
 void MainWindowTest::shortcutsRunMenuCommands()

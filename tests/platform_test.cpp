@@ -1,23 +1,34 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 // The stand-in controls and dialogs behave as the window's handlers expect.
+#include "modal_answer.h"
+#include "platform/access_keys.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/io_error.h"
 #include "platform/open_dialog.h"
+#include "platform/qt_dialogs.h"
 #include "scripted_dialogs.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 
 using namespace nivordo;
+using namespace std::chrono_literals;
 
 class PlatformTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The real file dialog writes Qt's shared settings: keep them away from the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void accessKeys_data();
     void accessKeys();
     void labelMarkup_data();
@@ -36,6 +47,10 @@ private slots:
     void openDialogAddsDefaultExtension();
     void openDialogRemembersFileAndMovesWorkingFolder();
     void openDialogCancelKeepsEverything();
+    void openDialogStartsInAFolderThatExists_data();
+    void openDialogStartsInAFolderThatExists();
+    void fileDialogShowsFolderNameAndPlaces_data();
+    void fileDialogShowsFolderNameAndPlaces();
 };
 
 void PlatformTest::accessKeys_data()
@@ -165,39 +180,50 @@ void PlatformTest::menuItemClickedFromCodeRunsOnlyWhileEnabled()
 
 void PlatformTest::timerRestartsOnlyOnRealChange()
 {
-    IntervalTimer timer(5000, true, nullptr);
-    QTest::qWait(60);
-    const int before = timer.remainingTime();
-    QVERIFY(before <= 4960);
+    // Time stands still unless the test moves it, so the countdown is read exactly.
+    std::chrono::milliseconds now(100000);
+    IntervalTimer timer(5000, false, nullptr);
+    timer.setClock([&] { return now; });
+    timer.setEnabled(true);
+    QCOMPARE(timer.remainingTime(), 5000);
+    now += 60ms;
+    QCOMPARE(timer.remainingTime(), 4940);
 
     timer.setInterval(5000); // the same value: the countdown goes on
-    QVERIFY(timer.remainingTime() <= before);
+    QCOMPARE(timer.remainingTime(), 4940);
     timer.setEnabled(true); // already enabled: the same
-    QVERIFY(timer.remainingTime() <= before);
+    QCOMPARE(timer.remainingTime(), 4940);
 
     timer.setInterval(4000); // a real change: a full new interval
-    QVERIFY(timer.remainingTime() > 3950);
+    QCOMPARE(timer.remainingTime(), 4000);
     QCOMPARE(timer.interval(), 4000);
+    now += 4100ms; // past one tick: the next one is an interval after it
+    QCOMPARE(timer.remainingTime(), 3900);
 
-    QTest::qWait(60);
     timer.setEnabled(false);
     QCOMPARE(timer.remainingTime(), -1);
+    timer.setInterval(3000); // while disabled: nothing runs down
+    QCOMPARE(timer.remainingTime(), -1);
+    now += 60ms;
     timer.setEnabled(true);
-    QVERIFY(timer.remainingTime() > 3950);
+    QCOMPARE(timer.remainingTime(), 3000);
 }
 
 void PlatformTest::timerNeverTicksOnBeingEnabled()
 {
-    IntervalTimer timer(1000, false, nullptr);
+    // An hour: no machine is slow enough for it to run out before the checks below.
+    IntervalTimer timer(3600000, false, nullptr);
     int ticks = 0;
     timer.OnTimer = [&] { ++ticks; };
     timer.setEnabled(true);
+    QCOMPARE(ticks, 0);
     QCoreApplication::processEvents();
     QCOMPARE(ticks, 0);
     QVERIFY(timer.enabled());
 
+    // Ticks come from the event loop; the timeout only guards against a hang.
     timer.setInterval(10);
-    QTRY_VERIFY_WITH_TIMEOUT(ticks > 0, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks > 0, 30000);
 }
 
 void PlatformTest::trackBarReportsEveryUserScroll()
@@ -271,7 +297,7 @@ void PlatformTest::openDialogAddsDefaultExtension()
 void PlatformTest::openDialogRemembersFileAndMovesWorkingFolder()
 {
     QTemporaryDir folder;
-    QVERIFY(QDir(folder.path()).mkpath("langs/more"));
+    QVERIFY(QDir(folder.path()).mkpath("langs/more/langs"));
     QDir::setCurrent(folder.path());
     test::ScriptedDialogs dialogs;
     const QString chosen = folder.path() + "/langs/more/german";
@@ -307,6 +333,91 @@ void PlatformTest::openDialogCancelKeepsEverything()
     QCOMPARE(dialog.FileName, std::string("/somewhere/words.txt"));
     QCOMPARE(QDir::currentPath(), folder.path());
     QCOMPARE(dialogs.problems(), QStringList());
+}
+
+void PlatformTest::openDialogStartsInAFolderThatExists_data()
+{
+    QTest::addColumn<QStringList>("folders"); // made in the working folder
+    QTest::addColumn<QString>("opensIn");
+    QTest::addColumn<QStringList>("places");
+    QTest::addRow("initial folder")
+        << QStringList{"langs", "program/langs", "program/dictionaries"} << "langs"
+        << QStringList{"program/dictionaries", "program/langs"};
+    QTest::addRow("fallback") << QStringList{"program/langs"} << "program/langs"
+                              << QStringList{"program/langs"};
+    QTest::addRow("working folder") << QStringList{} << "" << QStringList{};
+}
+
+void PlatformTest::openDialogStartsInAFolderThatExists()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QString, opensIn);
+    QFETCH(QStringList, places);
+    QTemporaryDir folder;
+    const QDir root(folder.path());
+    for (const QString& made : folders)
+        QVERIFY(root.mkpath(made));
+    QDir::setCurrent(folder.path());
+    test::ScriptedDialogs dialogs;
+    dialogs.answerFile(std::nullopt);
+
+    OpenDialog dialog;
+    dialog.InitialDir = "./langs";
+    dialog.FallbackDir = root.filePath("program/langs");
+    dialog.Places = {root.filePath("program/dictionaries"), root.filePath("program/langs/")};
+    QVERIFY(!dialog.Execute(dialogs));
+
+    QCOMPARE(dialogs.requests.size(), 1);
+    QCOMPARE(dialogs.requests[0].folder, QDir::cleanPath(root.filePath(opensIn)));
+    QStringList expected;
+    for (const QString& place : places)
+        expected << root.filePath(place);
+    QCOMPARE(dialogs.requests[0].places, expected);
+    QCOMPARE(dialogs.problems(), QStringList());
+}
+
+void PlatformTest::fileDialogShowsFolderNameAndPlaces_data()
+{
+    QTest::addColumn<QString>("last"); // the file chosen last time, in "langs"
+    QTest::addColumn<QString>("shownName");
+    QTest::addRow("first time") << ""
+                                << "";
+    QTest::addRow("last chosen") << "german"
+                                 << "german";
+}
+
+void PlatformTest::fileDialogShowsFolderNameAndPlaces()
+{
+    QFETCH(QString, last);
+    QFETCH(QString, shownName);
+    QTemporaryDir folder;
+    const QDir root(folder.path());
+    QVERIFY(root.mkpath("langs") && root.mkpath("dictionaries"));
+    const QString langs = root.filePath("langs");
+    const QStringList places = {root.filePath("dictionaries"), langs};
+    QtDialogs dialogs;
+
+    test::answerNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->directory().absolutePath(), langs);
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        QCOMPARE(name->text(), shownName);
+        for (const QString& place : places)
+            QVERIFY(dialog->sidebarUrls().contains(QUrl::fromLocalFile(place)));
+        name->setText("french");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const std::optional<QString> chosen = dialogs.chooseFile(
+        {QString(), langs, last.isEmpty() ? QString() : QDir(langs).filePath(last), places});
+    QCOMPARE(chosen, std::optional(QDir(langs).filePath("french"))); // need not exist
+
+    // Our folders stay out of the side bar that Qt keeps for every program's dialogs.
+    const QStringList kept =
+        QSettings(QSettings::UserScope, "QtProject").value("FileDialog/shortcuts").toStringList();
+    for (const QString& place : places)
+        QVERIFY(!kept.contains(QUrl::fromLocalFile(place).toString()));
 }
 
 QTEST_MAIN(PlatformTest)

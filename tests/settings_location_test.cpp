@@ -42,6 +42,15 @@ const LocationCase kLocationCases[] = {
      "/opt/nivordo/nivordo.ini"},
     {"writable_folder_without_environment", "/home/me/my programs", false, "", "",
      "/home/me/my programs/nivordo.ini"},
+    // Root may write the installed folder, but an installed copy keeps out of its prefix.
+    {"installed_writable_uses_xdg_config_home", "/usr/lib/nivordo", false, "/root/.cfg", "/root",
+     "/root/.cfg/nivordo/nivordo.ini"},
+    {"installed_other_prefix_uses_home", "/opt/my apps/lib/nivordo", false, "", "/root",
+     "/root/.config/nivordo/nivordo.ini"},
+    {"build_folder_named_like_a_library", "/home/me/mylib/nivordo", false, "", "/home/me",
+     "/home/me/mylib/nivordo/nivordo.ini"},
+    {"unpacked_copy_in_lib", "/home/me/lib/nivordo-2.3", false, "", "/home/me",
+     "/home/me/lib/nivordo-2.3/nivordo.ini"},
     {"read_only_uses_xdg_config_home", "/usr/lib/nivordo", true, "/home/me/.cfg", "/home/me",
      "/home/me/.cfg/nivordo/nivordo.ini"},
     {"read_only_without_xdg_uses_home", "/usr/lib/nivordo", true, "", "/home/me",
@@ -135,6 +144,19 @@ TEST_F(SettingsFolder, WritableExecutableFolderKeepsTheFileBesideIt)
     writeSettings(file, {"/words.txt", "german"});
     EXPECT_EQ(readFile(file), "/words.txt\r\ngerman\r\n");
     EXPECT_FALSE(fs::exists(path("config")));
+}
+
+// A writable folder of the installed layout, as /usr/lib/nivordo is for root.
+TEST_F(SettingsFolder, InstalledCopyNeverWritesBesideItself)
+{
+    const std::string program = path("usr/lib/nivordo");
+    fs::create_directories(program);
+    ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
+    const std::string file = settingsFilePath(program);
+    EXPECT_EQ(file, path("config/nivordo/nivordo.ini"));
+    writeSettings(file, {"/words.txt", "german"});
+    EXPECT_EQ(readFile(file), "/words.txt\r\ngerman\r\n");
+    EXPECT_TRUE(fs::is_empty(program));
 }
 
 // The executable's "folder" is a regular file: read-only even for root, like an installed copy.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -192,6 +193,39 @@ TEST_P(ShippedDictionary, OnePairALineWithoutDuplicates)
         // Unique both ways, so that a card asked in either direction has one answer.
         EXPECT_TRUE(lefts.insert(left).second) << "duplicate '" << left << "'";
         EXPECT_TRUE(rights.insert(right).second) << "duplicate '" << right << "'";
+    }
+}
+
+// Where an article leaves a noun's gender or number unseen, a marker after the noun shows it.
+struct NounMarkers {
+    std::vector<std::string> articles; // the articles after which a marker may stand
+    std::vector<std::string> forms;    // the list's markers, each after one blank
+    bool alwaysHidden;                 // whether these articles never show the gender
+};
+
+const std::map<std::string, NounMarkers> kNounMarkers = {
+    {"english-german.txt", {{"die "}, {"(pl)"}, false}},
+    {"english-french.txt", {{"l'", "les "}, {"(m)", "(f)"}, true}},
+    {"english-spanish.txt", {{"el "}, {"(f)"}, false}},
+    {"english-russian.txt", {{}, {}, false}},
+};
+
+TEST_P(ShippedDictionary, NounsMarkedWhereTheArticleHidesTheGender)
+{
+    const NounMarkers& rule = kNounMarkers.at(GetParam());
+    const std::vector<std::string> lines = linesOf(readFile(path));
+    for (size_t i = 1; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        const std::string right = lines[i].substr(lines[i].find(';') + 1);
+        const bool afterArticle = std::ranges::any_of(
+            rule.articles, [&](const std::string& article) { return right.starts_with(article); });
+        const size_t open = right.rfind(" (");
+        if (open == std::string::npos || !right.ends_with(')')) {
+            EXPECT_FALSE(afterArticle && rule.alwaysHidden) << "no gender marker";
+            continue;
+        }
+        EXPECT_TRUE(std::ranges::count(rule.forms, right.substr(open + 1)) == 1) << "marker form";
+        EXPECT_TRUE(afterArticle) << "a marker where the article shows the gender";
     }
 }
 

@@ -28,6 +28,16 @@ public:
         return file.toStdString();
     }
 
+    /// What a previous run leaves: `dictionary` as words.txt, the language file
+    /// langs/<lang>, and the settings file naming both.
+    void remember(const QByteArray& dictionary, const QByteArray& lang,
+                  const QByteArray& langText) const
+    {
+        const std::string words = write("words.txt", dictionary);
+        write("langs/" + lang, langText);
+        write("nivordo.ini", QByteArray::fromStdString(words) + "\r\n" + lang + "\r\n");
+    }
+
     QByteArray read(const QString& name) const
     {
         QFile in(dir_.filePath(name));

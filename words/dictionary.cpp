@@ -3,6 +3,7 @@
 #include "words/dictionary.h"
 
 #include "platform/io_error.h"
+#include "platform/text_encoding.h"
 #include "platform/text_file.h"
 #include "words/text_reader.h"
 
@@ -42,13 +43,16 @@ void WordStore::parseDictionary(std::string_view bytes, bool skipEmptyLines)
 {
     HeldFile.clear();
     ++Generation;
+    // Decided first: entries stored before a failure are shown by the same decision.
+    Encoding = platform::decideEncoding(bytes, platform::userLocale());
     TextReader reader(bytes);
     Separator = reader.readChar();
     reader.skipLine();
 
     int n = 0;
+    std::string scratch;
     while (!reader.eof()) {
-        std::string line = reader.readLine();
+        const std::string_view line = reader.readLine(scratch);
         reader.skipLine();
         if (skipEmptyLines && line.empty())
             continue;
@@ -57,12 +61,12 @@ void WordStore::parseDictionary(std::string_view bytes, bool skipEmptyLines)
             throw tooManyWords();
         WordPair& pair = Words[n];
         const size_t at = line.find(Separator);
-        if (at == std::string::npos) {
+        if (at == std::string_view::npos) {
             pair[kLeftPart].clear();
-            pair[kRightPart] = std::move(line);
+            pair[kRightPart].assign(line);
         } else {
-            pair[kLeftPart].assign(line, 0, at);
-            pair[kRightPart].assign(line, at + 1);
+            pair[kLeftPart].assign(line.substr(0, at));
+            pair[kRightPart].assign(line.substr(at + 1));
         }
         ++n;
     }

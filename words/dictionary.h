@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/text_encoding.h"
 #include "platform/text_file.h"
 
 #include <array>
@@ -29,6 +30,8 @@ struct WordStore {
     std::vector<WordPair> Words = std::vector<WordPair>(kTableSize);
     int WordCount = 0; // entries 0 to WordCount - 1 are valid
     char Separator = 0;
+    /// How the words of the file last read are shown, decided from all of its bytes.
+    platform::TextEncoding Encoding;
 
     /// The file whose entries the table holds: the path of the last successful read, empty
     /// once the table was cleared or a read failed.

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,9 @@ class TextReader {
 public:
     static constexpr char kEndOfText = 26;
 
-    explicit TextReader(std::string_view text) : text_(text) {}
+    explicit TextReader(std::string_view text)
+        : text_(text), hasEndOfText_(text.find(kEndOfText) != std::string_view::npos)
+    {}
 
     /// The next byte as stored; byte 26 at the end of the text or at a stored 26,
     /// consuming nothing then.
@@ -22,6 +25,10 @@ public:
     /// The bytes up to the next LF, without it. CR LF ends the line, a lone CR is dropped,
     /// byte 26 ends the line's text. Consumes nothing of the line end.
     std::string readLine();
+
+    /// readLine as a view into the text, or into `scratch` when a lone CR must be dropped;
+    /// valid until the next call.
+    std::string_view readLine(std::string& scratch);
 
     /// Consumes bytes up to and including the next LF, or to the end of the text.
     void skipLine();
@@ -32,6 +39,10 @@ public:
 private:
     std::string_view text_;
     size_t pos_ = 0;
+    bool hasEndOfText_; // most texts have none, and their lines need no search for it
+    // The first LF at or after the start of the line last read (the text's size when there
+    // is none): no LF lies between the position and it, so skipLine need not look again.
+    std::optional<size_t> lineFeed_;
 };
 
 } // namespace nivordo

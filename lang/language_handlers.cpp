@@ -3,6 +3,7 @@
 // Binding the window to a language file and taking its captions.
 #include "app/unit1.h"
 #include "platform/dialogs.h"
+#include "platform/text_encoding.h"
 
 #include <climits>
 #include <filesystem>
@@ -23,12 +24,13 @@ bool fileExists(const std::string& name, const std::string& path)
 
 } // namespace
 
+// The caller has stored name in LangName already; the lookups read the section there.
 void TForm1::ApplyLanguage(const std::string& name, const std::string& path)
 {
-    language.LangName = name;
     language.LangIni.emplace(path);
     if (!fileExists(name, path))
-        dialogs_.showMessage(QStringLiteral("No exists") + shortened(QString::fromStdString(path)));
+        dialogs_.showMessage(QStringLiteral("No exists") +
+                             shortened(QString::fromStdString(platform::shownText(path))));
 
     setMenuCaption(File1->menuAction(), "File");
     setMenuCaption(About, "About...");

@@ -1,0 +1,230 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+// Word lists and language files in legacy code pages, as the window shows them, and their
+// bytes kept through Delete and close.
+#include "app/unit1.h"
+#include "language_samples.h"
+#include "scripted_dialogs.h"
+#include "test_folder.h"
+
+#include <QTest>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <utility>
+
+using namespace nivordo;
+
+namespace {
+
+// The foreign words of a sample, in file order (the part before the separator).
+QStringList leftParts(const std::string& list)
+{
+    QStringList words;
+    for (const QString& line : QString::fromStdString(list).split('\n', Qt::SkipEmptyParts))
+        words << line.section(';', 0, 0);
+    return words;
+}
+
+// "Ёж" (hedgehog) alone is too little for the detector to tell its code page.
+const QByteArray kUnsureList =
+    QByteArray::fromStdString(test::encodeAs("WINDOWS-1251", ";\r\nЁж;hedgehog\r\n"));
+
+} // namespace
+
+class CodePageWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TestFolder> folder;
+    std::unique_ptr<test::ScriptedDialogs> dialogs;
+    std::unique_ptr<TForm1> form;
+    QByteArray savedLocale;
+    std::string rawFile; // a name Qt cannot remove: not UTF-8
+
+    // A window that starts with `dictionary` remembered and the language file `langs/<lang>`.
+    TForm1& open(const QByteArray& dictionary, const QByteArray& lang = "english",
+                 const QByteArray& langText = "[english]\r\n")
+    {
+        folder->remember(dictionary, lang, langText);
+        form = std::make_unique<TForm1>(*dialogs, folder->path());
+        return *form;
+    }
+
+    // The answer phase for entry `index`, reversed, so that Label2 shows its left part.
+    static QString shownLeftPart(TForm1& w, int index)
+    {
+        w.reverse->Tag = 1;
+        w.drill.CurWord = index;
+        w.drill.AskNext = false;
+        w.Timer1Timer();
+        return w.Label2->caption();
+    }
+
+private slots:
+    void initTestCase() { savedLocale = qgetenv("LC_ALL"); }
+    void init()
+    {
+        // A locale whose code page is none of the samples': the detector alone decides.
+        qputenv("LC_ALL", "C");
+        folder = std::make_unique<test::TestFolder>();
+        dialogs = std::make_unique<test::ScriptedDialogs>();
+    }
+    void cleanup()
+    {
+        form.reset();
+        if (!rawFile.empty())
+            std::remove(std::exchange(rawFile, {}).c_str());
+        QCOMPARE(dialogs->problems(), QStringList());
+        qputenv("LC_ALL", savedLocale);
+    }
+
+    void samplesShowTheirLetters_data();
+    void samplesShowTheirLetters();
+    void unsureListIsSettledByTheLocale_data();
+    void unsureListIsSettledByTheLocale();
+    void languageFileInWindows1251();
+    void missingLanguageFileNamedInWindows1251();
+    void deleteAndCloseKeepWindows1251Bytes();
+    void byteOrderMarkListShowsUtf8();
+};
+
+void CodePageWindowTest::samplesShowTheirLetters_data()
+{
+    QTest::addColumn<QString>("codePage");
+    QTest::addColumn<QString>("list");
+    for (const test::LanguageSample& sample : test::languageSamples())
+        QTest::addRow("%s %s", sample.name, sample.codePage)
+            << QString(sample.codePage) << QString(sample.list);
+}
+
+void CodePageWindowTest::samplesShowTheirLetters()
+{
+    QFETCH(QString, codePage);
+    QFETCH(QString, list);
+    const std::string text = ";\n" + list.toStdString();
+    const std::string bytes = test::encodeAs(codePage.toLatin1().constData(), test::withCrLf(text));
+    TForm1& w = open(QByteArray::fromStdString(bytes));
+    const QStringList expected = leftParts(list.toStdString());
+    QCOMPARE(w.words.WordCount, expected.size());
+    QVERIFY(expected.size() >= 12);
+
+    w.start->Click();
+    QCOMPARE(w.Label1->caption(), expected[w.drill.CurWord]);
+    QCOMPARE(w.Label1->accessibleName(), expected[w.drill.CurWord]);
+    w.start->Click();
+    QStringList shown;
+    for (int i = 0; i < w.words.WordCount; ++i)
+        shown << shownLeftPart(w, i);
+    QCOMPARE(shown, expected);
+    // The table keeps the bytes; only the screen decodes.
+    QCOMPARE(QByteArray::fromStdString(w.words.serialize()), QByteArray::fromStdString(bytes));
+}
+
+void CodePageWindowTest::unsureListIsSettledByTheLocale_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("Russian") << QByteArray("ru_RU.UTF-8") << QString("Ёж");
+    QTest::addRow("Ukrainian, from LANG") << QByteArray() << QString("Ёж");
+    QTest::addRow("German") << QByteArray("de_DE.UTF-8") << QString("¨æ");
+}
+
+void CodePageWindowTest::unsureListIsSettledByTheLocale()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, shown);
+    const QByteArray lang = qgetenv("LANG");
+    if (locale.isEmpty())
+        qunsetenv("LC_ALL");
+    else
+        qputenv("LC_ALL", locale);
+    qunsetenv("LC_MESSAGES");
+    qputenv("LANG", "uk_UA.UTF-8");
+    TForm1& w = open(kUnsureList);
+    qputenv("LANG", lang);
+    QCOMPARE(shownLeftPart(w, 0), shown);
+}
+
+void CodePageWindowTest::languageFileInWindows1251()
+{
+    const std::string file = test::encodeAs(
+        "WINDOWS-1251", "[russian]\r\nFile=Файл\r\nHelp=Справка\r\nLoad...=Открыть...\r\n"
+                        "Quit=Выход\r\nStart=Старт\r\nStop=Стоп\r\nDelete=Удалить\r\n"
+                        "Reverse=Наоборот\r\nLanguage...=Язык...\r\nAbout...=О программе...\r\n");
+    TForm1& w = open(";\r\ndog;cat\r\n", "russian", QByteArray::fromStdString(file));
+    QCOMPARE(w.File1->menuAction()->text(), QString("Файл"));
+    QCOMPARE(w.Help1->menuAction()->text(), QString("Справка"));
+    QCOMPARE(w.Load1->text(), QString("Открыть..."));
+    QCOMPARE(w.Language1->text(), QString("Язык..."));
+    QCOMPARE(w.About->text(), QString("О программе..."));
+    QCOMPARE(w.start->text(), QString("Старт"));
+    QCOMPARE(w.del->text(), QString("Удалить"));
+    QCOMPARE(w.reverse->text(), QString("Наоборот"));
+    w.start->Click();
+    QCOMPARE(w.start->text(), QString("Стоп"));
+    // Each lookup decides afresh: the file rewritten in UTF-8 shows just as right.
+    folder->write("langs/russian", "[russian]\r\nStart=Поехали\r\nStop=Стоп\r\n");
+    w.start->Click();
+    QCOMPARE(w.start->text(), QString("Поехали"));
+}
+
+void CodePageWindowTest::missingLanguageFileNamedInWindows1251()
+{
+    qputenv("LC_ALL", "ru_RU.UTF-8");
+    TForm1& w = open(";\r\ndog;cat\r\n");
+    const std::string name = test::encodeAs("WINDOWS-1251", "русский");
+    dialogs->answerMessage();
+    w.language.LangName = name; // as every caller stores it first
+    w.ApplyLanguage(name, folder->path() + "/" + name);
+    QCOMPARE(dialogs->log.last(),
+             "message: No exists" + QString::fromStdString(folder->path()) + "/русский");
+}
+
+void CodePageWindowTest::deleteAndCloseKeepWindows1251Bytes()
+{
+    const std::string list = ";\n" + std::string(test::languageSamples()[0].list);
+    const std::string bytes = test::encodeAs("WINDOWS-1251", test::withCrLf(list));
+    // The file's own name is in windows-1251 too, and so is the settings file that names it.
+    const std::string file = folder->path() + "/" + test::encodeAs("WINDOWS-1251", "слова.txt");
+    std::ofstream(file, std::ios::binary) << bytes;
+    rawFile = file;
+    folder->write("langs/english", "[english]\r\n");
+    const QByteArray settings = QByteArray::fromStdString(file) + "\r\nenglish\r\n";
+    folder->write("nivordo.ini", settings);
+    form = std::make_unique<TForm1>(*dialogs, folder->path());
+    TForm1& w = *form;
+    QCOMPARE(w.StatusBar1->panelText(), file);
+
+    w.start->Click();
+    w.start->Click();
+    w.drill.CurWord = 2; // "дом;house"
+    dialogs->answerYesNo(true);
+    w.del->click();
+    std::string expected = bytes;
+    const std::string deleted = test::encodeAs("WINDOWS-1251", "дом;house\r\n");
+    expected.erase(expected.find(deleted), deleted.size());
+    std::ifstream in(file, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(in), {}};
+    QCOMPARE(QByteArray::fromStdString(written), QByteArray::fromStdString(expected));
+    QCOMPARE(shownLeftPart(w, 2), QString("окно"));
+
+    w.show();
+    QVERIFY(w.close());
+    std::ifstream again(file, std::ios::binary);
+    QCOMPARE(QByteArray::fromStdString(std::string{std::istreambuf_iterator<char>(again), {}}),
+             QByteArray::fromStdString(expected));
+    QCOMPARE(folder->read("nivordo.ini"), settings);
+}
+
+void CodePageWindowTest::byteOrderMarkListShowsUtf8()
+{
+    TForm1& w = open("\xEF\xBB\xBF\r\nсобака\xEF"
+                     "dog\r\n");
+    QCOMPARE(w.words.Separator, '\xEF');
+    QCOMPARE(w.words.WordCount, 1);
+    QCOMPARE(shownLeftPart(w, 0), QString("собака"));
+}
+
+QTEST_MAIN(CodePageWindowTest)
+#include "code_page_window_test.moc"

@@ -1,0 +1,98 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+// Qt's own texts follow the desktop's language, through the real message box and file dialog.
+#include "about/unit2.h"
+#include "app/unit1.h"
+#include "modal_answer.h"
+#include "platform/qt_dialogs.h"
+#include "platform/qt_translations.h"
+#include "scripted_dialogs.h"
+#include "test_folder.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace nivordo;
+
+class QtTranslationsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The real file dialog writes Qt's shared settings: keep them away from the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void deleteQuestionAndFileDialog_data();
+    void deleteQuestionAndFileDialog();
+    void rightToLeftLanguageKeepsTheWindowsLayout();
+};
+
+void QtTranslationsTest::deleteQuestionAndFileDialog_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("yes");
+    QTest::addColumn<QString>("no");
+    QTest::addColumn<QString>("open"); // the file dialog's title
+    QTest::addRow("German") << "de_DE"
+                            << "&Ja"
+                            << "&Nein"
+                            << "Öffnen";
+    QTest::addRow("Spanish") << "es_ES"
+                             << "&Sí"
+                             << "&No"
+                             << "Abrir";
+    QTest::addRow("no translation") << "C"
+                                    << "&Yes"
+                                    << "&No"
+                                    << "Open";
+}
+
+void QtTranslationsTest::deleteQuestionAndFileDialog()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, yes);
+    QFETCH(QString, no);
+    QFETCH(QString, open);
+    const auto translator = installQtTranslations(QLocale(locale));
+    QtDialogs dialogs;
+
+    test::answerNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        QCOMPARE(box->button(QMessageBox::Yes)->text(), yes);
+        QCOMPARE(box->button(QMessageBox::No)->text(), no);
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::Yes));
+        box->button(QMessageBox::No)->click();
+    });
+    QVERIFY(!dialogs.askYesNo("You realy want to delete this word?", "Delete"));
+
+    test::answerNextModal([&](QWidget* modal) {
+        QVERIFY(qobject_cast<QFileDialog*>(modal));
+        QCOMPARE(modal->windowTitle(), open);
+    });
+    QCOMPARE(dialogs.chooseFile({QString(), QDir::tempPath(), QString(), {}}), std::nullopt);
+}
+
+void QtTranslationsTest::rightToLeftLanguageKeepsTheWindowsLayout()
+{
+    test::TestFolder folder;
+    const std::string words = folder.write("words.txt", ";\r\ndog;Hund\r\n");
+    folder.write("langs/english", "[english]\r\n");
+    folder.write("nivordo.ini", QByteArray::fromStdString(words) + "\r\nenglish\r\n");
+    test::ScriptedDialogs dialogs;
+    TForm1 main(dialogs, folder.path());
+    TForm2 about(dialogs, AboutSettings::fromBuild());
+
+    const auto translator = installQtTranslations(QLocale(QLocale::Arabic));
+    QVERIFY(translator);
+    QTRY_COMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft); // Qt's dialogs mirror
+    QCOMPARE(main.layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(main.Label2->layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(about.Panel1->layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(dialogs.problems(), QStringList());
+}
+
+QTEST_MAIN(QtTranslationsTest)
+#include "qt_translations_test.moc"

@@ -1,0 +1,46 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "app/unit1.h"
+#include "scripted_dialogs.h"
+#include "test_folder.h"
+
+#include <QTest>
+#include <memory>
+
+namespace nivordo::test {
+
+/// The main window on a temporary folder that stands in for the executable's, with scripted
+/// dialogs. A test class derives from it (after QObject) and calls startWindowTest() in init()
+/// and finishWindowTest() in cleanup().
+class WindowFixture {
+protected:
+    std::unique_ptr<TestFolder> folder;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<TForm1> form;
+
+    // A window that starts with `dictionary` remembered and the language file `langs/<lang>`.
+    TForm1& open(const QByteArray& dictionary = ";\r\ndog;Hund\r\n",
+                 const QByteArray& lang = "english", const QByteArray& langText = "[english]\r\n")
+    {
+        folder->remember(dictionary, lang, langText);
+        form = std::make_unique<TForm1>(*dialogs, folder->path());
+        return *form;
+    }
+
+    void startWindowTest()
+    {
+        folder = std::make_unique<TestFolder>();
+        dialogs = std::make_unique<ScriptedDialogs>();
+    }
+
+    // Closes the window; every scripted answer must have been used, and no dialog unexpected.
+    void finishWindowTest()
+    {
+        form.reset();
+        QCOMPARE(dialogs->problems(), QStringList());
+    }
+};
+
+} // namespace nivordo::test
