@@ -3,7 +3,7 @@
 //
 // Reading and writing a full 10000-entry dictionary, beside the plainest standard-library
 // reader of the same bytes as a floor.
-#include "tests/language_samples.h"
+#include "tests/support/language_samples.h"
 #include "words/dictionary.h"
 
 #include <benchmark/benchmark.h>

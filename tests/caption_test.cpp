@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "lang/captions.h"
 #include "lang/ini_file.h"
-#include "tests/test_support.h"
+#include "tests/support/named_rows.h"
+#include "tests/support/temp_dir_test.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,10 @@
 namespace nivordo {
 namespace {
 
-using tests::TempDir;
-using tests::writeBytes;
+using test::PrintTo;
+
+using test::TempDir;
+using test::writeBytes;
 
 /// A language named after its file in the temporary folder, as applying a language binds it.
 Language languageFile(const TempDir& dir, const std::string& name)
@@ -27,11 +30,6 @@ struct LookupCase {
     std::string key;
     std::string caption;
 };
-
-void PrintTo(const LookupCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 const LookupCase kLookups[] = {
     {"found", "[german]\r\nStart=Los\r\n", "Start", "Los"},
@@ -86,10 +84,9 @@ TEST_P(CaptionLookup, ReadCaption)
     EXPECT_EQ(language.ReadCaption(GetParam().key), GetParam().caption);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CaptionLookup, ::testing::ValuesIn(kLookups),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CaptionLookup, ::testing::ValuesIn(kLookups), test::rowName);
 
-class Captions : public tests::TempDirTest {};
+class Captions : public test::TempDirTest {};
 
 TEST_F(Captions, SectionMustMatchTheFileName)
 {

@@ -2,16 +2,10 @@
 // SPDX-License-Identifier: MIT
 // Word lists and language files in legacy code pages, as the window shows them, and their
 // bytes kept through Delete and close.
-#include "app/unit1.h"
-#include "language_samples.h"
-#include "scripted_dialogs.h"
-#include "test_folder.h"
+#include "tests/support/language_samples.h"
+#include "tests/support/window_fixture.h"
 
 #include <QTest>
-#include <cstdio>
-#include <fstream>
-#include <memory>
-#include <utility>
 
 using namespace nivordo;
 
@@ -32,24 +26,11 @@ const QByteArray kUnsureList =
 
 } // namespace
 
-class CodePageWindowTest : public QObject {
+class CodePageWindowTest : public QObject, test::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TestFolder> folder;
-    std::unique_ptr<test::ScriptedDialogs> dialogs;
-    std::unique_ptr<TForm1> form;
     QByteArray savedLocale;
-    std::string rawFile; // a name Qt cannot remove: not UTF-8
-
-    // A window that starts with `dictionary` remembered and the language file `langs/<lang>`.
-    TForm1& open(const QByteArray& dictionary, const QByteArray& lang = "english",
-                 const QByteArray& langText = "[english]\r\n")
-    {
-        folder->remember(dictionary, lang, langText);
-        form = std::make_unique<TForm1>(*dialogs, folder->path());
-        return *form;
-    }
 
     // The answer phase for entry `index`, reversed, so that Label2 shows its left part.
     static QString shownLeftPart(TForm1& w, int index)
@@ -67,15 +48,11 @@ private slots:
     {
         // A locale whose code page is none of the samples': the detector alone decides.
         qputenv("LC_ALL", "C");
-        folder = std::make_unique<test::TestFolder>();
-        dialogs = std::make_unique<test::ScriptedDialogs>();
+        startWindowTest();
     }
     void cleanup()
     {
-        form.reset();
-        if (!rawFile.empty())
-            std::remove(std::exchange(rawFile, {}).c_str());
-        QCOMPARE(dialogs->problems(), QStringList());
+        finishWindowTest();
         qputenv("LC_ALL", savedLocale);
     }
 
@@ -176,9 +153,9 @@ void CodePageWindowTest::missingLanguageFileNamedInWindows1251()
     const std::string name = test::encodeAs("WINDOWS-1251", "русский");
     dialogs->answerMessage();
     w.language.LangName = name; // as every caller stores it first
-    w.ApplyLanguage(name, folder->path() + "/" + name);
+    w.ApplyLanguage(name, folder->file(name));
     QCOMPARE(dialogs->log.last(),
-             "message: No exists" + QString::fromStdString(folder->path()) + "/русский");
+             "message: No exists" + QString::fromStdString(folder->file("русский")));
 }
 
 void CodePageWindowTest::deleteAndCloseKeepWindows1251Bytes()
@@ -186,9 +163,8 @@ void CodePageWindowTest::deleteAndCloseKeepWindows1251Bytes()
     const std::string list = ";\n" + std::string(test::languageSamples()[0].list);
     const std::string bytes = test::encodeAs("WINDOWS-1251", test::withCrLf(list));
     // The file's own name is in windows-1251 too, and so is the settings file that names it.
-    const std::string file = folder->path() + "/" + test::encodeAs("WINDOWS-1251", "слова.txt");
-    std::ofstream(file, std::ios::binary) << bytes;
-    rawFile = file;
+    const std::string name = test::encodeAs("WINDOWS-1251", "слова.txt");
+    const std::string file = folder->write(name, bytes);
     folder->write("langs/english", "[english]\r\n");
     const QByteArray settings = QByteArray::fromStdString(file) + "\r\nenglish\r\n";
     folder->write("nivordo.ini", settings);
@@ -204,17 +180,13 @@ void CodePageWindowTest::deleteAndCloseKeepWindows1251Bytes()
     std::string expected = bytes;
     const std::string deleted = test::encodeAs("WINDOWS-1251", "дом;house\r\n");
     expected.erase(expected.find(deleted), deleted.size());
-    std::ifstream in(file, std::ios::binary);
-    const std::string written{std::istreambuf_iterator<char>(in), {}};
-    QCOMPARE(QByteArray::fromStdString(written), QByteArray::fromStdString(expected));
+    QCOMPARE(folder->read<QByteArray>(name), QByteArray::fromStdString(expected));
     QCOMPARE(shownLeftPart(w, 2), QString("окно"));
 
     w.show();
     QVERIFY(w.close());
-    std::ifstream again(file, std::ios::binary);
-    QCOMPARE(QByteArray::fromStdString(std::string{std::istreambuf_iterator<char>(again), {}}),
-             QByteArray::fromStdString(expected));
-    QCOMPARE(folder->read("nivordo.ini"), settings);
+    QCOMPARE(folder->read<QByteArray>(name), QByteArray::fromStdString(expected));
+    QCOMPARE(folder->read<QByteArray>("nivordo.ini"), settings);
 }
 
 void CodePageWindowTest::byteOrderMarkListShowsUtf8()

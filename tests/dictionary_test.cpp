@@ -1,7 +1,10 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 #include "platform/io_error.h"
-#include "tests/test_support.h"
+#include "tests/support/io_error_of.h"
+#include "tests/support/named_rows.h"
+#include "tests/support/store_entries.h"
+#include "tests/support/temp_dir_test.h"
 #include "words/dictionary.h"
 
 #include <gtest/gtest.h>
@@ -25,29 +28,15 @@ using namespace std::string_literals;
 namespace nivordo {
 namespace {
 
-using tests::ioErrorOf;
-using tests::readBytes;
-using tests::TempDir;
-using tests::TempDirTest;
-using tests::writeBytes;
-
-// (left part, right part), in the order the file line has them.
-using Entry = std::pair<std::string, std::string>;
-
-std::vector<Entry> entriesOf(const WordStore& store)
-{
-    std::vector<Entry> entries;
-    for (int i = 0; i < store.WordCount; ++i)
-        entries.emplace_back(store.Words[i][kLeftPart], store.Words[i][kRightPart]);
-    return entries;
-}
-
-void setEntries(WordStore& store, const std::vector<Entry>& entries)
-{
-    for (size_t i = 0; i < entries.size(); ++i)
-        store.Words[i] = WordPair{entries[i].second, entries[i].first};
-    store.WordCount = static_cast<int>(entries.size());
-}
+using test::entriesOf;
+using test::Entry;
+using test::ioErrorOf;
+using test::PrintTo;
+using test::readBytes;
+using test::setEntries;
+using test::TempDir;
+using test::TempDirTest;
+using test::writeBytes;
 
 // ---------------------------------------------------------------------------------------------
 // The byte rules: what a file reads as, and what writing that table back produces.
@@ -60,11 +49,6 @@ struct ByteRuleCase {
     std::vector<Entry> entries;
     std::string written;
 };
-
-void PrintTo(const ByteRuleCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 const std::vector<Entry> kDogCat = {{"dog", "Hund"}, {"cat", "Katze"}};
 const std::string kDogCatFile = ";\r\ndog;Hund\r\ncat;Katze\r\n";
@@ -205,7 +189,7 @@ TEST_P(DictionaryByteRules, ReadsAndWritesBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DictionaryByteRules, ::testing::ValuesIn(kByteRules),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::rowName);
 
 // Any byte but CR, LF and 26 may stand in a part; the left part just never holds the separator.
 std::string randomPart(std::mt19937& engine, bool allowSeparator)
@@ -400,11 +384,6 @@ struct ErrorCase {
     bool failsOnWrite = true; // a missing file is simply created
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 std::string plainFileInside(const TempDir& dir)
 {
     writeBytes(dir.file("plain"), ";\r\n");
@@ -484,9 +463,9 @@ TEST_P(DictionaryWriteErrors, WriteFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DictionaryReadErrors, ::testing::ValuesIn(kErrorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::rowName);
 INSTANTIATE_TEST_SUITE_P(Table, DictionaryWriteErrors, ::testing::ValuesIn(writeErrorCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::rowName);
 
 TEST_F(TempDirTest, FolderStaysAFolderAfterRefusedWrite)
 {

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The two display areas of the main window: readable in any palette, and no text ever cut.
 #include "platform/access_keys.h"
-#include "window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 #include <QApplication>
 #include <QStyle>

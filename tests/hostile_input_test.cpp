@@ -5,13 +5,17 @@
 // clear error or a sound result at once, and none is changed by being read.
 #include "app/settings_file.h"
 #include "platform/io_error.h"
-#include "tests/fault_support.h"
+#include "tests/support/fault_injection.h"
+#include "tests/support/io_error_of.h"
+#include "tests/support/named_rows.h"
+#include "tests/support/store_entries.h"
 #include "words/dictionary.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -24,21 +28,9 @@
 namespace nivordo {
 namespace {
 
-using namespace faults;
-
-struct Entry {
-    std::string left;
-    std::string right;
-    bool operator==(const Entry&) const = default;
-};
-
-std::vector<Entry> entriesOf(const WordStore& store)
-{
-    std::vector<Entry> entries;
-    for (int i = 0; i < store.WordCount; ++i)
-        entries.push_back({store.Words[i][kLeftPart], store.Words[i][kRightPart]});
-    return entries;
-}
+using namespace test;
+namespace fs = std::filesystem;
+using test::PrintTo;
 
 // The two entries every store holds before it reads a hostile input.
 const std::vector<Entry> kBefore = {{"dog", "Hund"}, {"cat", "Katze"}};
@@ -132,9 +124,9 @@ void soundTable(const WordStore& store)
     EXPECT_GE(store.WordCount, 0);
     EXPECT_LE(store.WordCount, WordStore::kTableSize);
     for (const Entry& entry : entriesOf(store)) {
-        noLineBytes(entry.left);
-        noLineBytes(entry.right);
-        EXPECT_EQ(entry.left.find(store.Separator), std::string::npos);
+        noLineBytes(entry.first);
+        noLineBytes(entry.second);
+        EXPECT_EQ(entry.first.find(store.Separator), std::string::npos);
     }
 }
 
@@ -261,11 +253,6 @@ std::vector<HostileInput> hostileInputs()
 
 class HostileRead : public ::testing::TestWithParam<HostileInput> {};
 
-void PrintTo(const HostileInput& input, std::ostream* os)
-{
-    *os << input.name;
-}
-
 TEST_P(HostileRead, AsDictionary)
 {
     const HostileInput& input = GetParam();
@@ -311,8 +298,7 @@ TEST_P(HostileRead, AsSettingsFile)
     EXPECT_EQ(Snapshot::of(path), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, HostileRead, ::testing::ValuesIn(hostileInputs()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, HostileRead, ::testing::ValuesIn(hostileInputs()), test::rowName);
 
 } // namespace
 } // namespace nivordo

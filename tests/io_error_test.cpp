@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 #include "platform/io_error.h"
-#include "tests/test_support.h"
+#include "tests/support/temp_dir_test.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(IoErrorFromCode, MessagesOfTheTable)
     }
 }
 
-class IoErrorFromErrno : public tests::TempDirTest {};
+class IoErrorFromErrno : public test::TempDirTest {};
 
 TEST_F(IoErrorFromErrno, MapsByMeaning)
 {

@@ -4,8 +4,9 @@
 // close writes, with real files in a folder that stands in for the executable's.
 #include "app/unit1.h"
 #include "platform/access_keys.h"
-#include "scripted_dialogs.h"
-#include "test_folder.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/store_entries.h"
+#include "tests/support/temp_folder.h"
 
 #include <QDir>
 #include <QTest>
@@ -50,9 +51,8 @@ QStringList captions(const TForm1& w)
 QByteArrayList table(const TForm1& w)
 {
     QByteArrayList entries;
-    for (int i = 0; i < w.words.WordCount; ++i)
-        entries << QByteArray::fromStdString(w.words.Words[i][kLeftPart] + "|" +
-                                             w.words.Words[i][kRightPart]);
+    for (const auto& [left, right] : test::entriesOf(w.words))
+        entries << QByteArray::fromStdString(left + "|" + right);
     return entries;
 }
 
@@ -130,13 +130,13 @@ class LifecycleTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TestFolder> exe; // the executable's folder
+    std::unique_ptr<test::TempDir> exe; // the executable's folder
     std::unique_ptr<test::ScriptedDialogs> dialogs;
     QString workingFolder;
 
-    std::string path(const QString& name = QString()) const { return exe->path(name); }
-    QString qpath(const QString& name) const { return QString::fromStdString(exe->path(name)); }
-    QByteArray settings() const { return exe->read("nivordo.ini"); }
+    std::string path(const QString& name) const { return exe->file(name.toStdString()); }
+    QString qpath(const QString& name) const { return QString::fromStdString(path(name)); }
+    QByteArray settings() const { return exe->read<QByteArray>("nivordo.ini"); }
 
     // What a previous run left: the dictionary `dictionaryName`, the German language file in
     // langs/, and a settings file naming both (written with LF and a third line, so that a
@@ -144,7 +144,7 @@ private:
     std::string remember(const QByteArray& dictionary = kThreeWords,
                          const QString& dictionaryName = "words.txt")
     {
-        const std::string file = exe->write(dictionaryName, dictionary);
+        const std::string file = exe->write(dictionaryName.toStdString(), dictionary);
         exe->write("langs/german", kGermanFile);
         exe->write("nivordo.ini", bytes(file) + "\ngerman\nleft over\n");
         return file;
@@ -168,7 +168,7 @@ private slots:
     void initTestCase() { workingFolder = QDir::currentPath(); }
     void init()
     {
-        exe = std::make_unique<test::TestFolder>();
+        exe = std::make_unique<test::TempDir>();
         dialogs = std::make_unique<test::ScriptedDialogs>();
     }
     void cleanup()
@@ -221,7 +221,7 @@ void LifecycleTest::firstRunAsksForDictionaryThenReportsLanguage()
     dialogs->answerFile(choose ? std::optional(QString::fromStdString(dictionary)) : std::nullopt);
     dialogs->answerMessage();
 
-    TForm1 w(*dialogs, path(), chosenDraw);
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
     QCOMPARE(dialogs->log, (QStringList{"file", "message: No exists" + qpath("langs/")}));
     QCOMPARE(dialogs->requests.first().filter, QString("Text files (*.txt)"));
     QCOMPARE(captions(w), kEnglish);
@@ -230,12 +230,15 @@ void LifecycleTest::firstRunAsksForDictionaryThenReportsLanguage()
     QCOMPARE(w.words.WordCount, choose ? 1 : 0);
     const std::string shown = choose ? dictionary : std::string();
     QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(shown));
-    QCOMPARE(settings(), choose ? bytes(dictionary) + "\r\n" : QByteArray("<missing>"));
+    if (choose)
+        QCOMPARE(settings(), bytes(dictionary) + "\r\n");
+    else
+        QVERIFY(!exe->has("nivordo.ini"));
 
     QVERIFY(showActive(w));
     QVERIFY(closeWindow(w, CloseBy::CloseCall));
     QCOMPARE(settings(), bytes(shown) + "\r\n\r\n");
-    QCOMPARE(exe->read("lists/words.txt"), QByteArray(";\r\ncat;Katze\r\n\r\n"));
+    QCOMPARE(exe->read<QByteArray>("lists/words.txt"), QByteArray(";\r\ncat;Katze\r\n\r\n"));
 }
 
 void LifecycleTest::unreadableRememberedDictionaryOpensLoad_data()
@@ -256,7 +259,7 @@ void LifecycleTest::unreadableRememberedDictionaryOpensLoad()
     exe->write("nivordo.ini", settingsText);
     dialogs->answerFile(std::nullopt);
 
-    TForm1 w(*dialogs, path(), chosenDraw);
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
     QCOMPARE(dialogs->log, QStringList{"file"});
     QCOMPARE(w.words.WordCount, 0);
     QCOMPARE(bytes(w.StatusBar1->panelText()), QByteArray());
@@ -276,7 +279,7 @@ void LifecycleTest::dictionaryChosenAtStartUpIsRecorded()
     const std::string chosen = exe->write("new.txt", ";\r\na;1\r\n\r\nb;2\r\n");
     dialogs->answerFile(QString::fromStdString(chosen));
 
-    TForm1 w(*dialogs, path(), chosenDraw);
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
     QCOMPARE(dialogs->log, QStringList{"file"});
     QCOMPARE(table(w), (QByteArrayList{"a|1", "b|2"})); // as Load reads: empty lines skipped
     QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(chosen));
@@ -307,11 +310,11 @@ void LifecycleTest::restartRestoresDictionaryAndLanguage()
     QFETCH(bool, foundAtRestart);
     const std::string dictionary = exe->write("words.txt", "|\r\nsun|Sonne\r\n\r\nmoon|Mond\r\n");
     QByteArray langText = kGermanFile;
-    exe->write(languageFile, langText.replace("[german]", "[" + name.toUtf8() + "]"));
+    exe->write(languageFile.toStdString(), langText.replace("[german]", "[" + name.toUtf8() + "]"));
     {
         dialogs->answerFile(QString::fromStdString(dictionary));
         dialogs->answerMessage();
-        TForm1 first(*dialogs, path(), chosenDraw);
+        TForm1 first(*dialogs, exe->path(), chosenDraw);
         QCOMPARE(table(first), (QByteArrayList{"sun|Sonne", "moon|Mond"}));
         dialogs->answerFile(qpath(languageFile));
         first.Language1->Click();
@@ -325,7 +328,7 @@ void LifecycleTest::restartRestoresDictionaryAndLanguage()
 
     if (!foundAtRestart)
         dialogs->answerMessage();
-    TForm1 second(*dialogs, path(), chosenDraw);
+    TForm1 second(*dialogs, exe->path(), chosenDraw);
     QCOMPARE(bytes(second.StatusBar1->panelText()), bytes(dictionary));
     // Start-up keeps an empty line as an entry; Load skipped it.
     QCOMPARE(table(second), (QByteArrayList{"sun|Sonne", "|", "moon|Mond"}));
@@ -355,7 +358,7 @@ void LifecycleTest::failedLoadAtStartUpEndsStartUp()
     dialogs->answerFile(qpath("missing.txt"));
     dialogs->answerError();
 
-    TForm1 w(*dialogs, path(), chosenDraw);
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
     QCOMPARE(dialogs->log, (QStringList{"file", "error: File not found."}));
     QCOMPARE(captions(w), kEnglish);
     QVERIFY(!w.language.LangIni.has_value());
@@ -397,14 +400,14 @@ void LifecycleTest::deleteWritesTheFileAtOnce()
     QFETCH(int, index);
     QFETCH(QByteArrayList, left);
     const std::string file = remember(dictionary);
-    TForm1 w(*dialogs, path(), chosenDraw);
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
     QVERIFY(!w.del->isEnabled());
     QVERIFY(showEntry(w, index));
     QVERIFY(w.del->isEnabled());
 
     deleteShown(w);
     QCOMPARE(dialogs->log, QStringList{kQuestion});
-    QCOMPARE(exe->read("words.txt"), fileOf(left));
+    QCOMPARE(exe->read<QByteArray>("words.txt"), fileOf(left));
     QCOMPARE(table(w), left);
     QCOMPARE(w.words.Words[2], WordPair{}); // the slot past the new end is empty
     QCOMPARE(w.words.Words[3], WordPair{});
@@ -426,17 +429,17 @@ void LifecycleTest::deleteWritesTheFileAtOnce()
 void LifecycleTest::deleteEveryEntryInTurn()
 {
     remember();
-    TForm1 w(*dialogs, path(), chosenDraw);
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
     QByteArrayList expected = table(w);
     w.start->Click();
     while (w.words.WordCount > 0) {
         w.start->Click(); // stop on the question just asked
         expected.removeAt(w.drill.CurWord);
         deleteShown(w);
-        QCOMPARE(exe->read("words.txt"), fileOf(expected));
+        QCOMPARE(exe->read<QByteArray>("words.txt"), fileOf(expected));
         QCOMPARE(table(w), expected);
     }
-    QCOMPARE(exe->read("words.txt"), QByteArray("|\r\n"));
+    QCOMPARE(exe->read<QByteArray>("words.txt"), QByteArray("|\r\n"));
     QCOMPARE(dialogs->log.size(), 3);
 
     // Nothing is left to remove: the question does not come and nothing is written.
@@ -459,7 +462,7 @@ void LifecycleTest::answeringNo()
 {
     QFETCH(bool, deletedBefore);
     const std::string file = remember();
-    TForm1 w(*dialogs, path(), chosenDraw);
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
     if (deletedBefore) {
         QVERIFY(showEntry(w, 1));
         deleteShown(w);
@@ -468,7 +471,7 @@ void LifecycleTest::answeringNo()
         QVERIFY(showEntry(w, 2));
     }
     const QByteArrayList entries = table(w);
-    const QByteArray content = exe->read("words.txt");
+    const QByteArray content = exe->read<QByteArray>("words.txt");
     const QString before = identity(file);
     const QStringList files = QDir(qpath("")).entryList(QDir::Files | QDir::Hidden);
 
@@ -476,7 +479,7 @@ void LifecycleTest::answeringNo()
     w.del->click();
     QCOMPARE(dialogs->log.last(), kQuestion);
     QCOMPARE(table(w), entries);
-    QCOMPARE(exe->read("words.txt"), content);
+    QCOMPARE(exe->read<QByteArray>("words.txt"), content);
     QCOMPARE(identity(file) != before, deletedBefore);
     QCOMPARE(QDir(qpath("")).entryList(QDir::Files | QDir::Hidden), files);
     QCOMPARE(w.del->Tag, deletedBefore ? 1 : 0);
@@ -502,7 +505,7 @@ void LifecycleTest::deleteWithNothingToRemove()
         exe->write("nivordo.ini", bytes(path("gone.txt")) + "\r\ngerman\r\n");
         dialogs->answerFile(std::nullopt);
     }
-    TForm1 w(*dialogs, path(), chosenDraw);
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
     if (situation == "table replaced by Load") {
         w.start->Click();
         w.start->Click();
@@ -542,17 +545,17 @@ void LifecycleTest::closeWritesSettingsAndOnlyAChangedDictionary()
     QFETCH(CloseBy, how);
     QFETCH(bool, deleted);
     const std::string file = remember();
-    TForm1 w(*dialogs, path(), chosenDraw);
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
     QVERIFY(showActive(w));
     if (deleted) {
         QVERIFY(showEntry(w, 0));
         deleteShown(w);
     }
-    const QByteArray content = exe->read("words.txt");
+    const QByteArray content = exe->read<QByteArray>("words.txt");
     const QString before = identity(file);
 
     QVERIFY(closeWindow(w, how));
-    QCOMPARE(exe->read("words.txt"), content);
+    QCOMPARE(exe->read<QByteArray>("words.txt"), content);
     QCOMPARE(identity(file) != before, deleted);
     QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
 }
@@ -570,7 +573,7 @@ void LifecycleTest::failedCloseKeepsWindowOpenAndRetries()
     QFETCH(CloseBy, how);
     const std::string file = remember(kThreeWords, "lists/words.txt");
     const QByteArray remembered = settings();
-    TForm1 w(*dialogs, path(), chosenDraw);
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
     QVERIFY(showActive(w));
     QVERIFY(showEntry(w, 1));
     deleteShown(w);
@@ -588,7 +591,7 @@ void LifecycleTest::failedCloseKeepsWindowOpenAndRetries()
 
     QVERIFY(QDir().mkpath(qpath("lists")));
     QVERIFY(closeWindow(w, how));
-    QCOMPARE(exe->read("lists/words.txt"), fileOf({"alpha|one", "gamma|three"}));
+    QCOMPARE(exe->read<QByteArray>("lists/words.txt"), fileOf({"alpha|one", "gamma|three"}));
     QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
 }
 
@@ -604,11 +607,11 @@ void LifecycleTest::failedCloseClosesAnywayOnYes()
 {
     QFETCH(bool, dictionaryFails);
     const std::string file = remember(kThreeWords, "lists/words.txt");
-    TForm1 w(*dialogs, path(), chosenDraw);
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
     QVERIFY(showActive(w));
     QVERIFY(showEntry(w, 1));
     deleteShown(w);
-    const QByteArray written = exe->read("lists/words.txt");
+    const QByteArray written = exe->read<QByteArray>("lists/words.txt");
     if (dictionaryFails) {
         QVERIFY(QDir(qpath("lists")).removeRecursively());
     } else {
@@ -627,7 +630,7 @@ void LifecycleTest::failedCloseClosesAnywayOnYes()
         QVERIFY(!QFileInfo::exists(qpath("lists")));
         QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
     } else {
-        QCOMPARE(exe->read("lists/words.txt"), written);
+        QCOMPARE(exe->read<QByteArray>("lists/words.txt"), written);
         QVERIFY(QFileInfo(qpath("nivordo.ini")).isDir());
     }
 }
@@ -640,7 +643,7 @@ void LifecycleTest::relativeRememberedPathStaysTheSameFile()
     exe->write("langs/german", kGermanFile);
     exe->write("nivordo.ini", "lists/words.txt\r\ngerman\r\n");
     QVERIFY(QDir::setCurrent(qpath("")));
-    TForm1 w(*dialogs, path(), chosenDraw);
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
     QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(path("lists/words.txt")));
 
     QVERIFY(QDir().mkpath(qpath("elsewhere/lists")));
@@ -650,8 +653,8 @@ void LifecycleTest::relativeRememberedPathStaysTheSameFile()
     QVERIFY(showEntry(w, 1));
     deleteShown(w);
 
-    QCOMPARE(exe->read("lists/words.txt"), fileOf({"alpha|one", "gamma|three"}));
-    QCOMPARE(exe->read("elsewhere/lists/words.txt"), unrelated);
+    QCOMPARE(exe->read<QByteArray>("lists/words.txt"), fileOf({"alpha|one", "gamma|three"}));
+    QCOMPARE(exe->read<QByteArray>("elsewhere/lists/words.txt"), unrelated);
     QVERIFY(showActive(w));
     QVERIFY(closeWindow(w, CloseBy::CloseCall));
     QCOMPARE(settings(), bytes(path("lists/words.txt")) + "\r\ngerman\r\n");
@@ -665,18 +668,18 @@ void LifecycleTest::pathWithLineFeedIsNotRemembered()
     const std::string chosen = exe->write("two\nlines.txt", kThreeWords);
     exe->write("lines.txt", "|\r\nnot|chosen\r\n");
     dialogs->answerFile(QString::fromStdString(chosen));
-    TForm1 w(*dialogs, path(), chosenDraw);
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
     QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(chosen));
     QCOMPARE(w.words.WordCount, 3);
     QCOMPARE(settings(), QByteArray("\r\n"));
 
     QVERIFY(showEntry(w, 0));
     deleteShown(w);
-    QCOMPARE(exe->read("two\nlines.txt"), fileOf({"beta|two", "gamma|three"}));
+    QCOMPARE(exe->read<QByteArray>("two\nlines.txt"), fileOf({"beta|two", "gamma|three"}));
     QVERIFY(showActive(w));
     QVERIFY(closeWindow(w, CloseBy::CloseCall));
     QCOMPARE(settings(), QByteArray("\r\ngerman\r\n"));
-    QCOMPARE(exe->read("lines.txt"), QByteArray("|\r\nnot|chosen\r\n"));
+    QCOMPARE(exe->read<QByteArray>("lines.txt"), QByteArray("|\r\nnot|chosen\r\n"));
 }
 
 // A settings file far larger than any real one counts as missing; a language name longer
@@ -688,14 +691,14 @@ void LifecycleTest::hugeSettingsOrLanguageNameStartsAtOnce()
     dialogs->answerFile(std::nullopt);
     dialogs->answerMessage();
     {
-        TForm1 w(*dialogs, path(), chosenDraw);
+        TForm1 w(*dialogs, exe->path(), chosenDraw);
         QCOMPARE(dialogs->log, (QStringList{"file", "message: No exists" + qpath("langs/")}));
     }
 
     const QByteArray longName(300'000, 'g');
     exe->write("nivordo.ini", bytes(file) + "\r\n" + longName + "\r\n");
     dialogs->answerMessage();
-    TForm1 w(*dialogs, path(), chosenDraw);
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
     QCOMPARE(w.words.WordCount, 3);
     QCOMPARE(captions(w), kEnglish);
     const QString message = dialogs->log.last();
@@ -720,12 +723,12 @@ void LifecycleTest::emptiedTableIsNeverSaved()
     QFETCH(QString, chosen);
     QFETCH(QString, error);
     const std::string file = remember();
-    TForm1 w(*dialogs, path(), chosenDraw);
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
     QVERIFY(showActive(w));
     QVERIFY(showEntry(w, 1));
     deleteShown(w);
     w.start->Click();
-    const QByteArray content = exe->read("words.txt");
+    const QByteArray content = exe->read<QByteArray>("words.txt");
     QCOMPARE(content, fileOf({"alpha|one", "gamma|three"}));
     const QString before = identity(file);
     QVERIFY(QDir().mkpath(qpath("folder.txt")));
@@ -749,7 +752,7 @@ void LifecycleTest::emptiedTableIsNeverSaved()
     QCOMPARE(identity(file), before);
 
     QVERIFY(closeWindow(w, CloseBy::CloseCall));
-    QCOMPARE(exe->read("words.txt"), content);
+    QCOMPARE(exe->read<QByteArray>("words.txt"), content);
     QCOMPARE(identity(file), before);
     QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
 }
@@ -759,18 +762,18 @@ void LifecycleTest::loadedDictionaryIsSavedWhileModified()
     // The modified flag outlives a Load: the loaded file is saved at close, in its own format.
     remember();
     const std::string other = exe->write("other.txt", ";rest\r\nx;1\r\n\r\ny;2\r\n");
-    TForm1 w(*dialogs, path(), chosenDraw);
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
     QVERIFY(showActive(w));
     QVERIFY(showEntry(w, 0));
     deleteShown(w);
-    const QByteArray content = exe->read("words.txt");
+    const QByteArray content = exe->read<QByteArray>("words.txt");
 
     dialogs->answerFile(QString::fromStdString(other));
     w.Load1->Click();
-    QCOMPARE(exe->read("other.txt"), QByteArray(";rest\r\nx;1\r\n\r\ny;2\r\n"));
+    QCOMPARE(exe->read<QByteArray>("other.txt"), QByteArray(";rest\r\nx;1\r\n\r\ny;2\r\n"));
     QVERIFY(closeWindow(w, CloseBy::CloseCall));
-    QCOMPARE(exe->read("other.txt"), QByteArray(";\r\nx;1\r\ny;2\r\n"));
-    QCOMPARE(exe->read("words.txt"), content);
+    QCOMPARE(exe->read<QByteArray>("other.txt"), QByteArray(";\r\nx;1\r\ny;2\r\n"));
+    QCOMPARE(exe->read<QByteArray>("words.txt"), content);
     QCOMPARE(settings(), bytes(other) + "\r\ngerman\r\n");
 }
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The main window as a user meets it: layout, the drill, Load, languages and About.
 #include "about/unit2.h"
-#include "window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -91,7 +91,7 @@ void MainWindowTest::layoutAndStartValues()
     QCOMPARE(w.TrackBar1->minimum(), 2);
     QCOMPARE(w.TrackBar1->maximum(), 10);
     QCOMPARE(w.TrackBar1->pageStep(), 2);
-    QCOMPARE(w.StatusBar1->panelText(), folder->path("words.txt"));
+    QCOMPARE(w.StatusBar1->panelText(), folder->file("words.txt"));
     QCOMPARE(w.words.WordCount, 1);
 
     w.show();
@@ -177,7 +177,7 @@ void MainWindowTest::startTestsTheTimerNotTheCaption()
 {
     TForm1& w = open();
     w.start->Click();
-    w.ApplyLanguage(w.language.LangName, folder->path("langs/english"));
+    w.ApplyLanguage(w.language.LangName, folder->file("langs/english"));
     QCOMPARE(w.start->text(), QString("Start"));
     QVERIFY(w.Timer1->enabled());
     w.start->Click();
@@ -270,13 +270,13 @@ void MainWindowTest::loadWhileRunningKeepsDrilling()
 void MainWindowTest::loadCancelledEmptiesTableOnly()
 {
     TForm1& w = open();
-    const QByteArray settings = folder->read("nivordo.ini");
+    const QByteArray settings = folder->read<QByteArray>("nivordo.ini");
     dialogs->answerFile(std::nullopt);
     w.Load1->Click();
     QCOMPARE(w.words.WordCount, 0);
     QCOMPARE(w.words.Words[0], (WordPair{}));
-    QCOMPARE(w.StatusBar1->panelText(), folder->path("words.txt"));
-    QCOMPARE(folder->read("nivordo.ini"), settings);
+    QCOMPARE(w.StatusBar1->panelText(), folder->file("words.txt"));
+    QCOMPARE(folder->read<QByteArray>("nivordo.ini"), settings);
     w.start->Click();
     QCOMPARE(w.Label1->caption(), QString());
 }
@@ -284,26 +284,26 @@ void MainWindowTest::loadCancelledEmptiesTableOnly()
 void MainWindowTest::loadFailureKeepsStatusAndSettings()
 {
     TForm1& w = open();
-    const QByteArray settings = folder->read("nivordo.ini");
-    dialogs->answerFile(QString::fromStdString(folder->path("missing.txt")));
+    const QByteArray settings = folder->read<QByteArray>("nivordo.ini");
+    dialogs->answerFile(QString::fromStdString(folder->file("missing.txt")));
     dialogs->answerError();
     w.Load1->Click();
     QCOMPARE(dialogs->log.last(), QString("error: File not found."));
     QCOMPARE(w.words.WordCount, 0);
-    QCOMPARE(w.StatusBar1->panelText(), folder->path("words.txt"));
-    QCOMPARE(folder->read("nivordo.ini"), settings);
+    QCOMPARE(w.StatusBar1->panelText(), folder->file("words.txt"));
+    QCOMPARE(folder->read<QByteArray>("nivordo.ini"), settings);
 }
 
 void MainWindowTest::loadSkipsEmptyLinesAndRecordsThePath()
 {
     TForm1& w = open();
     const std::string file = folder->write("lists/new.txt", ";\r\na;1\r\n\r\nb;2\r\n\r\n");
-    dialogs->answerFile(QString::fromStdString(folder->path("lists/new"))); // typed without .txt
+    dialogs->answerFile(QString::fromStdString(folder->file("lists/new"))); // typed without .txt
     w.Load1->Click();
     QCOMPARE(w.words.WordCount, 2);
     QCOMPARE(w.words.Words[1], (WordPair{"2", "b"}));
     QCOMPARE(w.StatusBar1->panelText(), file);
-    QCOMPARE(folder->read("nivordo.ini"), QByteArray::fromStdString(file) + "\r\n");
+    QCOMPARE(folder->read<QByteArray>("nivordo.ini"), QByteArray::fromStdString(file) + "\r\n");
 }
 
 void MainWindowTest::ampersandIsAnAccessKeyInDisplays()
@@ -365,7 +365,7 @@ void MainWindowTest::missingLanguageFileIsReported()
 {
     TForm1& w = open(kOneWord, "german", "[german]\r\nStart=Los\r\n");
     QCOMPARE(w.start->text(), QString("Los"));
-    const std::string missing = folder->path("elsewhere/french");
+    const std::string missing = folder->file("elsewhere/french");
     dialogs->answerFile(QString::fromStdString(missing));
     dialogs->answerMessage();
     w.Language1->Click();
@@ -380,14 +380,14 @@ void MainWindowTest::languageDialogOpensAtLangsOfWorkingFolder()
     TForm1& w = open();
     const std::string chosen =
         folder->write("mine/Deutsch.ini", "[Deutsch.ini]\r\nReverse=Umkehren\r\n");
-    QDir::setCurrent(QString::fromStdString(folder->path()));
+    QDir::setCurrent(QString::fromStdString(folder->path().string()));
     dialogs->answerFile(QString::fromStdString(chosen));
     w.Language1->Click();
-    QCOMPARE(dialogs->requests.last().folder, QString::fromStdString(folder->path("langs")));
+    QCOMPARE(dialogs->requests.last().folder, QString::fromStdString(folder->file("langs")));
     QCOMPARE(dialogs->requests.last().filter, QString());
     QCOMPARE(w.language.LangName, std::string("Deutsch.ini"));
     QCOMPARE(w.reverse->text(), QString("Umkehren"));
-    QCOMPARE(QDir::currentPath(), QString::fromStdString(folder->path("mine")));
+    QCOMPARE(QDir::currentPath(), QString::fromStdString(folder->file("mine")));
 }
 
 void MainWindowTest::dialogsOpenWhereTheFilesAre_data()
@@ -413,16 +413,16 @@ void MainWindowTest::dialogsOpenWhereTheFilesAre()
     folder->write("dictionaries/english-german.txt", kOneWord);
     folder->write("work/langs/english", "[english]\r\n");
     folder->write("elsewhere/words.txt", kOneWord);
-    QDir::setCurrent(QString::fromStdString(folder->path(workingFolder)));
+    QDir::setCurrent(QString::fromStdString(folder->file(workingFolder.toStdString())));
     dialogs->answerFile(std::nullopt);
     (language ? w.Language1 : w.Load1)->Click();
 
     QCOMPARE(dialogs->requests.size(), 1);
     const OpenFileRequest& request = dialogs->requests[0];
-    QCOMPARE(request.folder, QString::fromStdString(folder->path(opensIn)));
+    QCOMPARE(request.folder, QString::fromStdString(folder->file(opensIn.toStdString())));
     QCOMPARE(request.selectedFile, QString());
-    QCOMPARE(request.places, (QStringList{QString::fromStdString(folder->path("dictionaries")),
-                                          QString::fromStdString(folder->path("langs"))}));
+    QCOMPARE(request.places, (QStringList{QString::fromStdString(folder->file("dictionaries")),
+                                          QString::fromStdString(folder->file("langs"))}));
 }
 
 void MainWindowTest::aboutWindowAndItsLinks()
@@ -557,7 +557,7 @@ void MainWindowTest::controlsAreReadableByAssistiveTechnology()
     QCOMPARE(slider->valueInterface()->currentValue().toInt(), 6);
     const QList<QLabel*> panels = w.StatusBar1->findChildren<QLabel*>();
     QCOMPARE(panels.size(), 1);
-    QCOMPARE(nameOf(panels[0]).second, QString::fromStdString(folder->path("words.txt")));
+    QCOMPARE(nameOf(panels[0]).second, QString::fromStdString(folder->file("words.txt")));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,14 +1,14 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 // The stand-in controls and dialogs behave as the window's handlers expect.
-#include "modal_answer.h"
 #include "platform/access_keys.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/io_error.h"
 #include "platform/open_dialog.h"
 #include "platform/qt_dialogs.h"
-#include "scripted_dialogs.h"
+#include "tests/support/modal_answer.h"
+#include "tests/support/scripted_dialogs.h"
 
 #include <QDir>
 #include <QFileDialog>

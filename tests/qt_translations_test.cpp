@@ -3,11 +3,10 @@
 // Qt's own texts follow the desktop's language, through the real message box and file dialog.
 #include "about/unit2.h"
 #include "app/unit1.h"
-#include "modal_answer.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_translations.h"
-#include "scripted_dialogs.h"
-#include "test_folder.h"
+#include "tests/support/modal_answer.h"
+#include "tests/support/window_fixture.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -77,10 +76,8 @@ void QtTranslationsTest::deleteQuestionAndFileDialog()
 
 void QtTranslationsTest::rightToLeftLanguageKeepsTheWindowsLayout()
 {
-    test::TestFolder folder;
-    const std::string words = folder.write("words.txt", ";\r\ndog;Hund\r\n");
-    folder.write("langs/english", "[english]\r\n");
-    folder.write("nivordo.ini", QByteArray::fromStdString(words) + "\r\nenglish\r\n");
+    test::TempDir folder;
+    test::rememberRun(folder, ";\r\ndog;Hund\r\n", "english", "[english]\r\n");
     test::ScriptedDialogs dialogs;
     TForm1 main(dialogs, folder.path());
     TForm2 about(dialogs, AboutSettings::fromBuild());

@@ -6,7 +6,8 @@
 #include "app/settings_file.h"
 #include "platform/io_error.h"
 #include "platform/text_file.h"
-#include "tests/fault_support.h"
+#include "tests/support/fault_injection.h"
+#include "tests/support/io_error_of.h"
 #include "words/dictionary.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,8 @@
 namespace nivordo {
 namespace {
 
-using namespace faults;
+using namespace test;
+namespace fs = std::filesystem;
 
 WordStore storeOf(char separator, int entries, const std::string& stem)
 {

@@ -3,7 +3,10 @@
 #include "app/settings_file.h"
 #include "platform/io_error.h"
 #include "platform/text_file.h"
-#include "tests/fault_support.h"
+#include "tests/support/fault_injection.h"
+#include "tests/support/io_error_of.h"
+#include "tests/support/named_rows.h"
+#include "tests/support/temp_dir_test.h"
 #include "words/dictionary.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +27,8 @@
 namespace nivordo {
 namespace {
 
-using namespace faults;
+using namespace test;
+using test::PrintTo;
 
 class UmaskGuard {
 public:
@@ -44,11 +48,6 @@ struct FailureCase {
     int code;
     const char* message;
 };
-
-void PrintTo(const FailureCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 // The second write fails after the first has got four bytes out: a part-way failure.
 const FailureCase kFailures[] = {
@@ -117,10 +116,9 @@ TEST_P(FailedSave, SettingsKeepOldFile)
     EXPECT_EQ(dir.names(), std::vector<std::string>{"nivordo.ini"});
 }
 
-INSTANTIATE_TEST_SUITE_P(EachCall, FailedSave, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachCall, FailedSave, ::testing::ValuesIn(kFailures), test::rowName);
 
-class Save : public tests::TempDirTest {};
+class Save : public test::TempDirTest {};
 
 TEST_F(Save, ShortAndInterruptedWritesStillWriteEverything)
 {
@@ -196,7 +194,7 @@ TEST_F(Save, SymbolicLinksAreWrittenThrough)
     }
     EXPECT_EQ(dir.names(),
               (std::vector<std::string>{"absolute.txt", "chain.txt", "real", "relative.txt"}));
-    EXPECT_EQ(tests::TempDir::namesIn(dir.path() / "real"), std::vector<std::string>{"words.txt"});
+    EXPECT_EQ(test::namesIn(dir.path() / "real"), std::vector<std::string>{"words.txt"});
 }
 
 TEST_F(Save, DanglingLinkCreatesTheFileItNames)
@@ -300,11 +298,6 @@ struct TargetCase {
     // What must hold afterwards; `before` is the target's state after make().
     std::function<void(const TempDir&, const std::string& path, const struct stat& before)> check;
 };
-
-void PrintTo(const TargetCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 std::string regularFile(const TempDir& dir, const std::string& name = "words.txt")
 {
@@ -512,8 +505,7 @@ TEST_P(SaveTarget, Outcome)
     openUp(dir, 0700); // lets the folder be removed
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SaveTarget, ::testing::ValuesIn(targetCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SaveTarget, ::testing::ValuesIn(targetCases()), test::rowName);
 
 TEST(TemporaryName, NeverLongerThanTheFileSystemAllows)
 {

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/settings_file.h"
 #include "platform/io_error.h"
+#include "tests/support/named_rows.h"
+#include "tests/support/temp_dir_test.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +12,15 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <ostream>
-#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace nivordo {
 namespace {
+
+using test::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -31,11 +32,6 @@ struct LocationCase {
     std::string home;
     std::string expected;
 };
-
-void PrintTo(const LocationCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 const LocationCase kLocationCases[] = {
     {"writable_folder", "/opt/nivordo", false, "/home/me/.cfg", "/home/me",
@@ -71,17 +67,13 @@ TEST_P(SettingsLocation, Decision)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsLocation, ::testing::ValuesIn(kLocationCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::rowName);
 
 // A fresh temporary folder, and XDG_CONFIG_HOME and HOME put back as they were.
-class SettingsFolder : public ::testing::Test {
+class SettingsFolder : public test::TempDirTest {
 protected:
     SettingsFolder()
     {
-        std::string pattern = (fs::temp_directory_path() / "nivordo-location-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot create a temporary folder");
-        root = pattern;
         for (const char* name : {"XDG_CONFIG_HOME", "HOME"}) {
             const char* value = std::getenv(name);
             saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
@@ -95,31 +87,17 @@ protected:
             else
                 ::unsetenv(name);
         }
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 
-    std::string path(const std::string& name) const { return (root / name).string(); }
+    std::string path(const std::string& name) const { return dir.file(name); }
 
-    static void writeFile(const std::string& path, const std::string& bytes)
-    {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-
-    static std::string readFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    fs::path root;
     std::vector<std::pair<const char*, std::optional<std::string>>> saved;
 };
 
 TEST_F(SettingsFolder, ReadOnlyFolders)
 {
-    writeFile(path("plain"), "x");
-    EXPECT_FALSE(isReadOnlyFolder(root.string()));
+    test::writeBytes(path("plain"), "x");
+    EXPECT_FALSE(isReadOnlyFolder(dir.path().string()));
     EXPECT_TRUE(isReadOnlyFolder(path("plain")));        // a file, not a folder
     EXPECT_TRUE(isReadOnlyFolder(path("plain/inside"))); // a folder under a file
     EXPECT_FALSE(isReadOnlyFolder(path("missing")));     // stays beside the executable
@@ -139,10 +117,10 @@ TEST_F(SettingsFolder, FolderWithoutWritePermission)
 TEST_F(SettingsFolder, WritableExecutableFolderKeepsTheFileBesideIt)
 {
     ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
-    const std::string file = settingsFilePath(root.string());
+    const std::string file = settingsFilePath(dir.path().string());
     EXPECT_EQ(file, path("nivordo.ini"));
     writeSettings(file, {"/words.txt", "german"});
-    EXPECT_EQ(readFile(file), "/words.txt\r\ngerman\r\n");
+    EXPECT_EQ(test::readBytes(file), "/words.txt\r\ngerman\r\n");
     EXPECT_FALSE(fs::exists(path("config")));
 }
 
@@ -155,20 +133,20 @@ TEST_F(SettingsFolder, InstalledCopyNeverWritesBesideItself)
     const std::string file = settingsFilePath(program);
     EXPECT_EQ(file, path("config/nivordo/nivordo.ini"));
     writeSettings(file, {"/words.txt", "german"});
-    EXPECT_EQ(readFile(file), "/words.txt\r\ngerman\r\n");
+    EXPECT_EQ(test::readBytes(file), "/words.txt\r\ngerman\r\n");
     EXPECT_TRUE(fs::is_empty(program));
 }
 
 // The executable's "folder" is a regular file: read-only even for root, like an installed copy.
 TEST_F(SettingsFolder, ReadOnlyExecutableFolderUsesXdgConfigHome)
 {
-    writeFile(path("program"), "");
+    test::writeBytes(path("program"), "");
     ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
     const std::string file = settingsFilePath(path("program"));
     EXPECT_EQ(file, path("config/nivordo/nivordo.ini"));
 
     writeSettings(file, {"/my words.txt", "french"});
-    EXPECT_EQ(readFile(file), "/my words.txt\r\nfrench\r\n");
+    EXPECT_EQ(test::readBytes(file), "/my words.txt\r\nfrench\r\n");
     struct stat st {};
     ASSERT_EQ(::stat(path("config/nivordo").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -180,7 +158,7 @@ TEST_F(SettingsFolder, ReadOnlyExecutableFolderUsesXdgConfigHome)
 
 TEST_F(SettingsFolder, ReadOnlyExecutableFolderFallsBackToHomeConfig)
 {
-    writeFile(path("program"), "");
+    test::writeBytes(path("program"), "");
     fs::create_directory(path("home"));
     for (const char* xdg : {"", "relative/config"}) {
         SCOPED_TRACE(xdg);
@@ -190,7 +168,7 @@ TEST_F(SettingsFolder, ReadOnlyExecutableFolderFallsBackToHomeConfig)
         const std::string file = settingsFilePath(path("program"));
         EXPECT_EQ(file, path("home/.config/nivordo/nivordo.ini"));
         writeSettingsFirstLine(file, "/words.txt");
-        EXPECT_EQ(readFile(file), "/words.txt\r\n");
+        EXPECT_EQ(test::readBytes(file), "/words.txt\r\n");
     }
     ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(settingsFilePath(path("program")), path("home/.config/nivordo/nivordo.ini"));
@@ -218,7 +196,7 @@ TEST_F(SettingsFolder, OtherMissingFoldersAreNotCreated)
 TEST_F(SettingsFolder, FolderThatCannotBeMadeIsReportedByItsCause)
 {
     fs::create_directory(path("locked"));
-    ::chmod(root.c_str(), 0755);
+    ::chmod(dir.path().c_str(), 0755);
     ::chmod(path("locked").c_str(), 0555);
     ::setenv("XDG_CONFIG_HOME", path("locked/config").c_str(), 1);
     const auto codeOf = [&] {

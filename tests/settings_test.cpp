@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/settings_file.h"
 #include "platform/io_error.h"
-#include "tests/test_support.h"
+#include "tests/support/io_error_of.h"
+#include "tests/support/named_rows.h"
+#include "tests/support/temp_dir_test.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +16,15 @@ using namespace std::string_literals;
 namespace nivordo {
 namespace {
 
-using tests::ioErrorOf;
-using tests::readBytes;
-using tests::TempDir;
-using tests::writeBytes;
+using test::PrintTo;
+
+using test::ioErrorOf;
+using test::readBytes;
+using test::TempDir;
+using test::writeBytes;
 namespace fs = std::filesystem;
 
-class SettingsFile : public tests::TempDirTest {
+class SettingsFile : public test::TempDirTest {
 protected:
     std::string path = dir.file("nivordo.ini");
 };
@@ -57,11 +61,6 @@ struct ReadCase {
     std::string langName;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 const ReadCase kReadCases[] = {
     {"two_lines", "/home/me/words.txt\r\ngerman\r\n", "/home/me/words.txt", "german"},
     {"one_line", "/home/me/words.txt\r\n", "/home/me/words.txt", ""},
@@ -94,8 +93,7 @@ TEST_P(SettingsRead, Lines)
     EXPECT_EQ(settings.langName, GetParam().langName);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingsRead, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SettingsRead, ::testing::ValuesIn(kReadCases), test::rowName);
 
 TEST_F(SettingsFile, WriteSettingsWritesTwoCrLfLines)
 {

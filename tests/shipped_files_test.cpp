@@ -4,6 +4,7 @@
 // them.
 #include "lang/captions.h"
 #include "lang/ini_file.h"
+#include "tests/support/temp_folder.h"
 #include "words/dictionary.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -34,12 +33,6 @@ const std::set<std::pair<std::string, std::string>> kSameAsEnglish = {
     {"italian", "File"},
     {"dutch", "Help"},
 };
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The file's lines without their LF or CR LF ends.
 std::vector<std::string> linesOf(const std::string& text)
@@ -78,18 +71,9 @@ bool isUtf8(const std::string& text)
     return true;
 }
 
-std::vector<std::string> namesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(ShippedLanguages, TheExpectedLanguagesAreThere)
 {
-    const std::vector<std::string> names = namesIn(kSource / "langs");
+    const std::vector<std::string> names = test::namesIn(kSource / "langs");
     for (const char* name : {"english", "german", "french", "spanish", "italian", "portuguese",
                              "dutch", "polish", "russian", "ukrainian", "esperanto"})
         EXPECT_TRUE(std::ranges::count(names, name) == 1) << name;
@@ -103,7 +87,7 @@ protected:
 
 TEST_P(ShippedLanguage, SectionNamedAfterTheFileAndOnlyKnownKeys)
 {
-    const std::string text = readFile(path);
+    const std::string text = test::readBytes(path);
     EXPECT_TRUE(isUtf8(text));
     EXPECT_FALSE(text.starts_with("\xEF\xBB\xBF")) << "no byte-order mark";
     const std::vector<std::string> lines = linesOf(text);
@@ -145,7 +129,7 @@ TEST_P(ShippedLanguage, EveryCaptionIsTranslated)
 
 std::vector<std::string> languageFiles()
 {
-    return namesIn(kSource / "langs");
+    return test::namesIn(kSource / "langs");
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, ShippedLanguage, ::testing::ValuesIn(languageFiles()),
@@ -170,7 +154,7 @@ TEST_P(ShippedDictionary, ReadsAsAtLeast200Entries)
 
 TEST_P(ShippedDictionary, OnePairALineWithoutDuplicates)
 {
-    const std::string text = readFile(path);
+    const std::string text = test::readBytes(path);
     EXPECT_TRUE(isUtf8(text));
     const std::vector<std::string> lines = linesOf(text);
     ASSERT_GE(lines.size(), 2u);
@@ -213,7 +197,7 @@ const std::map<std::string, NounMarkers> kNounMarkers = {
 TEST_P(ShippedDictionary, NounsMarkedWhereTheArticleHidesTheGender)
 {
     const NounMarkers& rule = kNounMarkers.at(GetParam());
-    const std::vector<std::string> lines = linesOf(readFile(path));
+    const std::vector<std::string> lines = linesOf(test::readBytes(path));
     for (size_t i = 1; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i]);
         const std::string right = lines[i].substr(lines[i].find(';') + 1);
@@ -242,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ShippedDictionaries, NoOtherFilesInTheFolder)
 {
-    EXPECT_EQ(namesIn(kSource / "dictionaries"),
+    EXPECT_EQ(test::namesIn(kSource / "dictionaries"),
               (std::vector<std::string>{"english-french.txt", "english-german.txt",
                                         "english-russian.txt", "english-spanish.txt"}));
 }

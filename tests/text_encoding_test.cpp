@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: MIT
 // Telling a file's encoding from its bytes, and decoding for the screen.
 #include "platform/text_encoding.h"
-#include "tests/language_samples.h"
-#include "tests/test_support.h"
+#include "tests/support/language_samples.h"
+#include "tests/support/named_rows.h"
+#include "tests/support/temp_dir_test.h"
 #include "words/dictionary.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 
 namespace nivordo {
 namespace {
+
+using test::PrintTo;
 
 using platform::decideEncoding;
 using platform::TextEncoding;
@@ -57,11 +60,6 @@ struct DecisionCase {
     std::string expected;
 };
 
-void PrintTo(const DecisionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class Decision : public ::testing::TestWithParam<DecisionCase> {};
 
 TEST_P(Decision, Named)
@@ -98,8 +96,7 @@ const DecisionCase kDecisions[] = {
      "pl_PL", "WINDOWS-1250"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, Decision, ::testing::ValuesIn(kDecisions),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Decision, ::testing::ValuesIn(kDecisions), test::rowName);
 
 TEST(WindowsCodePage, ByLanguageOfTheLocale)
 {
@@ -204,29 +201,29 @@ TEST(TextEncoding, MarkedLettersOfCombiningPagesAreNotLost)
     EXPECT_EQ(vietnamese.toUtf8("\xE2"), "\xC3\xA2");
 }
 
-class DictionaryEncoding : public tests::TempDirTest {};
+class DictionaryEncoding : public test::TempDirTest {};
 
 TEST_F(DictionaryEncoding, ReadKeepsBytesAndDecision)
 {
     const std::string bytes =
         test::encodeAs("WINDOWS-1251", sampleList(test::languageSamples()[0]));
-    tests::writeBytes(dir.file("ru.txt"), bytes);
+    test::writeBytes(dir.file("ru.txt"), bytes);
     WordStore store;
     store.readDictionary(dir.file("ru.txt"), true);
     EXPECT_EQ(store.Encoding.name(), "WINDOWS-1251");
     EXPECT_EQ(store.Words[0][kLeftPart], "\xF1\xEE\xE1\xE0\xEA\xE0");
     EXPECT_EQ(store.Encoding.toUtf8(store.Words[0][kLeftPart]), "собака");
     store.writeDictionary(dir.file("copy.txt"));
-    EXPECT_EQ(tests::readBytes(dir.file("copy.txt")), test::withCrLf(bytes));
+    EXPECT_EQ(test::readBytes(dir.file("copy.txt")), test::withCrLf(bytes));
 
-    tests::writeBytes(dir.file("en.txt"), ";\r\ndog;Hund\r\n");
+    test::writeBytes(dir.file("en.txt"), ";\r\ndog;Hund\r\n");
     store.readDictionary(dir.file("en.txt"), true);
     EXPECT_TRUE(store.Encoding.isUtf8()) << "each read decides afresh";
 }
 
 TEST_F(DictionaryEncoding, ByteOrderMarkIsTheSeparatorAndTheWordsAreUtf8)
 {
-    tests::writeBytes(dir.file("bom.txt"), "\xEF\xBB\xBF\r\n;\xD0\xB4\xD0\xB0\r\n");
+    test::writeBytes(dir.file("bom.txt"), "\xEF\xBB\xBF\r\n;\xD0\xB4\xD0\xB0\r\n");
     WordStore store;
     store.readDictionary(dir.file("bom.txt"), true);
     EXPECT_EQ(store.Separator, '\xEF');

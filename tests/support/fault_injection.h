@@ -2,11 +2,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// What the save, fault and hostile-input tests share beyond the common test support: a
-// snapshot of what a path names, to show that reading it changed nothing, and the system calls
-// of a save with one of them failing on purpose.
+// Fault injection for the save, fault and hostile-input tests: a snapshot of what a path names,
+// to show that reading it changed nothing, and the system calls of a save with one of them
+// failing on purpose, handed to the save as its `platform::SaveCalls`.
 #include "platform/text_file.h"
-#include "tests/test_support.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,14 +19,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace nivordo::faults {
-
-namespace fs = std::filesystem;
-
-using tests::ioErrorOf;
-using tests::readBytes;
-using tests::TempDir;
-using tests::writeBytes;
+namespace nivordo::test {
 
 /// What a path names, to show that reading it changed nothing.
 struct Snapshot {
@@ -48,9 +42,7 @@ struct Snapshot {
             if (st.st_size <= (1 << 20))
                 s.bytes = readBytes(path);
         } else if (S_ISDIR(st.st_mode)) {
-            for (const auto& entry : fs::directory_iterator(path))
-                s.listing.push_back(entry.path().filename().string());
-            std::sort(s.listing.begin(), s.listing.end());
+            s.listing = namesIn(path);
         }
         return s;
     }
@@ -157,4 +149,4 @@ private:
     }
 };
 
-} // namespace nivordo::faults
+} // namespace nivordo::test

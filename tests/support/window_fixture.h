@@ -3,20 +3,30 @@
 #pragma once
 
 #include "app/unit1.h"
-#include "scripted_dialogs.h"
-#include "test_folder.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/temp_folder.h"
 
 #include <QTest>
 #include <memory>
 
 namespace nivordo::test {
 
+/// What a previous run leaves in the executable's folder `folder`: `dictionary` as words.txt,
+/// the language file langs/<lang>, and the settings file naming both.
+inline void rememberRun(const TempDir& folder, const QByteArray& dictionary, const QByteArray& lang,
+                        const QByteArray& langText)
+{
+    const std::string words = folder.write("words.txt", dictionary);
+    folder.write("langs/" + lang.toStdString(), langText);
+    folder.write("nivordo.ini", QByteArray::fromStdString(words) + "\r\n" + lang + "\r\n");
+}
+
 /// The main window on a temporary folder that stands in for the executable's, with scripted
 /// dialogs. A test class derives from it (after QObject) and calls startWindowTest() in init()
 /// and finishWindowTest() in cleanup().
 class WindowFixture {
 protected:
-    std::unique_ptr<TestFolder> folder;
+    std::unique_ptr<TempDir> folder; // the executable's
     std::unique_ptr<ScriptedDialogs> dialogs;
     std::unique_ptr<TForm1> form;
 
@@ -24,14 +34,14 @@ protected:
     TForm1& open(const QByteArray& dictionary = ";\r\ndog;Hund\r\n",
                  const QByteArray& lang = "english", const QByteArray& langText = "[english]\r\n")
     {
-        folder->remember(dictionary, lang, langText);
+        rememberRun(*folder, dictionary, lang, langText);
         form = std::make_unique<TForm1>(*dialogs, folder->path());
         return *form;
     }
 
     void startWindowTest()
     {
-        folder = std::make_unique<TestFolder>();
+        folder = std::make_unique<TempDir>();
         dialogs = std::make_unique<ScriptedDialogs>();
     }
 

@@ -1,0 +1,17 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace nivordo::test {
+
+/// A GoogleTest test with a fresh temporary folder of its own.
+class TempDirTest : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+} // namespace nivordo::test
