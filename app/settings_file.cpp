@@ -4,7 +4,7 @@
 
 #include "platform/io_error.h"
 #include "platform/text_file.h"
-#include "words/text_reader.h"
+#include "platform/text_reader.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -256,6 +256,11 @@ void TForm1::saveSettings()
     writeSettings(settingsPath(), {StatusBar1->panelText(), language.LangName});
 }
 
+void TForm1::rememberDictionary(const std::string& path)
+{
+    writeSettingsFirstLine(settingsPath(), path);
+}
+
 void TForm1::FormClose()
 {
     saveDictionaryIfModified();

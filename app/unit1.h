@@ -97,6 +97,8 @@ private:
     /// emptied the table since: the file would lose every word.
     void saveDictionaryIfModified();
     void saveSettings();
+    /// Load's part of the settings file: the chosen dictionary on its first line.
+    void rememberDictionary(const std::string& path);
     /// After a failed close: asks whether to close without what could not be saved.
     bool closeAnyway(bool dictionarySaved);
 

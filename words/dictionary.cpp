@@ -5,7 +5,7 @@
 #include "platform/io_error.h"
 #include "platform/text_encoding.h"
 #include "platform/text_file.h"
-#include "words/text_reader.h"
+#include "platform/text_reader.h"
 
 #include <algorithm>
 #include <cassert>

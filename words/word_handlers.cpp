@@ -1,7 +1,6 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 // The word list's commands: File, Load... and Delete.
-#include "app/settings_file.h"
 #include "app/unit1.h"
 #include "platform/dialogs.h"
 
@@ -16,7 +15,7 @@ void TForm1::Load1Click()
         return;
     words.readDictionary(OpenDialog1.FileName, true);
     StatusBar1->setPanelText(OpenDialog1.FileName);
-    writeSettingsFirstLine(settingsPath(), OpenDialog1.FileName);
+    rememberDictionary(OpenDialog1.FileName);
 }
 
 // Delete: removes the entry last shown, after a confirmation, and writes the file at once.

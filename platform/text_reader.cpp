@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
-#include "words/text_reader.h"
+#include "platform/text_reader.h"
 
 #include <algorithm>
 #include <iterator>
