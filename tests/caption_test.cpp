@@ -72,10 +72,7 @@ const LookupCase kLookups[] = {
     {"utf8_bom", "\xEF\xBB\xBF[german]\r\nStart=Los\r\n", "Start", "Los"},
 };
 
-class CaptionLookup : public ::testing::TestWithParam<LookupCase> {
-protected:
-    TempDir dir;
-};
+class CaptionLookup : public test::TempDirTableTest<LookupCase> {};
 
 TEST_P(CaptionLookup, ReadCaption)
 {

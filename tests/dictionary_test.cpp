@@ -167,10 +167,7 @@ const ByteRuleCase kByteRules[] = {
     {"nul_byte_kept", ";\r\na\0b;c\0\r\n"s, true, ';', {{"a\0b"s, "c\0"s}}, ";\r\na\0b;c\0\r\n"s},
 };
 
-class DictionaryByteRules : public ::testing::TestWithParam<ByteRuleCase> {
-protected:
-    TempDir dir;
-};
+class DictionaryByteRules : public test::TempDirTableTest<ByteRuleCase> {};
 
 TEST_P(DictionaryByteRules, ReadsAndWritesBack)
 {
@@ -418,15 +415,9 @@ std::vector<ErrorCase> writeErrorCases()
     return cases;
 }
 
-class DictionaryReadErrors : public ::testing::TestWithParam<ErrorCase> {
-protected:
-    TempDir dir;
-};
+class DictionaryReadErrors : public test::TempDirTableTest<ErrorCase> {};
 
-class DictionaryWriteErrors : public ::testing::TestWithParam<ErrorCase> {
-protected:
-    TempDir dir;
-};
+class DictionaryWriteErrors : public test::TempDirTableTest<ErrorCase> {};
 
 TEST_P(DictionaryReadErrors, ReadFailsAndKeepsTheTable)
 {

@@ -72,10 +72,7 @@ PlannedCalls plannedFor(const FailureCase& c)
     return calls;
 }
 
-class FailedSave : public ::testing::TestWithParam<FailureCase> {
-protected:
-    TempDir dir;
-};
+class FailedSave : public test::TempDirTableTest<FailureCase> {};
 
 TEST_P(FailedSave, DictionaryKeepsOldFileAndLeavesNoTemporary)
 {
@@ -474,10 +471,7 @@ std::vector<TargetCase> targetCases()
     };
 }
 
-class SaveTarget : public ::testing::TestWithParam<TargetCase> {
-protected:
-    TempDir dir;
-};
+class SaveTarget : public test::TempDirTableTest<TargetCase> {};
 
 TEST_P(SaveTarget, Outcome)
 {

@@ -79,10 +79,7 @@ const ReadCase kReadCases[] = {
      "/home/j\xE4ger/W\xC3\xB6rter.txt", "d\xE4nisch"},
 };
 
-class SettingsRead : public ::testing::TestWithParam<ReadCase> {
-protected:
-    TempDir dir;
-};
+class SettingsRead : public test::TempDirTableTest<ReadCase> {};
 
 TEST_P(SettingsRead, Lines)
 {

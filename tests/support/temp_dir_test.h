@@ -14,4 +14,10 @@ protected:
     TempDir dir;
 };
 
+/// The same for a table of rows of type `Row`.
+template <typename Row> class TempDirTableTest : public ::testing::TestWithParam<Row> {
+protected:
+    TempDir dir;
+};
+
 } // namespace nivordo::test
