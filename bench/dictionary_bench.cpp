@@ -4,11 +4,11 @@
 // Reading and writing a full 10000-entry dictionary, beside the plainest standard-library
 // reader of the same bytes as a floor.
 #include "tests/support/language_samples.h"
+#include "tests/support/temp_folder.h"
 #include "words/dictionary.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -184,17 +184,13 @@ BENCHMARK(BM_WriteFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "nivordo-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return 1;
-    folder = pattern;
+    const nivordo::test::TempDir dir;
+    folder = dir.path();
     for (size_t i = 0; i < std::size(dictionaries); ++i) {
         Dictionary& d = dictionaries[i];
-        d.path = (folder / ("words" + std::to_string(i) + ".txt")).string();
         const std::string bytes = makeDictionary(d);
         d.bytes = bytes.size();
-        std::ofstream(d.path, std::ios::binary) << bytes;
+        d.path = dir.write("words" + std::to_string(i) + ".txt", bytes);
     }
 
     benchmark::Initialize(&argc, argv);
@@ -208,8 +204,5 @@ int main(int argc, char** argv)
     else
         benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
     return result;
 }
