@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <functional>
 #include <grp.h>
-#include <ostream>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <ostream>
 
 using namespace std::string_literals;
 

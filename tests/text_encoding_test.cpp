@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ostream>
 
 namespace nivordo {
 namespace {
