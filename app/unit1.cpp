@@ -261,12 +261,6 @@ void TForm1::rememberDictionary(const std::string& path)
     writeSettingsFirstLine(settingsPath(), path);
 }
 
-void TForm1::FormClose()
-{
-    saveDictionaryIfModified();
-    saveSettings();
-}
-
 bool TForm1::closeAnyway(bool dictionarySaved)
 {
     if (!dialogs_.askYesNoDefaultNo(QString::fromLatin1(kCloseAnywayQuestion),
@@ -278,13 +272,18 @@ bool TForm1::closeAnyway(bool dictionarySaved)
     return true;
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
+bool TForm1::FormClose()
 {
-    // The steps of FormClose one by one, to know which failed. A failure keeps the window
-    // open, so that closing again retries the whole sequence, unless the user gives up on it.
+    // Step by step, to know which failed. A failure keeps the window open, so that closing
+    // again retries the whole sequence, unless the user gives up on it.
     const bool dictionarySaved = guarded(&TForm1::saveDictionaryIfModified);
     const bool saved = dictionarySaved && guarded(&TForm1::saveSettings);
-    event->setAccepted(saved || closeAnyway(dictionarySaved));
+    return saved || closeAnyway(dictionarySaved);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    event->setAccepted(FormClose());
 }
 
 void TForm1::Quit1Click()

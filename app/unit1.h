@@ -63,7 +63,9 @@ public:
 
     // Handlers.
     void FormCreate();
-    void FormClose();
+    /// Writes a changed dictionary, then the settings; true when the window may close. A
+    /// failure is reported, and then the user may still choose to close.
+    bool FormClose();
     void startClick();
     void Timer1Timer();
     void TrackBar1Change();
