@@ -145,26 +145,28 @@ Settings readSettings(const std::string& path)
     }
 }
 
-std::string rememberedPath(const std::string& dictionaryPath)
+std::string rememberedLine(const std::string& text)
 {
-    if (dictionaryPath.find_first_of("\r\n\x1a") != std::string::npos)
+    if (text.find_first_of("\r\n\x1a") != std::string::npos)
         return {};
-    return dictionaryPath;
+    return text;
 }
 
 void writeSettings(const std::string& path, const Settings& settings,
                    const platform::SaveCalls& calls)
 {
     prepareFolder(path);
-    platform::replaceFile(
-        path, rememberedPath(settings.dictionaryPath) + "\r\n" + settings.langName + "\r\n", calls);
+    platform::replaceFile(path,
+                          rememberedLine(settings.dictionaryPath) + "\r\n" +
+                              rememberedLine(settings.langName) + "\r\n",
+                          calls);
 }
 
 void writeSettingsFirstLine(const std::string& path, const std::string& dictionaryPath,
                             const platform::SaveCalls& calls)
 {
     prepareFolder(path);
-    platform::replaceFile(path, rememberedPath(dictionaryPath) + "\r\n", calls);
+    platform::replaceFile(path, rememberedLine(dictionaryPath) + "\r\n", calls);
 }
 
 } // namespace nivordo

@@ -50,12 +50,12 @@ constexpr size_t kMaxSettingsBytes = size_t(1) << 20;
 /// path is made absolute against the working folder now, before a dialog changes that folder.
 Settings readSettings(const std::string& path);
 
-/// The dictionary path as the settings file records it: empty for a path holding CR, LF or
-/// byte 26, which the file's lines cannot carry; the next start then asks for a dictionary
-/// instead of opening another file.
-std::string rememberedPath(const std::string& dictionaryPath);
+/// A dictionary path or language name as the settings file records it: empty for one holding
+/// CR, LF or byte 26, which the file's lines cannot carry; the next start then asks for a
+/// dictionary, or reports the missing language, instead of opening another file.
+std::string rememberedLine(const std::string& text);
 
-/// Writes both lines, the first through rememberedPath(). A settings file in
+/// Writes both lines through rememberedLine(). A settings file in
 /// userSettingsFolder() gets its folder created first. Throws IoError.
 void writeSettings(const std::string& path, const Settings& settings,
                    const platform::SaveCalls& calls = platform::SaveCalls::real());

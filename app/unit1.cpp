@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <new>
+
 namespace nivordo {
 
 namespace {
@@ -241,6 +243,8 @@ void TForm1::FormCreate()
         StatusBar1->setPanelText(settings.dictionaryPath);
     } catch (const IoError&) {
         Load1Click(); // a failure in there ends start-up, before the language is applied
+    } catch (const std::bad_alloc&) {
+        Load1Click(); // too large for the memory left: the user may choose another
     }
     ApplyLanguage(language.LangName, executableFolder_ + "/langs/" + language.LangName);
 }

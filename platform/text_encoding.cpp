@@ -119,7 +119,8 @@ public:
         char* to = out.data();
         size_t outLeft = out.size();
         while (inLeft > 0) {
-            if (::iconv(cd_, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1))
+            if (::iconv(cd_, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1) ||
+                errno != EILSEQ || outLeft < kReplacementCharacter.size())
                 break;
             // A byte the page leaves undefined: shown as U+FFFD, and on with the next.
             std::memcpy(to, kReplacementCharacter.data(), kReplacementCharacter.size());

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -272,16 +271,29 @@ bool unnamedUnsupported(int err)
     return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
 }
 
-// Whether a temporary file of this target's pattern belongs to no running save: its process
-// is gone, or it is older than any save takes.
-bool isStale(const std::string& path, const std::string& pidText)
+// An unnamed file gets its name through /proc, which a chroot or a small container may lack.
+bool procAvailable()
+{
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
+// True when the file system will not give a file the owner asked for (NFS squashing root,
+// file systems without owners): the copy could not be the same file.
+bool ownerRefused(int err)
+{
+    return err == EPERM || err == EINVAL || err == EOPNOTSUPP;
+}
+
+// Whether a temporary file of this target's pattern belongs to no running save: it is older
+// than any save takes. Its process number proves nothing: on a network file system, where
+// these named files are used, it may be another machine's.
+bool isStale(const std::string& path)
 {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const auto age = Clock::now() - Clock::from_time_t(st.st_mtim.tv_sec);
-    const pid_t pid = static_cast<pid_t>(std::strtol(pidText.c_str(), nullptr, 10));
-    return age > kStaleAfter || (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH);
+    return Clock::now() - Clock::from_time_t(st.st_mtim.tv_sec) > kStaleAfter;
 }
 
 // A killed save may leave its temporary file; the next save of the same file removes it.
@@ -302,7 +314,7 @@ void removeStaleTemporaries(const Target& target)
             rest.find_first_not_of("0123456789") != dot)
             continue;
         const std::string path = target.folder + "/" + name;
-        if (isStale(path, rest.substr(0, dot)))
+        if (isStale(path))
             ::unlink(path.c_str());
     }
 }
@@ -330,11 +342,12 @@ void updateInPlace(const SaveCalls& calls, const Target& target, std::string_vie
 
 // Writes a new copy beside the target and renames it over the target. The copy has no name
 // until it is whole where the file system allows that, so a killed save leaves nothing.
-void replaceByCopy(const SaveCalls& calls, const Target& target, std::string_view bytes)
+// False, with nothing changed, when the copy cannot take the target's owner and group.
+bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_view bytes)
 {
     std::string temp;
-    int opened = calls.openUnnamed(target.folder.c_str(), 0600);
-    if (opened < 0 && unnamedUnsupported(errno)) {
+    int opened = procAvailable() ? calls.openUnnamed(target.folder.c_str(), 0600) : -1;
+    if (opened < 0 && (!procAvailable() || unnamedUnsupported(errno))) {
         temp = temporaryPattern(target);
         opened = calls.openNamed(temp.data());
     }
@@ -344,8 +357,13 @@ void replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
     try {
         writeAll(calls, fd.get(), bytes, target.path);
         // Owner first: changing it clears the set-user-ID and set-group-ID bits.
-        if (target.exists && ::fchown(fd.get(), target.st.st_uid, target.st.st_gid) != 0)
-            fail(target.path);
+        if (target.exists && ::fchown(fd.get(), target.st.st_uid, target.st.st_gid) != 0) {
+            if (!ownerRefused(errno))
+                fail(target.path);
+            if (!temp.empty())
+                ::unlink(temp.c_str());
+            return false;
+        }
         if (::fchmod(fd.get(), target.mode()) != 0 || calls.fsync(fd.get()) != 0)
             fail(target.path);
         if (temp.empty())
@@ -363,6 +381,7 @@ void replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
     FileDescriptor folder(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         ::fsync(folder.get());
+    return true;
 }
 
 } // namespace
@@ -417,10 +436,8 @@ void replaceFile(const std::string& path, std::string_view bytes, const SaveCall
     if (path.empty())
         fail(path, ENOENT);
     const Target target(path);
-    if (target.updatedInPlace())
+    if (target.updatedInPlace() || !replaceByCopy(calls, target, bytes))
         updateInPlace(calls, target, bytes);
-    else
-        replaceByCopy(calls, target, bytes);
     removeStaleTemporaries(target);
 }
 
