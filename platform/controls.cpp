@@ -214,7 +214,9 @@ void AccessLabel::fit()
     if (area.isEmpty() || fitsIn(*layOut(shown_, font(), QTextOption::WordWrap), area))
         return;
     QFont shrunk = font();
-    for (int size = QFontInfo(font()).pixelSize(); size >= kSmallestPixelSize; --size) {
+    // At least one try, at the smallest size, also for a label whose font is smaller still.
+    for (int size = std::max(QFontInfo(font()).pixelSize(), kSmallestPixelSize);
+         size >= kSmallestPixelSize; --size) {
         shrunk.setPixelSize(size);
         fitted_ = layOut(shown_, shrunk, QTextOption::WrapAtWordBoundaryOrAnywhere);
         if (fitsIn(*fitted_, area))

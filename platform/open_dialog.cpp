@@ -25,7 +25,7 @@ QString OpenDialog::startFolder() const
         return initial;
     if (isFolder(FallbackDir))
         return QDir::cleanPath(FallbackDir);
-    return QDir::currentPath();
+    return isFolder(QDir::currentPath()) ? QDir::currentPath() : QDir::homePath();
 }
 
 bool OpenDialog::Execute(Dialogs& dialogs)
@@ -34,8 +34,13 @@ bool OpenDialog::Execute(Dialogs& dialogs)
     for (const QString& place : Places)
         if (isFolder(place))
             places << QDir::cleanPath(place);
-    const QString last = QFile::decodeName(QByteArray::fromStdString(FileName));
-    const std::optional<QString> chosen = dialogs.chooseFile({Filter, startFolder(), last, places});
+    const QString folder = startFolder();
+    // The last choice is shown again where the dialog opens in its folder; elsewhere a name
+    // from another folder would move the dialog there.
+    const QFileInfo last(QFile::decodeName(QByteArray::fromStdString(FileName)));
+    const bool shownAgain = !FileName.empty() && last.absolutePath() == folder;
+    const QString selected = shownAgain ? last.absoluteFilePath() : QString();
+    const std::optional<QString> chosen = dialogs.chooseFile({Filter, folder, selected, places});
     if (!chosen)
         return false;
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -286,19 +287,22 @@ bool ownerRefused(int err)
 }
 
 // Whether a temporary file of this target's pattern belongs to no running save: it is older
-// than any save takes. Its process number proves nothing: on a network file system, where
-// these named files are used, it may be another machine's.
-bool isStale(const std::string& path)
+// than any save takes, or, on a local file system, its process is gone. On a network file
+// system (no unnamed temporary files) the process number may be another machine's.
+bool isStale(const std::string& path, const std::string& pidText, bool localFileSystem)
 {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    return Clock::now() - Clock::from_time_t(st.st_mtim.tv_sec) > kStaleAfter;
+    if (Clock::now() - Clock::from_time_t(st.st_mtim.tv_sec) > kStaleAfter)
+        return true;
+    const pid_t pid = static_cast<pid_t>(std::strtol(pidText.c_str(), nullptr, 10));
+    return localFileSystem && pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 // A killed save may leave its temporary file; the next save of the same file removes it.
 // Failures change nothing worth reporting: the save itself is done.
-void removeStaleTemporaries(const Target& target)
+void removeStaleTemporaries(const Target& target, bool localFileSystem)
 {
     const std::string prefix = temporaryPrefix(target.fileName(), nameMaxOf(target.folder));
     std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(target.folder.c_str()), ::closedir);
@@ -314,7 +318,7 @@ void removeStaleTemporaries(const Target& target)
             rest.find_first_not_of("0123456789") != dot)
             continue;
         const std::string path = target.folder + "/" + name;
-        if (isStale(path))
+        if (isStale(path, rest.substr(0, dot), localFileSystem))
             ::unlink(path.c_str());
     }
 }
@@ -340,10 +344,13 @@ void updateInPlace(const SaveCalls& calls, const Target& target, std::string_vie
         fail(target.path);
 }
 
+enum class Copy { Unnamed, Named, Refused };
+
 // Writes a new copy beside the target and renames it over the target. The copy has no name
 // until it is whole where the file system allows that, so a killed save leaves nothing.
-// False, with nothing changed, when the copy cannot take the target's owner and group.
-bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_view bytes)
+// Refused, with nothing changed, when the copy cannot take the target's owner and group:
+// it would not be the same file.
+Copy replaceByCopy(const SaveCalls& calls, const Target& target, std::string_view bytes)
 {
     std::string temp;
     int opened = procAvailable() ? calls.openUnnamed(target.folder.c_str(), 0600) : -1;
@@ -353,6 +360,7 @@ bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
     }
     if (opened < 0)
         fail(target.path);
+    const bool unnamed = temp.empty();
     FileDescriptor fd(opened);
     try {
         writeAll(calls, fd.get(), bytes, target.path);
@@ -362,7 +370,7 @@ bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
                 fail(target.path);
             if (!temp.empty())
                 ::unlink(temp.c_str());
-            return false;
+            return Copy::Refused;
         }
         if (::fchmod(fd.get(), target.mode()) != 0 || calls.fsync(fd.get()) != 0)
             fail(target.path);
@@ -381,7 +389,7 @@ bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
     FileDescriptor folder(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         ::fsync(folder.get());
-    return true;
+    return unnamed ? Copy::Unnamed : Copy::Named;
 }
 
 } // namespace
@@ -436,9 +444,11 @@ void replaceFile(const std::string& path, std::string_view bytes, const SaveCall
     if (path.empty())
         fail(path, ENOENT);
     const Target target(path);
-    if (target.updatedInPlace() || !replaceByCopy(calls, target, bytes))
+    // A copy that would not be the same file is refused up front, or by the file system.
+    const Copy copy = target.updatedInPlace() ? Copy::Refused : replaceByCopy(calls, target, bytes);
+    if (copy == Copy::Refused)
         updateInPlace(calls, target, bytes);
-    removeStaleTemporaries(target);
+    removeStaleTemporaries(target, copy == Copy::Unnamed);
 }
 
 } // namespace nivordo::platform

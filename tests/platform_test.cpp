@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
+#include <memory>
 
 using namespace nivordo;
 using namespace std::chrono_literals;
@@ -49,6 +50,7 @@ private slots:
     void openDialogCancelKeepsEverything();
     void openDialogStartsInAFolderThatExists_data();
     void openDialogStartsInAFolderThatExists();
+    void openDialogInARemovedWorkingFolderStartsAtHome();
     void fileDialogShowsFolderNameAndPlaces_data();
     void fileDialogShowsFolderNameAndPlaces();
 };
@@ -303,6 +305,7 @@ void PlatformTest::openDialogRemembersFileAndMovesWorkingFolder()
     const QString chosen = folder.path() + "/langs/more/german";
     dialogs.answerFile(chosen);
     dialogs.answerFile(std::nullopt);
+    dialogs.answerFile(std::nullopt);
 
     OpenDialog dialog;
     dialog.InitialDir = "./langs";
@@ -310,14 +313,19 @@ void PlatformTest::openDialogRemembersFileAndMovesWorkingFolder()
     QVERIFY(dialog.Execute(dialogs));
     QCOMPARE(QDir::currentPath(), folder.path() + "/langs/more");
     QVERIFY(!dialog.Execute(dialogs));
+    dialog.InitialDir.clear();
+    QVERIFY(!dialog.Execute(dialogs));
 
-    QCOMPARE(dialogs.requests.size(), 2);
+    QCOMPARE(dialogs.requests.size(), 3);
     QCOMPARE(dialogs.requests[0].folder, folder.path() + "/langs");
     QCOMPARE(dialogs.requests[0].filter, QString("Text files (*.txt)"));
     QCOMPARE(dialogs.requests[0].selectedFile, QString());
-    // The initial folder follows the working folder; the last name is shown again.
+    // The initial folder follows the working folder. The last name is shown again only where
+    // the dialog opens in its folder: from elsewhere it would move the dialog away.
     QCOMPARE(dialogs.requests[1].folder, folder.path() + "/langs/more/langs");
-    QCOMPARE(dialogs.requests[1].selectedFile, chosen);
+    QCOMPARE(dialogs.requests[1].selectedFile, QString());
+    QCOMPARE(dialogs.requests[2].folder, folder.path() + "/langs/more");
+    QCOMPARE(dialogs.requests[2].selectedFile, chosen);
     QCOMPARE(dialogs.problems(), QStringList());
 }
 
@@ -333,6 +341,20 @@ void PlatformTest::openDialogCancelKeepsEverything()
     QCOMPARE(dialog.FileName, std::string("/somewhere/words.txt"));
     QCOMPARE(QDir::currentPath(), folder.path());
     QCOMPARE(dialogs.problems(), QStringList());
+}
+
+void PlatformTest::openDialogInARemovedWorkingFolderStartsAtHome()
+{
+    auto folder = std::make_unique<QTemporaryDir>();
+    QDir::setCurrent(folder->path());
+    folder.reset(); // the working folder is gone
+    test::ScriptedDialogs dialogs;
+    dialogs.answerFile(std::nullopt);
+
+    OpenDialog dialog;
+    QVERIFY(!dialog.Execute(dialogs));
+    QCOMPARE(dialogs.requests.size(), 1);
+    QCOMPARE(dialogs.requests[0].folder, QDir::homePath());
 }
 
 void PlatformTest::openDialogStartsInAFolderThatExists_data()

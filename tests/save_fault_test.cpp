@@ -332,9 +332,8 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
     std::cout << "[ figures  ] " << failedSaves << " saves failed on purpose, one call each\n";
 }
 
-// A named temporary file of a save that died stays until a later save of the same file finds
-// it older than a minute. A younger one may be a running save's, also when no process of this
-// machine has its number (a save from another machine on a network file system).
+// A named temporary file of a save that died is removed by a later save of the same file: at
+// once when its process is gone, after a minute when its process number is in use again.
 TEST(FailingSave, LaterSaveRemovesStaleTemporariesOfItsOwnFileOnly)
 {
     TempDir dir;
@@ -362,7 +361,7 @@ TEST(FailingSave, LaterSaveRemovesStaleTemporariesOfItsOwnFileOnly)
 
     storeOf(';', 2, "x").writeDictionary(path);
 
-    std::vector<std::string> expected = {"words.txt", ofGone, ofLiving, ofOtherFile};
+    std::vector<std::string> expected = {"words.txt", ofLiving, ofOtherFile};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(dir.names(), expected);
 }
