@@ -103,11 +103,18 @@ void TForm2::layoutCredits()
     const int valueLeft = std::max(112, 8 + captionWidth + gap);
     const int pitch = std::max(16, height + 3);
     int top = 8;
+    int right = 0;
     for (const auto& [caption, value] : rows) {
         caption->setGeometry(8, top, captionWidth, height);
         value->setGeometry(valueLeft, top, std::max(200, value->sizeHint().width()), height);
+        right = std::max(right, valueLeft + value->sizeHint().width());
         top += pitch;
     }
+    // The panel and the window grow with a larger font, so that no value is cut off.
+    const QSize panel(std::max(321, right + 8), std::max(97, top - pitch + height + 8));
+    Panel1->resize(panel);
+    resize(std::max(width(), Panel1->x() + panel.width() + 8),
+           std::max(QWidget::height(), Panel1->y() + panel.height() + 15));
 }
 
 void TForm2::changeEvent(QEvent* event)

@@ -517,7 +517,12 @@ void MainWindowTest::aboutCaptionsNeverTouchTheirValues()
         }
         QCOMPARE(value->y(), caption->y());
         below = caption->geometry().bottom() + 1;
+        // Inside the panel, and the panel inside the window: nothing is cut off.
+        const int valueEnd = value->x() + value->sizeHint().width();
+        QVERIFY2(valueEnd <= about.Panel1->contentsRect().right() + 1, qPrintable(value->text()));
+        QVERIFY(value->geometry().bottom() <= about.Panel1->contentsRect().bottom());
     }
+    QVERIFY(about.rect().contains(about.Panel1->geometry()));
 }
 
 void MainWindowTest::shortcutsRunMenuCommands()
