@@ -97,6 +97,8 @@ std::optional<std::string> keptCodePage(const std::string& answer, std::string_v
     return std::string(sibling->second);
 }
 
+} // namespace
+
 class Converter {
 public:
     explicit Converter(const std::string& from) : cd_(::iconv_open("UTF-8", from.c_str())) {}
@@ -139,14 +141,16 @@ private:
     iconv_t cd_;
 };
 
-} // namespace
+TextEncoding::TextEncoding(std::string codePage)
+    : name_(std::move(codePage)),
+      converter_(isUtf8() ? nullptr : std::make_shared<Converter>(name_))
+{}
 
 std::string TextEncoding::toUtf8(std::string_view bytes) const
 {
     if (isUtf8() || std::ranges::none_of(bytes, isHigh))
         return std::string(bytes);
-    Converter converter(name_);
-    return converter.valid() ? converter.convert(bytes) : std::string(bytes);
+    return converter_ && converter_->valid() ? converter_->convert(bytes) : std::string(bytes);
 }
 
 bool isValidUtf8(std::string_view bytes)

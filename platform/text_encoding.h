@@ -2,10 +2,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace nivordo::platform {
+
+class Converter;
 
 /// How the bytes of one file become text on the screen: UTF-8, or the legacy single-byte code
 /// page it was written in. Only the screen decodes; the bytes themselves never change.
@@ -15,7 +18,7 @@ public:
 
     TextEncoding() = default; // UTF-8
     /// A code page by its iconv name, for example "WINDOWS-1251".
-    explicit TextEncoding(std::string codePage) : name_(std::move(codePage)) {}
+    explicit TextEncoding(std::string codePage);
 
     const std::string& name() const { return name_; }
     bool isUtf8() const { return name_ == kUtf8; }
@@ -24,10 +27,12 @@ public:
     /// invalid sequence); in a code page, a byte it leaves undefined becomes U+FFFD.
     std::string toUtf8(std::string_view bytes) const;
 
-    bool operator==(const TextEncoding&) const = default;
+    bool operator==(const TextEncoding& other) const { return name_ == other.name_; }
 
 private:
     std::string name_{kUtf8};
+    // Opened once per decision, not per string: the display areas decode at every phase.
+    std::shared_ptr<Converter> converter_;
 };
 
 /// Decides a file's encoding from all of its bytes: UTF-8 when they are valid UTF-8 (plain
