@@ -47,14 +47,10 @@ bool isKeyCharacter(QChar c)
 // The key a caption marks itself with "&", if any.
 std::optional<QChar> markedKey(const QString& caption)
 {
-    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != '&')
-            continue;
-        if (caption[i + 1] != '&')
-            return caption[i + 1].toLower();
-        ++i;
-    }
-    return std::nullopt;
+    const AccessText text = parseAccessText(caption);
+    if (text.keys.isEmpty())
+        return std::nullopt;
+    return text.plain[text.keys.first()].toLower();
 }
 
 } // namespace
