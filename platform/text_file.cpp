@@ -126,25 +126,66 @@ bool mayFollow(const struct stat& link, const std::string& folder)
     return !shared || link.st_uid == ::geteuid() || link.st_uid == st.st_uid;
 }
 
-// The file a chain of symbolic links finally names, even when that file does not exist yet,
-// so that a save replaces the file and not the link.
-std::string resolveLinks(std::string path)
+std::vector<std::string> componentsOf(const std::filesystem::path& path)
 {
-    for (int hops = 0; hops < kMaxLinkHops; ++hops) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
-        const std::string folder = folderOf(path);
-        if (!mayFollow(st, folder))
-            fail(path, EACCES);
+    std::vector<std::string> parts;
+    for (const auto& part : path.relative_path())
+        if (!part.empty())
+            parts.push_back(part.string());
+    return parts;
+}
+
+// The file that `given` finally names, with every link on the way followed one component at a
+// time, each under the rule above as the kernel does, so that a link planted as a folder of the
+// path is caught as well as one at its end. The file need not exist yet: a save replaces the
+// file and not a link. What is missing on the way is left for the save's own calls to report.
+std::string resolveLinks(const std::string& given)
+{
+    std::filesystem::path resolved = "/";
+    if (!given.starts_with('/')) {
         std::error_code ec;
-        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        resolved = std::filesystem::current_path(ec);
         if (ec)
-            fail(path, ec.value());
-        path = target.is_absolute() ? target.string()
-                                    : (std::filesystem::path(folder) / target).string();
+            fail(given, ENOENT);
     }
-    fail(path, ELOOP);
+    std::vector<std::string> pending = componentsOf(given);
+    std::reverse(pending.begin(), pending.end()); // the next component is at the back
+    int hops = 0;
+    while (!pending.empty()) {
+        const std::string part = std::move(pending.back());
+        pending.pop_back();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            resolved = resolved.parent_path(); // the folders so far are real ones: no links
+            continue;
+        }
+        const std::filesystem::path next = resolved / part;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0) {
+            resolved = next;
+            for (auto rest = pending.rbegin(); rest != pending.rend(); ++rest)
+                resolved /= *rest;
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            resolved = next;
+            continue;
+        }
+        if (++hops > kMaxLinkHops)
+            fail(given, ELOOP);
+        if (!mayFollow(st, resolved.string()))
+            fail(next.string(), EACCES);
+        std::error_code ec;
+        const std::filesystem::path target = std::filesystem::read_symlink(next, ec);
+        if (ec)
+            fail(next.string(), ec.value());
+        if (target.is_absolute())
+            resolved = "/";
+        const std::vector<std::string> parts = componentsOf(target);
+        pending.insert(pending.end(), parts.rbegin(), parts.rend());
+    }
+    return resolved.string();
 }
 
 mode_t newFileMode()

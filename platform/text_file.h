@@ -44,9 +44,9 @@ public:
 };
 
 /// Saves `bytes` as the file at `path` so that it stays the file it was:
-/// - a symbolic link is written through, except where the kernel's protected-symlinks rule
-///   would refuse to follow it (in a sticky, world-writable folder, a link owned neither by
-///   the user nor by the folder's owner); a target that is not a regular file is refused;
+/// - symbolic links on the path are followed, except where the kernel's protected-symlinks
+///   rule would refuse one (in a sticky, world-writable folder, a link owned neither by the
+///   user nor by the folder's owner); a target that is not a regular file is refused;
 /// - normally a new copy is written beside the target, flushed to disk and renamed over it,
 ///   with the target's mode, owner and group, so that a crash, a kill or a full disk leaves
 ///   the whole old file or the whole new one, and no temporary file;

@@ -205,6 +205,36 @@ TEST_F(Save, DanglingLinkCreatesTheFileItNames)
     EXPECT_EQ(readBytes(dir.file("real/new.txt")), "/words.txt\r\ngerman\r\n");
 }
 
+TEST_F(Save, LinksToFoldersOnThePathAreFollowed)
+{
+    std::filesystem::create_directory(dir.path() / "real");
+    const std::string target = dir.write("real/words.txt", ";\r\nold;alt\r\n");
+    std::filesystem::create_directory_symlink("real", dir.path() / "folder");
+    std::filesystem::create_directory_symlink(dir.path() / "folder", dir.path() / "absolute");
+    std::filesystem::create_symlink("../folder/words.txt", dir.path() / "real/up.txt");
+    const std::string paths[] = {
+        dir.file("folder/words.txt"),
+        dir.file("absolute/words.txt"),
+        dir.file("folder/../real/./words.txt"),
+        dir.file("absolute/up.txt"),
+    };
+    int n = 0;
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        WordStore store;
+        store.Separator = ';';
+        store.Words[0] = WordPair{std::to_string(++n), "new"};
+        store.WordCount = 1;
+
+        store.writeDictionary(path);
+
+        EXPECT_EQ(readBytes(target), ";\r\nnew;" + std::to_string(n) + "\r\n");
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"absolute", "folder", "real"}));
+        EXPECT_EQ(test::namesIn(dir.path() / "real"),
+                  (std::vector<std::string>{"up.txt", "words.txt"}));
+    }
+}
+
 TEST_F(Save, PermissionBitsOfTheTargetAreKept)
 {
     const std::string path = dir.file("words.txt");
@@ -305,6 +335,21 @@ std::string regularFile(const TempDir& dir, const std::string& name = "words.txt
 void openUp(const TempDir& dir, mode_t mode = 0755)
 {
     ::chmod(dir.path().c_str(), mode);
+}
+
+// In a folder of nobody's that everyone may write, sticky like /tmp, a link "lists" to the
+// folder "real" beside it, owned by `linkOwner`; gives the path of words.txt through the link.
+std::string folderLinkInStickyFolder(const TempDir& dir, uid_t linkOwner)
+{
+    std::filesystem::create_directory(dir.path() / "real");
+    writeBytes(dir.file("real/words.txt"), kOld);
+    std::filesystem::create_directory(dir.path() / "shared");
+    openUp(dir);
+    ::chmod(dir.file("shared").c_str(), 01777);
+    changeOwner(dir.file("shared"), kNobody);
+    std::filesystem::create_directory_symlink("../real", dir.path() / "shared/lists");
+    changeOwner(dir.file("shared/lists"), linkOwner);
+    return dir.file("shared/lists/words.txt");
 }
 
 // A link to words.txt owned by `linkOwner`, in a sticky, world-writable folder of nobody's.
@@ -466,6 +511,27 @@ std::vector<TargetCase> targetCases()
          [](const TempDir& d) { return linkInStickyFolder(d, kNobody); }, 0,
          [](const TempDir& d, const std::string&, const struct stat& before) {
              replacedWithNewBytes(d, d.file("words.txt"), before);
+         }},
+        {"strangers_folder_link_in_sticky_folder", true, false,
+         [](const TempDir& d) { return folderLinkInStickyFolder(d, kStranger); }, 5,
+         [](const TempDir& d, const std::string&, const struct stat& before) {
+             unchanged(d, d.file("real/words.txt"), before);
+             EXPECT_EQ(test::namesIn(d.path() / "real"), std::vector<std::string>{"words.txt"});
+         }},
+        {"strangers_folder_link_reached_through_own_link", true, false,
+         [](const TempDir& d) {
+             folderLinkInStickyFolder(d, kStranger);
+             std::filesystem::create_directory_symlink("shared/lists", d.path() / "mine");
+             return d.file("mine/words.txt");
+         },
+         5,
+         [](const TempDir& d, const std::string&, const struct stat& before) {
+             unchanged(d, d.file("real/words.txt"), before);
+         }},
+        {"folder_owners_folder_link_in_sticky_folder", true, false,
+         [](const TempDir& d) { return folderLinkInStickyFolder(d, kNobody); }, 0,
+         [](const TempDir& d, const std::string&, const struct stat& before) {
+             replacedWithNewBytes(d, d.file("real/words.txt"), before);
          }},
     };
 }
