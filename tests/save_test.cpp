@@ -300,9 +300,13 @@ int saveAsNobody(const std::function<void()>& save)
     };
     if (::geteuid() != 0)
         return codeOf();
+    // Nobody's own state folder, for the copy of an update in place.
+    const TempDir state;
+    changeOwner(state.path().string(), kNobody);
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        if (::setenv("XDG_STATE_HOME", state.path().c_str(), 1) != 0 ||
+            ::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
             ::_exit(255);
         ::_exit(codeOf() == 0 ? 0 : 100 + codeOf() % 100);
     }
