@@ -20,6 +20,7 @@
 #include <random>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <vector>
 
 namespace nivordo::platform {
@@ -79,6 +80,16 @@ int SaveCalls::close(int fd) const
 int SaveCalls::rename(const char* from, const char* to) const
 {
     return ::rename(from, to);
+}
+
+int SaveCalls::setAttribute(int fd, const char* name, const void* value, size_t size) const
+{
+    return ::fsetxattr(fd, name, value, size, 0);
+}
+
+int SaveCalls::removeAttribute(int fd, const char* name) const
+{
+    return ::fremovexattr(fd, name);
 }
 
 std::string SaveCalls::pendingFolder() const
@@ -444,12 +455,101 @@ void removeStaleTemporaries(const std::string& folderPath, const std::string& fi
     }
 }
 
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// Calls `get(buffer, size)`, a listxattr or getxattr, with a buffer large enough for the answer;
+// nothing, with errno set, when it fails.
+template <typename Get> std::optional<std::string> attributeBytes(Get get)
+{
+    for (int tries = 0; tries < 8; ++tries) { // the value may grow between the two calls
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0)
+            return std::nullopt;
+        std::string bytes(static_cast<size_t>(size), '\0');
+        const ssize_t n = get(bytes.data(), bytes.size());
+        if (n >= 0) {
+            bytes.resize(static_cast<size_t>(n));
+            return bytes;
+        }
+        if (errno != ERANGE)
+            return std::nullopt;
+    }
+    errno = ERANGE;
+    return std::nullopt;
+}
+
+std::vector<std::string> attributeNames(const std::string& list)
+{
+    std::vector<std::string> names;
+    for (size_t at = 0; at < list.size(); at = list.find('\0', at) + 1)
+        names.emplace_back(list.c_str() + at);
+    return names;
+}
+
+// Which extended attributes belong to the file's content and go with it to a new copy: its ACL,
+// the user's own ones and any others, but not the security labels that the system gives each
+// new file, nor a default ACL, which only folders have.
+bool travels(const std::string& name)
+{
+    return !name.starts_with("security.") && name != "system.posix_acl_default";
+}
+
+// The attributes of the file at `path` that a new copy must carry; nothing when they cannot be
+// read. A file system without extended attributes gives none.
+std::optional<Attributes> travellingAttributes(const std::string& path)
+{
+    const auto list = attributeBytes(
+        [&](char* buffer, size_t size) { return ::llistxattr(path.c_str(), buffer, size); });
+    if (!list)
+        return errno == ENOTSUP ? std::optional<Attributes>(Attributes{}) : std::nullopt;
+    Attributes attributes;
+    for (const std::string& name : attributeNames(*list)) {
+        if (!travels(name))
+            continue;
+        const auto value = attributeBytes([&](char* buffer, size_t size) {
+            return ::lgetxattr(path.c_str(), name.c_str(), buffer, size);
+        });
+        if (!value && errno == ENODATA) // removed in the meantime
+            continue;
+        if (!value)
+            return std::nullopt;
+        attributes.emplace_back(name, *value);
+    }
+    return attributes;
+}
+
+// Gives the new copy exactly the attributes that travel: sets them, and removes those it got
+// from its folder (a default ACL) that the old file did not have. False where the file system
+// or the user's rights do not allow it: the copy would not be the same file.
+bool copyAttributes(const SaveCalls& calls, int fd, const Attributes& attributes)
+{
+    const auto list =
+        attributeBytes([&](char* buffer, size_t size) { return ::flistxattr(fd, buffer, size); });
+    if (!list && errno != ENOTSUP)
+        return false;
+    for (const std::string& name : attributeNames(list.value_or(""))) {
+        const bool wanted =
+            std::any_of(attributes.begin(), attributes.end(),
+                        [&](const auto& attribute) { return attribute.first == name; });
+        if (travels(name) && !wanted && calls.removeAttribute(fd, name.c_str()) != 0)
+            return false;
+    }
+    for (const auto& [name, value] : attributes)
+        if (calls.setAttribute(fd, name.c_str(), value.data(), value.size()) != 0)
+            return false;
+    return true;
+}
+
 // Writes a new copy beside the target and renames it over the target. The copy has no name
 // until it is whole where the file system allows that, so a killed save leaves nothing.
 // False, with nothing changed, where the copy cannot be made the same file: it cannot take the
-// target's owner or group, or the target cannot be renamed over.
+// target's owner, group or attributes, or the target cannot be renamed over.
 bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_view bytes)
 {
+    const std::optional<Attributes> attributes =
+        target.exists ? travellingAttributes(target.path) : Attributes{};
+    if (!attributes)
+        return false;
     std::string temp;
     int opened = procAvailable() ? calls.openUnnamed(target.folder.c_str(), 0600) : -1;
     if (opened < 0 && (!procAvailable() || unnamedUnsupported(errno))) {
@@ -466,7 +566,8 @@ bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
     };
     try {
         writeAll(calls, fd.get(), bytes, 0, target.path);
-        // Owner first: changing it clears the set-user-ID and set-group-ID bits.
+        // Owner first: changing it clears the set-user-ID and set-group-ID bits. The ACL last:
+        // it sets the permission bits too, and a later chmod would rewrite its mask.
         if (target.exists && ::fchown(fd.get(), target.st.st_uid, target.st.st_gid) != 0) {
             if (!ownerRefused(errno))
                 fail(target.path);
@@ -474,6 +575,8 @@ bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
         }
         if (::fchmod(fd.get(), target.mode()) != 0)
             fail(target.path);
+        if (!copyAttributes(calls, fd.get(), *attributes))
+            return refused();
         if (calls.fsync(fd.get()) != 0)
             fail(target.path);
         if (temp.empty()) {

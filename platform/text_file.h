@@ -45,6 +45,10 @@ public:
     virtual int link(int fd, const char* to) const;
     virtual int close(int fd) const;
     virtual int rename(const char* from, const char* to) const;
+    /// Sets an extended attribute of a new copy (fsetxattr).
+    virtual int setAttribute(int fd, const char* name, const void* value, size_t size) const;
+    /// Removes one that a new copy got from its folder (fremovexattr).
+    virtual int removeAttribute(int fd, const char* name) const;
     /// The folder where an update in place keeps a whole copy of the old and the new content
     /// until the new content is on disk: pendingSavesFolder().
     virtual std::string pendingFolder() const;
@@ -58,10 +62,10 @@ public:
 ///   rule would refuse one (in a sticky, world-writable folder, a link owned neither by the
 ///   user nor by the folder's owner); a target that is not a regular file is refused;
 /// - normally a new copy is written beside the target, flushed to disk and renamed over it,
-///   with the target's mode, owner and group, so that a crash, a kill or a full disk leaves the
-///   whole old file or the whole new one;
-/// - a file with other hard links, an owner or group that a new copy cannot be given, a folder the
-/// user may not write, or a file that cannot be renamed over (a bind
+///   with the target's mode, owner, group, ACL and extended attributes, so that a crash, a
+///   kill or a full disk leaves the whole old file or the whole new one;
+/// - a file with other hard links, an owner, group or attribute that a new copy cannot be
+///   given, a folder the user may not write, or a file that cannot be renamed over (a bind
 ///   mount) is updated in place instead: room for its new length is reserved first, so that a
 ///   full disk changes no byte, and a copy of the update waits in pendingFolder() until the
 ///   new content is on disk, for finishInterruptedSaves() after a kill or a crash.

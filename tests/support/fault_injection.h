@@ -65,14 +65,17 @@ enum class Call {
     Fsync,
     Link,
     Close,
-    Rename
+    Rename,
+    SetAttribute,
+    RemoveAttribute
 };
 
 inline const char* nameOf(Call call)
 {
-    static const char* const names[] = {"open unnamed", "open named", "open existing", "read",
-                                        "write",        "reserve",    "truncate",      "fsync",
-                                        "link",         "close",      "rename"};
+    static const char* const names[] = {
+        "open unnamed", "open named",    "open existing",   "read", "write",
+        "reserve",      "truncate",      "fsync",           "link", "close",
+        "rename",       "set attribute", "remove attribute"};
     return names[static_cast<int>(call)];
 }
 
@@ -161,6 +164,14 @@ public:
     int rename(const char* from, const char* to) const override
     {
         return failsNow(Call::Rename) ? -1 : SaveCalls::rename(from, to);
+    }
+    int setAttribute(int fd, const char* name, const void* value, size_t size) const override
+    {
+        return failsNow(Call::SetAttribute) ? -1 : SaveCalls::setAttribute(fd, name, value, size);
+    }
+    int removeAttribute(int fd, const char* name) const override
+    {
+        return failsNow(Call::RemoveAttribute) ? -1 : SaveCalls::removeAttribute(fd, name);
     }
     std::string pendingFolder() const override
     {
