@@ -3,7 +3,7 @@
 // Start-up after a run that was killed while it saved: an update in place cut short is finished
 // before the dictionary is read, and the user is told; temporary files of killed saves go.
 #include "app/unit1.h"
-#include "platform/text_file.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/store_entries.h"
@@ -166,18 +166,9 @@ private slots:
     void temporariesOfKilledSavesBesideTheRememberedFilesGo()
     {
         remember();
-        const pid_t gone = [] {
-            const pid_t child = ::fork();
-            if (child == 0)
-                ::_exit(0);
-            ::waitpid(child, nullptr, 0);
-            return child;
-        }();
-        for (const char* file : {"words.txt", "nivordo.ini"}) {
-            std::string name = platform::temporaryName(file, gone, 255);
-            name.replace(name.size() - 6, 6, "abc123");
-            folder->write(name, "left over");
-        }
+        const pid_t gone = test::endedProcess();
+        for (const char* file : {"words.txt", "nivordo.ini"})
+            folder->write(test::leftTemporaryName(file, gone), "left over");
 
         start();
 

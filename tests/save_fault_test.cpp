@@ -408,13 +408,7 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
 // without /proc), and after a minute when its process number is in use again.
 TEST(FailingSave, LaterSaveOrStartRemovesStaleTemporariesOfItsOwnFileOnly)
 {
-    const pid_t gone = [] {
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(0);
-        ::waitpid(child, nullptr, 0);
-        return child;
-    }();
+    const pid_t gone = endedProcess();
     struct Trigger {
         const char* name;
         std::function<void(const std::string& path)> run;
@@ -436,8 +430,7 @@ TEST(FailingSave, LaterSaveOrStartRemovesStaleTemporariesOfItsOwnFileOnly)
         const std::string path = dir.file("words.txt");
         writeBytes(path, ";\r\n");
         const auto temporary = [&](const std::string& file, pid_t pid) {
-            std::string name = platform::temporaryName(file, pid, 255);
-            name.replace(name.size() - 6, 6, "abc123");
+            const std::string name = leftTemporaryName(file, pid);
             writeBytes(dir.file(name), "left over");
             return name;
         };

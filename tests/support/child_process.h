@@ -27,6 +27,18 @@ inline int waitFor(pid_t child)
     return status;
 }
 
+/// The number of a process that has ended, and that no running process has.
+inline pid_t endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0)
+        ::_exit(0);
+    waitFor(child);
+    return child;
+}
+
 /// A save's outcome as a report line: "ok", or the error's code and message.
 inline std::string describe(const std::optional<IoError>& error)
 {

@@ -193,6 +193,14 @@ private:
     }
 };
 
+/// The name of a temporary file that a killed save of `fileName` by the process `pid` left.
+inline std::string leftTemporaryName(const std::string& fileName, pid_t pid)
+{
+    std::string name = platform::temporaryName(fileName, pid, 255);
+    name.replace(name.size() - 6, 6, "abc123");
+    return name;
+}
+
 /// Leaves the file at `path`, which must have a second hard link, as an update in place from
 /// `oldBytes` to `newBytes` leaves it when killed just before its last write: torn, with its
 /// pending copy in `pending`. Gives the calls a whole save makes.
