@@ -20,8 +20,8 @@ namespace nivordo::platform {
 /// std::bad_alloc when memory runs out.
 std::string readWholeFile(const std::string& path, size_t limit, const IoError& tooLarge);
 
-/// The system calls that a save makes, and where an update in place keeps its copy of the new
-/// content. The real ones by default; a test derives from this to make each one fail in turn.
+/// The system calls that a save makes, and where an update in place keeps its copy of the
+/// update. The real ones by default; a test derives from this to make each one fail in turn.
 class SaveCalls {
 public:
     virtual ~SaveCalls() = default;
@@ -81,7 +81,8 @@ struct InterruptedSave {
     enum class Outcome {
         Finished, // the file now holds what the save was writing
         Changed,  // the file was changed, replaced or removed since: left as it is
-        Failed,   // finishing failed too; the file holds its old content, tried again next time
+        Failed,   // finishing failed too; tried again next time, the file left as it was or
+                  // with its old content put back
     };
     std::string path;
     Outcome outcome;
