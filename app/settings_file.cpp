@@ -5,12 +5,11 @@
 #include "platform/io_error.h"
 #include "platform/text_file.h"
 #include "platform/text_reader.h"
+#include "platform/user_folders.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <new>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,43 +19,10 @@ namespace {
 
 constexpr const char* kFileName = "/nivordo.ini";
 
-std::string environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-std::string homeFolder()
-{
-    std::string home = environment("HOME");
-    if (home.empty()) {
-        if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir)
-            home = user->pw_dir;
-    }
-    return home;
-}
-
 std::string parentFolder(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-// mkdir -p with the mode that the XDG rules ask for a configuration folder. A folder that
-// cannot be made is reported by the cause of the first failure (access denied, read-only
-// file system), not as the missing folder that the write would find.
-void makeFolders(const std::string& folder)
-{
-    int firstError = 0;
-    for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
-        if (::mkdir(folder.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST && !firstError)
-            firstError = errno;
-        if (at == std::string::npos)
-            break;
-    }
-    struct stat st {};
-    if (firstError && (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
-        throw IoError::fromErrno(firstError, folder);
 }
 
 const IoError& tooLarge()
@@ -82,20 +48,19 @@ void prepareFolder(const std::string& path)
 {
     const std::string folder = parentFolder(path);
     if (!folder.empty() && folder == userSettingsFolder())
-        makeFolders(folder);
+        platform::makeFolders(folder);
 }
 
 } // namespace
 
 std::string userSettingsFolder(const std::string& xdgConfigHome, const std::string& home)
 {
-    const std::string config = xdgConfigHome.starts_with('/') ? xdgConfigHome : home + "/.config";
-    return config + "/nivordo";
+    return platform::programFolderIn(xdgConfigHome, home, "/.config");
 }
 
 std::string userSettingsFolder()
 {
-    return userSettingsFolder(environment("XDG_CONFIG_HOME"), homeFolder());
+    return userSettingsFolder(platform::environment("XDG_CONFIG_HOME"), platform::homeFolder());
 }
 
 bool isInstalledFolder(const std::string& executableFolder)
@@ -125,7 +90,7 @@ bool isReadOnlyFolder(const std::string& folder)
 std::string settingsFilePath(const std::string& executableFolder)
 {
     return chooseSettingsFilePath(executableFolder, isReadOnlyFolder(executableFolder),
-                                  environment("XDG_CONFIG_HOME"), homeFolder());
+                                  platform::environment("XDG_CONFIG_HOME"), platform::homeFolder());
 }
 
 Settings readSettings(const std::string& path)

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/unit1.h"
 
+#include "app/interrupted_saves.h"
 #include "app/settings_file.h"
 #include "platform/access_keys.h"
 #include "platform/dialogs.h"
@@ -235,6 +236,7 @@ std::string TForm1::settingsPath() const
 
 void TForm1::FormCreate()
 {
+    finishInterruptedSaves(dialogs_, settingsPath());
     Timer1->setEnabled(false);
     const Settings settings = readSettings(settingsPath());
     language.LangName = settings.langName;

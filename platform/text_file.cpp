@@ -3,9 +3,10 @@
 #include "platform/text_file.h"
 
 #include "platform/io_error.h"
+#include "platform/save_parts.h"
+#include "platform/user_folders.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -13,11 +14,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/magic.h>
 #include <memory>
+#include <optional>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utility>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <vector>
 
 namespace nivordo::platform {
@@ -35,12 +38,22 @@ int SaveCalls::openNamed(char* pattern) const
 int SaveCalls::openExisting(const char* path) const
 {
     // O_NOFOLLOW: the links were resolved by the rules below and may not be swapped in now.
-    return ::open(path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    return ::open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
 }
 
-ssize_t SaveCalls::write(int fd, const void* buf, size_t count) const
+ssize_t SaveCalls::read(int fd, void* buf, size_t count, off_t offset) const
 {
-    return ::write(fd, buf, count);
+    return ::pread(fd, buf, count, offset);
+}
+
+ssize_t SaveCalls::write(int fd, const void* buf, size_t count, off_t offset) const
+{
+    return ::pwrite(fd, buf, count, offset);
+}
+
+int SaveCalls::reserve(int fd, off_t offset, off_t length) const
+{
+    return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
 }
 
 int SaveCalls::truncate(int fd, off_t length) const
@@ -69,14 +82,44 @@ int SaveCalls::rename(const char* from, const char* to) const
     return ::rename(from, to);
 }
 
+int SaveCalls::setAttribute(int fd, const char* name, const void* value, size_t size) const
+{
+    return ::fsetxattr(fd, name, value, size, 0);
+}
+
+int SaveCalls::removeAttribute(int fd, const char* name) const
+{
+    return ::fremovexattr(fd, name);
+}
+
+std::string SaveCalls::pendingFolder() const
+{
+    return pendingSavesFolder();
+}
+
 const SaveCalls& SaveCalls::real()
 {
     static const SaveCalls calls;
     return calls;
 }
 
+std::string pendingSavesFolder()
+{
+    return programFolderIn(environment("XDG_STATE_HOME"), homeFolder(), "/.local/state");
+}
+
+namespace detail {
+
+void fail(const std::string& path, int err)
+{
+    throw IoError::fromErrno(err, path);
+}
+
+} // namespace detail
+
 namespace {
 
+using namespace detail;
 using Clock = std::chrono::system_clock;
 
 // A temporary file of a save older than this is left over from a save that was killed.
@@ -85,28 +128,6 @@ constexpr int kMaxLinkHops = 40;
 constexpr char kPatternTail[] = "XXXXXX";
 // Room for any process number in a temporary name: Linux's limit is 2^22.
 constexpr size_t kPidDigits = 10;
-
-[[noreturn]] void fail(const std::string& path, int err = errno)
-{
-    throw IoError::fromErrno(err, path);
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 std::string folderOf(const std::string& path)
 {
@@ -126,25 +147,66 @@ bool mayFollow(const struct stat& link, const std::string& folder)
     return !shared || link.st_uid == ::geteuid() || link.st_uid == st.st_uid;
 }
 
-// The file a chain of symbolic links finally names, even when that file does not exist yet,
-// so that a save replaces the file and not the link.
-std::string resolveLinks(std::string path)
+std::vector<std::string> componentsOf(const std::filesystem::path& path)
 {
-    for (int hops = 0; hops < kMaxLinkHops; ++hops) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
-        const std::string folder = folderOf(path);
-        if (!mayFollow(st, folder))
-            fail(path, EACCES);
+    std::vector<std::string> parts;
+    for (const auto& part : path.relative_path())
+        if (!part.empty())
+            parts.push_back(part.string());
+    return parts;
+}
+
+// The file that `given` finally names, with every link on the way followed one component at a
+// time, each under the rule above as the kernel does, so that a link planted as a folder of the
+// path is caught as well as one at its end. The file need not exist yet: a save replaces the
+// file and not a link. What is missing on the way is left for the save's own calls to report.
+std::string resolveLinks(const std::string& given)
+{
+    std::filesystem::path resolved = "/";
+    if (!given.starts_with('/')) {
         std::error_code ec;
-        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        resolved = std::filesystem::current_path(ec);
         if (ec)
-            fail(path, ec.value());
-        path = target.is_absolute() ? target.string()
-                                    : (std::filesystem::path(folder) / target).string();
+            fail(given, ENOENT);
     }
-    fail(path, ELOOP);
+    std::vector<std::string> pending = componentsOf(given);
+    std::reverse(pending.begin(), pending.end()); // the next component is at the back
+    int hops = 0;
+    while (!pending.empty()) {
+        const std::string part = std::move(pending.back());
+        pending.pop_back();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            resolved = resolved.parent_path(); // the folders so far are real ones: no links
+            continue;
+        }
+        const std::filesystem::path next = resolved / part;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0) {
+            resolved = next;
+            for (auto rest = pending.rbegin(); rest != pending.rend(); ++rest)
+                resolved /= *rest;
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            resolved = next;
+            continue;
+        }
+        if (++hops > kMaxLinkHops)
+            fail(given, ELOOP);
+        if (!mayFollow(st, resolved.string()))
+            fail(next.string(), EACCES);
+        std::error_code ec;
+        const std::filesystem::path target = std::filesystem::read_symlink(next, ec);
+        if (ec)
+            fail(next.string(), ec.value());
+        if (target.is_absolute())
+            resolved = "/";
+        const std::vector<std::string> parts = componentsOf(target);
+        pending.insert(pending.end(), parts.rbegin(), parts.rend());
+    }
+    return resolved.string();
 }
 
 mode_t newFileMode()
@@ -169,55 +231,126 @@ bool mayWrite(const std::string& path)
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-/// What a save writes to: the file after its links, and what it was before the save.
-struct Target {
-    std::string path;
-    std::string folder;
-    bool exists = false;
-    struct stat st {};
+} // namespace
 
-    explicit Target(const std::string& given) : path(resolveLinks(given)), folder(folderOf(path))
-    {
-        if (::stat(path.c_str(), &st) != 0) {
-            if (errno != ENOENT)
-                fail(path);
-            return;
-        }
-        exists = true;
-        if (!S_ISREG(st.st_mode))
-            fail(path, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
-        if (!mayWrite(path))
+namespace detail {
+
+Target::Target(const std::string& given) : path(resolveLinks(given)), folder(folderOf(path))
+{
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT)
             fail(path);
+        return;
     }
+    exists = true;
+    if (!S_ISREG(st.st_mode))
+        fail(path, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+    if (!mayWrite(path))
+        fail(path);
+}
 
-    // A new copy renamed into place would be another file: one that the other hard links
-    // do not see, that belongs to the user instead of the owner, or that cannot be made.
-    bool updatedInPlace() const
-    {
-        if (!exists)
-            return false;
-        const bool mayGiveOwner =
-            ::geteuid() == 0 || (st.st_uid == ::geteuid() && inGroup(st.st_gid));
-        return st.st_nlink > 1 || !mayGiveOwner || !mayWrite(folder);
-    }
+// A new copy renamed into place would be another file: one that the other hard links do not
+// see, that belongs to the user instead of the owner, or that cannot be made.
+bool Target::updatedInPlace() const
+{
+    if (!exists)
+        return false;
+    const bool mayGiveOwner = ::geteuid() == 0 || (st.st_uid == ::geteuid() && inGroup(st.st_gid));
+    return st.st_nlink > 1 || !mayGiveOwner || !mayWrite(folder);
+}
 
-    mode_t mode() const { return exists ? st.st_mode & 07777 : newFileMode(); }
+mode_t Target::mode() const
+{
+    return exists ? st.st_mode & 07777 : newFileMode();
+}
 
-    std::string fileName() const { return std::filesystem::path(path).filename().string(); }
-};
+std::string Target::fileName() const
+{
+    return std::filesystem::path(path).filename().string();
+}
 
-void writeAll(const SaveCalls& calls, int fd, std::string_view bytes, const std::string& path)
+void writeAll(const SaveCalls& calls, int fd, std::string_view bytes, off_t offset,
+              const std::string& path)
 {
     while (!bytes.empty()) {
-        const ssize_t n = calls.write(fd, bytes.data(), bytes.size());
+        const ssize_t n = calls.write(fd, bytes.data(), bytes.size(), offset);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             fail(path);
         }
         bytes.remove_prefix(static_cast<size_t>(n));
+        offset += n;
     }
 }
+
+std::optional<std::string> readAll(const SaveCalls& calls, int fd, size_t size, size_t limit,
+                                   const std::string& path)
+{
+    if (size > limit)
+        return std::nullopt;
+    // One byte more than the size, so that the read which finds the end needs no new buffer.
+    std::string bytes(size + 1, '\0');
+    size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > limit) // it grew while being read
+                return std::nullopt;
+            bytes.resize(std::min(bytes.size() * 2, limit + 1));
+        }
+        const ssize_t n = calls.read(fd, bytes.data() + filled, bytes.size() - filled,
+                                     static_cast<off_t>(filled));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(path);
+        }
+        if (n == 0)
+            break;
+        filled += static_cast<size_t>(n);
+    }
+    if (filled > limit)
+        return std::nullopt;
+    bytes.resize(filled);
+    return bytes;
+}
+
+bool procAvailable()
+{
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
+bool unnamedUnsupported(int err)
+{
+    return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
+}
+
+void fillPattern(std::string& pattern)
+{
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::minstd_rand random(std::random_device{}());
+    std::uniform_int_distribution<size_t> letter(0, sizeof kLetters - 2);
+    for (size_t i = pattern.size() - (sizeof kPatternTail - 1); i < pattern.size(); ++i)
+        pattern[i] = kLetters[letter(random)];
+}
+
+std::string linkUnderFreeName(const SaveCalls& calls, int fd, const std::string& pattern)
+{
+    for (;;) {
+        std::string name = pattern;
+        fillPattern(name);
+        if (calls.link(fd, name.c_str()) == 0)
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+}
+
+} // namespace detail
+
+namespace {
 
 size_t nameMaxOf(const std::string& folder)
 {
@@ -243,42 +376,6 @@ std::string temporaryPattern(const Target& target)
            temporaryName(target.fileName(), ::getpid(), nameMaxOf(target.folder));
 }
 
-void fillPattern(std::string& pattern)
-{
-    static constexpr char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::minstd_rand random(std::random_device{}());
-    std::uniform_int_distribution<size_t> letter(0, sizeof kLetters - 2);
-    for (size_t i = pattern.size() - (sizeof kPatternTail - 1); i < pattern.size(); ++i)
-        pattern[i] = kLetters[letter(random)];
-}
-
-// Gives the unnamed file a free temporary name beside the target.
-std::string linkTemporary(const SaveCalls& calls, int fd, const Target& target)
-{
-    for (;;) {
-        std::string name = temporaryPattern(target);
-        fillPattern(name);
-        if (calls.link(fd, name.c_str()) == 0)
-            return name;
-        if (errno != EEXIST)
-            fail(target.path);
-    }
-}
-
-// True for the errors of a file system or kernel without unnamed temporary files.
-bool unnamedUnsupported(int err)
-{
-    return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
-}
-
-// An unnamed file gets its name through /proc, which a chroot or a small container may lack.
-bool procAvailable()
-{
-    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
-    return available;
-}
-
 // True when the file system will not give a file the owner asked for (NFS squashing root,
 // file systems without owners): the copy could not be the same file.
 bool ownerRefused(int err)
@@ -286,9 +383,43 @@ bool ownerRefused(int err)
     return err == EPERM || err == EINVAL || err == EOPNOTSUPP;
 }
 
+// Whether `folder` is on a disk of this machine's own, so that the process number in a
+// temporary name is one of this machine's processes. Network and cluster file systems, and
+// FUSE ones without a block device of their own (sshfs), may be shared with other machines.
+bool onLocalFileSystem(const std::string& folder)
+{
+    struct statfs fs {};
+    struct stat st {};
+    if (::statfs(folder.c_str(), &fs) != 0 || ::stat(folder.c_str(), &st) != 0)
+        return false;
+    constexpr long kZfs = 0x2fc12fc1, kJfs = 0x3153464a, kNtfs3 = 0x7366746e, kHfsPlus = 0x482b;
+    switch (fs.f_type) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+    case NILFS_SUPER_MAGIC:
+    case REISERFS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case ECRYPTFS_SUPER_MAGIC:
+    case kZfs:
+    case kJfs:
+    case kNtfs3:
+    case kHfsPlus:
+        return true;
+    case FUSE_SUPER_MAGIC: // fuseblk (ntfs-3g, exfat-fuse) has a real device
+        return major(st.st_dev) != 0;
+    default:
+        return false;
+    }
+}
+
 // Whether a temporary file of this target's pattern belongs to no running save: it is older
-// than any save takes, or, on a local file system, its process is gone. On a network file
-// system (no unnamed temporary files) the process number may be another machine's.
+// than any save takes, or, on a local file system, its process is gone.
 bool isStale(const std::string& path, const std::string& pidText, bool localFileSystem)
 {
     struct stat st {};
@@ -300,14 +431,15 @@ bool isStale(const std::string& path, const std::string& pidText, bool localFile
     return localFileSystem && pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-// A killed save may leave its temporary file; the next save of the same file removes it.
-// Failures change nothing worth reporting: the save itself is done.
-void removeStaleTemporaries(const Target& target, bool localFileSystem)
+// A killed save may leave its temporary file; the next save of the same file, or the next
+// start, removes it. Failures change nothing worth reporting.
+void removeStaleTemporaries(const std::string& folderPath, const std::string& fileName)
 {
-    const std::string prefix = temporaryPrefix(target.fileName(), nameMaxOf(target.folder));
-    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(target.folder.c_str()), ::closedir);
+    const std::string prefix = temporaryPrefix(fileName, nameMaxOf(folderPath));
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(folderPath.c_str()), ::closedir);
     if (!folder)
         return;
+    const bool local = onLocalFileSystem(folderPath);
     while (const dirent* entry = ::readdir(folder.get())) {
         const std::string name = entry->d_name;
         if (!name.starts_with(prefix))
@@ -317,41 +449,107 @@ void removeStaleTemporaries(const Target& target, bool localFileSystem)
         if (dot == 0 || dot == std::string::npos || rest.size() - dot != sizeof kPatternTail ||
             rest.find_first_not_of("0123456789") != dot)
             continue;
-        const std::string path = target.folder + "/" + name;
-        if (isStale(path, rest.substr(0, dot), localFileSystem))
+        const std::string path = folderPath + "/" + name;
+        if (isStale(path, rest.substr(0, dot), local))
             ::unlink(path.c_str());
     }
 }
 
-// Writes over the old content and cuts what is left of it. Not atomic: a crash in the
-// middle leaves a mix. Used only where a new copy would not be the same file, as careful
-// editors do.
-void updateInPlace(const SaveCalls& calls, const Target& target, std::string_view bytes)
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// Calls `get(buffer, size)`, a listxattr or getxattr, with a buffer large enough for the answer;
+// nothing, with errno set, when it fails.
+template <typename Get> std::optional<std::string> attributeBytes(Get get)
 {
-    FileDescriptor fd(calls.openExisting(target.path.c_str()));
-    if (fd.get() < 0)
-        fail(target.path);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        fail(target.path);
-    if (!S_ISREG(st.st_mode) || st.st_dev != target.st.st_dev || st.st_ino != target.st.st_ino)
-        fail(target.path, EACCES); // swapped since it was looked at
-    writeAll(calls, fd.get(), bytes, target.path);
-    if (calls.truncate(fd.get(), static_cast<off_t>(bytes.size())) != 0 ||
-        calls.fsync(fd.get()) != 0)
-        fail(target.path);
-    if (calls.close(fd.release()) != 0)
-        fail(target.path);
+    for (int tries = 0; tries < 8; ++tries) { // the value may grow between the two calls
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0)
+            return std::nullopt;
+        std::string bytes(static_cast<size_t>(size), '\0');
+        const ssize_t n = get(bytes.data(), bytes.size());
+        if (n >= 0) {
+            bytes.resize(static_cast<size_t>(n));
+            return bytes;
+        }
+        if (errno != ERANGE)
+            return std::nullopt;
+    }
+    errno = ERANGE;
+    return std::nullopt;
 }
 
-enum class Copy { Unnamed, Named, Refused };
+std::vector<std::string> attributeNames(const std::string& list)
+{
+    std::vector<std::string> names;
+    for (size_t at = 0; at < list.size(); at = list.find('\0', at) + 1)
+        names.emplace_back(list.c_str() + at);
+    return names;
+}
+
+// Which extended attributes belong to the file's content and go with it to a new copy: its ACL,
+// the user's own ones and any others, but not the security labels that the system gives each
+// new file, nor a default ACL, which only folders have.
+bool travels(const std::string& name)
+{
+    return !name.starts_with("security.") && name != "system.posix_acl_default";
+}
+
+// The attributes of the file at `path` that a new copy must carry; nothing when they cannot be
+// read. A file system without extended attributes gives none.
+std::optional<Attributes> travellingAttributes(const std::string& path)
+{
+    const auto list = attributeBytes(
+        [&](char* buffer, size_t size) { return ::llistxattr(path.c_str(), buffer, size); });
+    if (!list)
+        return errno == ENOTSUP ? std::optional<Attributes>(Attributes{}) : std::nullopt;
+    Attributes attributes;
+    for (const std::string& name : attributeNames(*list)) {
+        if (!travels(name))
+            continue;
+        const auto value = attributeBytes([&](char* buffer, size_t size) {
+            return ::lgetxattr(path.c_str(), name.c_str(), buffer, size);
+        });
+        if (!value && errno == ENODATA) // removed in the meantime
+            continue;
+        if (!value)
+            return std::nullopt;
+        attributes.emplace_back(name, *value);
+    }
+    return attributes;
+}
+
+// Gives the new copy exactly the attributes that travel: sets them, and removes those it got
+// from its folder (a default ACL) that the old file did not have. False where the file system
+// or the user's rights do not allow it: the copy would not be the same file.
+bool copyAttributes(const SaveCalls& calls, int fd, const Attributes& attributes)
+{
+    const auto list =
+        attributeBytes([&](char* buffer, size_t size) { return ::flistxattr(fd, buffer, size); });
+    if (!list && errno != ENOTSUP)
+        return false;
+    for (const std::string& name : attributeNames(list.value_or(""))) {
+        const bool wanted =
+            std::any_of(attributes.begin(), attributes.end(),
+                        [&](const auto& attribute) { return attribute.first == name; });
+        if (travels(name) && !wanted && calls.removeAttribute(fd, name.c_str()) != 0)
+            return false;
+    }
+    for (const auto& [name, value] : attributes)
+        if (calls.setAttribute(fd, name.c_str(), value.data(), value.size()) != 0)
+            return false;
+    return true;
+}
 
 // Writes a new copy beside the target and renames it over the target. The copy has no name
 // until it is whole where the file system allows that, so a killed save leaves nothing.
-// Refused, with nothing changed, when the copy cannot take the target's owner and group:
-// it would not be the same file.
-Copy replaceByCopy(const SaveCalls& calls, const Target& target, std::string_view bytes)
+// False, with nothing changed, where the copy cannot be made the same file: it cannot take the
+// target's owner, group or attributes, or the target cannot be renamed over.
+bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_view bytes)
 {
+    const std::optional<Attributes> attributes =
+        target.exists ? travellingAttributes(target.path) : Attributes{};
+    if (!attributes)
+        return false;
     std::string temp;
     int opened = procAvailable() ? calls.openUnnamed(target.folder.c_str(), 0600) : -1;
     if (opened < 0 && (!procAvailable() || unnamedUnsupported(errno))) {
@@ -360,26 +558,40 @@ Copy replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
     }
     if (opened < 0)
         fail(target.path);
-    const bool unnamed = temp.empty();
     FileDescriptor fd(opened);
+    const auto refused = [&temp] {
+        if (!temp.empty())
+            ::unlink(temp.c_str());
+        return false;
+    };
     try {
-        writeAll(calls, fd.get(), bytes, target.path);
-        // Owner first: changing it clears the set-user-ID and set-group-ID bits.
+        writeAll(calls, fd.get(), bytes, 0, target.path);
+        // Owner first: changing it clears the set-user-ID and set-group-ID bits. The ACL last:
+        // it sets the permission bits too, and a later chmod would rewrite its mask.
         if (target.exists && ::fchown(fd.get(), target.st.st_uid, target.st.st_gid) != 0) {
             if (!ownerRefused(errno))
                 fail(target.path);
-            if (!temp.empty())
-                ::unlink(temp.c_str());
-            return Copy::Refused;
+            return refused();
         }
-        if (::fchmod(fd.get(), target.mode()) != 0 || calls.fsync(fd.get()) != 0)
+        if (::fchmod(fd.get(), target.mode()) != 0)
             fail(target.path);
-        if (temp.empty())
-            temp = linkTemporary(calls, fd.get(), target);
+        if (!copyAttributes(calls, fd.get(), *attributes))
+            return refused();
+        if (calls.fsync(fd.get()) != 0)
+            fail(target.path);
+        if (temp.empty()) {
+            temp = linkUnderFreeName(calls, fd.get(), temporaryPattern(target));
+            if (temp.empty())
+                fail(target.path);
+        }
         if (calls.close(fd.release()) != 0)
             fail(target.path);
-        if (calls.rename(temp.c_str(), target.path.c_str()) != 0)
-            fail(target.path);
+        if (calls.rename(temp.c_str(), target.path.c_str()) != 0) {
+            // A mount point, such as a file bind-mounted into a container, is never renamed over.
+            if (errno != EBUSY && errno != EXDEV)
+                fail(target.path);
+            return refused();
+        }
     } catch (...) {
         if (!temp.empty())
             ::unlink(temp.c_str());
@@ -389,7 +601,7 @@ Copy replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
     FileDescriptor folder(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         ::fsync(folder.get());
-    return unnamed ? Copy::Unnamed : Copy::Named;
+    return true;
 }
 
 } // namespace
@@ -410,33 +622,11 @@ std::string readWholeFile(const std::string& path, size_t limit, const IoError& 
         fail(path);
     if (!S_ISREG(st.st_mode))
         fail(path, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
-    if (static_cast<unsigned long long>(st.st_size) > limit)
+    std::optional<std::string> bytes =
+        readAll(SaveCalls::real(), fd.get(), static_cast<size_t>(st.st_size), limit, path);
+    if (!bytes)
         throw tooLarge;
-
-    std::string bytes;
-    // One byte more than the size, so that the read which finds the end needs no new buffer.
-    bytes.resize(static_cast<size_t>(st.st_size) + 1);
-    size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (filled > limit) // it grew while being read
-                throw tooLarge;
-            bytes.resize(std::min(bytes.size() * 2, limit + 1));
-        }
-        const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(path);
-        }
-        if (n == 0)
-            break;
-        filled += static_cast<size_t>(n);
-    }
-    if (filled > limit)
-        throw tooLarge;
-    bytes.resize(filled);
-    return bytes;
+    return std::move(*bytes);
 }
 
 void replaceFile(const std::string& path, std::string_view bytes, const SaveCalls& calls)
@@ -444,11 +634,22 @@ void replaceFile(const std::string& path, std::string_view bytes, const SaveCall
     if (path.empty())
         fail(path, ENOENT);
     const Target target(path);
-    // A copy that would not be the same file is refused up front, or by the file system.
-    const Copy copy = target.updatedInPlace() ? Copy::Refused : replaceByCopy(calls, target, bytes);
-    if (copy == Copy::Refused)
+    if (target.updatedInPlace() || !replaceByCopy(calls, target, bytes))
         updateInPlace(calls, target, bytes);
-    removeStaleTemporaries(target, copy == Copy::Unnamed);
+    removeStaleTemporaries(target.folder, target.fileName());
+}
+
+void removeStaleTemporaries(const std::string& path)
+{
+    if (path.empty())
+        return;
+    try {
+        const std::string resolved = resolveLinks(path);
+        removeStaleTemporaries(folderOf(resolved),
+                               std::filesystem::path(resolved).filename().string());
+    } catch (const IoError&) {
+        // a link that may not be followed: nothing of ours lies beyond it
+    }
 }
 
 } // namespace nivordo::platform

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 namespace nivordo {
 class IoError;
@@ -19,8 +20,8 @@ namespace nivordo::platform {
 /// std::bad_alloc when memory runs out.
 std::string readWholeFile(const std::string& path, size_t limit, const IoError& tooLarge);
 
-/// The system calls that a save makes. The real ones by default; a test derives from this
-/// to make each one fail in turn.
+/// The system calls that a save makes, and where an update in place keeps its copy of the
+/// update. The real ones by default; a test derives from this to make each one fail in turn.
 class SaveCalls {
 public:
     virtual ~SaveCalls() = default;
@@ -29,32 +30,74 @@ public:
     virtual int openUnnamed(const char* folder, mode_t mode) const;
     /// A new file named after `pattern`, whose last six "X" are replaced (mkostemp).
     virtual int openNamed(char* pattern) const;
-    /// An existing file, for writing in place.
+    /// An existing file, for reading its old content and writing over it in place.
     virtual int openExisting(const char* path) const;
-    virtual ssize_t write(int fd, const void* buf, size_t count) const;
+    /// pread(2).
+    virtual ssize_t read(int fd, void* buf, size_t count, off_t offset) const;
+    /// pwrite(2).
+    virtual ssize_t write(int fd, const void* buf, size_t count, off_t offset) const;
+    /// Room on the disk for the bytes from `offset` on, without changing the file's size or
+    /// content (fallocate with FALLOC_FL_KEEP_SIZE).
+    virtual int reserve(int fd, off_t offset, off_t length) const;
     virtual int truncate(int fd, off_t length) const;
     virtual int fsync(int fd) const;
     /// Gives the unnamed file `fd` the name `to`.
     virtual int link(int fd, const char* to) const;
     virtual int close(int fd) const;
     virtual int rename(const char* from, const char* to) const;
+    /// Sets an extended attribute of a new copy (fsetxattr).
+    virtual int setAttribute(int fd, const char* name, const void* value, size_t size) const;
+    /// Removes one that a new copy got from its folder (fremovexattr).
+    virtual int removeAttribute(int fd, const char* name) const;
+    /// The folder where an update in place keeps a whole copy of the old and the new content
+    /// until the new content is on disk: pendingSavesFolder().
+    virtual std::string pendingFolder() const;
 
     /// The real calls.
     static const SaveCalls& real();
 };
 
 /// Saves `bytes` as the file at `path` so that it stays the file it was:
-/// - a symbolic link is written through, except where the kernel's protected-symlinks rule
-///   would refuse to follow it (in a sticky, world-writable folder, a link owned neither by
-///   the user nor by the folder's owner); a target that is not a regular file is refused;
+/// - symbolic links on the path are followed, except where the kernel's protected-symlinks
+///   rule would refuse one (in a sticky, world-writable folder, a link owned neither by the
+///   user nor by the folder's owner); a target that is not a regular file is refused;
 /// - normally a new copy is written beside the target, flushed to disk and renamed over it,
-///   with the target's mode, owner and group, so that a crash, a kill or a full disk leaves
-///   the whole old file or the whole new one, and no temporary file;
-/// - a file with other hard links, an owner or group the user cannot give a new copy, or a
-///   folder the user may not write is updated in place instead.
+///   with the target's mode, owner, group, ACL and extended attributes, so that a crash, a
+///   kill or a full disk leaves the whole old file or the whole new one;
+/// - a file with other hard links, an owner, group or attribute that a new copy cannot be
+///   given, a folder the user may not write, or a file that cannot be renamed over (a bind
+///   mount) is updated in place instead: room for its new length is reserved first, so that a
+///   full disk changes no byte, and a copy of the update waits in pendingFolder() until the
+///   new content is on disk, for finishInterruptedSaves() after a kill or a crash.
 /// Throws IoError.
 void replaceFile(const std::string& path, std::string_view bytes,
                  const SaveCalls& calls = SaveCalls::real());
+
+/// "$XDG_STATE_HOME/nivordo", or "~/.local/state/nivordo".
+std::string pendingSavesFolder();
+
+/// An update in place that a kill or a crash cut short, as the next start found it.
+struct InterruptedSave {
+    enum class Outcome {
+        Finished, // the file now holds what the save was writing
+        Changed,  // the file was changed, replaced or removed since: left as it is
+        Failed,   // finishing failed too; tried again next time, the file left as it was or
+                  // with its old content put back
+    };
+    std::string path;
+    Outcome outcome;
+    std::string error; // for Failed: the error's message
+};
+
+/// Finishes the updates in place that a killed or crashed run left in `calls.pendingFolder()`,
+/// and tells what became of each. A save still running in another process is left alone; one
+/// that had written its new content whole is not mentioned. Costs one call when nothing is
+/// pending.
+std::vector<InterruptedSave> finishInterruptedSaves(const SaveCalls& calls = SaveCalls::real());
+
+/// Removes the temporary files that killed saves left beside the file at `path`: at once where
+/// their process is gone on a local file system, else after a minute. Never fails.
+void removeStaleTemporaries(const std::string& path);
 
 /// The name of a save's temporary file for a target named `fileName`, for the process `pid`:
 /// hidden, recognisable, and never longer than `nameMax` bytes whatever the target's length.

@@ -6,8 +6,10 @@
 #include "app/settings_file.h"
 #include "platform/io_error.h"
 #include "platform/text_file.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/io_error_of.h"
+#include "tests/support/named_rows.h"
 #include "words/dictionary.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +42,7 @@ namespace nivordo {
 namespace {
 
 using namespace test;
+using test::PrintTo;
 namespace fs = std::filesystem;
 
 WordStore storeOf(char separator, int entries, const std::string& stem)
@@ -59,7 +62,7 @@ WordStore storeOf(char separator, int entries, const std::string& stem)
 
 // Forks a child that saves `store` to `path` and returns once the child is about to start;
 // the child exits with 0 when the save went through.
-pid_t startSave(const WordStore& store, const std::string& path)
+pid_t startSave(const WordStore& store, const std::string& path, const platform::SaveCalls& calls)
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -72,7 +75,7 @@ pid_t startSave(const WordStore& store, const std::string& path)
         if (::write(ready[1], "g", 1) != 1)
             ::_exit(2);
         try {
-            store.writeDictionary(path);
+            store.writeDictionary(path, calls);
         } catch (...) {
             ::_exit(1);
         }
@@ -87,17 +90,22 @@ pid_t startSave(const WordStore& store, const std::string& path)
     return child;
 }
 
-int waitFor(pid_t child)
-{
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child)
-        throw std::runtime_error("waitpid failed");
-    return status;
-}
+// A new copy renamed into place, or an update in place of a file with a second hard link.
+struct KillCase {
+    const char* name;
+    bool inPlace;
+};
 
-TEST(KilledSave, FileIsAlwaysWholeOldOrWholeNew)
+class KilledSave : public ::testing::TestWithParam<KillCase> {};
+
+// An update in place killed part-way leaves a mix of the two, until the next start finishes it.
+TEST_P(KilledSave, FileIsAlwaysWholeOldOrWholeNewAfterTheNextStart)
 {
+    const bool inPlace = GetParam().inPlace;
     TempDir dir;
+    TempDir state;
+    PlannedCalls calls; // the real calls, with a pending folder of the test's own
+    calls.pending = state.file("nivordo");
     const std::string path = dir.file("words.txt");
     // Two full tables of different lengths, so that no mix of the two can pass for either.
     const WordStore first = storeOf(';', WordStore::kTableSize, "old");
@@ -105,6 +113,9 @@ TEST(KilledSave, FileIsAlwaysWholeOldOrWholeNew)
     const std::string firstBytes = first.serialize();
     const std::string secondBytes = second.serialize();
     first.writeDictionary(path);
+    if (inPlace)
+        fs::create_hard_link(path, dir.file("second-name.txt"));
+    const std::vector<std::string> names = dir.names();
 
     // The delays are counted from the moment the child starts its save and run up to half
     // again as long as such a save takes here (mostly its fsync). Every other one is spread
@@ -113,7 +124,7 @@ TEST(KilledSave, FileIsAlwaysWholeOldOrWholeNew)
     long saveMicros = 0;
     for (const WordStore* store : {&second, &first}) {
         const auto start = std::chrono::steady_clock::now();
-        ASSERT_EQ(waitFor(startSave(*store, path)), 0);
+        ASSERT_EQ(waitFor(startSave(*store, path, calls)), 0);
         saveMicros =
             std::max<long>(saveMicros, std::chrono::duration_cast<std::chrono::microseconds>(
                                            std::chrono::steady_clock::now() - start)
@@ -126,7 +137,8 @@ TEST(KilledSave, FileIsAlwaysWholeOldOrWholeNew)
     std::mt19937 random(20240517);
     std::uniform_real_distribution<double> logDelays(0.0, std::log(static_cast<double>(maxDelay)));
     std::uniform_int_distribution<long> evenDelays(0, maxDelay);
-    int killed = 0, killedOld = 0, killedNew = 0, finished = 0, leftovers = 0;
+    int killed = 0, killedOld = 0, killedNew = 0, finished = 0, leftovers = 0, torn = 0,
+        finishedAtStart = 0;
 
     for (int run = 0; run < kRuns; ++run) {
         const bool onDiskIsFirst = readBytes(path) == firstBytes;
@@ -137,7 +149,7 @@ TEST(KilledSave, FileIsAlwaysWholeOldOrWholeNew)
         SCOPED_TRACE("run " + std::to_string(run) + ", kill after " +
                      std::to_string(delay.count()) + " us");
 
-        const pid_t child = startSave(next, path);
+        const pid_t child = startSave(next, path, calls);
         // Spin: a sleep here may oversleep by milliseconds.
         const auto killAt = std::chrono::steady_clock::now() + delay;
         while (std::chrono::steady_clock::now() < killAt) {
@@ -145,9 +157,24 @@ TEST(KilledSave, FileIsAlwaysWholeOldOrWholeNew)
         ::kill(child, SIGKILL);
         const int status = waitFor(child);
 
+        const std::string killedAt = readBytes(path);
+        if (killedAt != firstBytes && killedAt != secondBytes) {
+            ASSERT_TRUE(inPlace) << "a torn file of " << killedAt.size() << " bytes";
+            ++torn;
+        }
+        const auto interrupted = platform::finishInterruptedSaves(calls);
         const std::string after = readBytes(path);
         ASSERT_TRUE(after == firstBytes || after == secondBytes)
-            << "a torn file of " << after.size() << " bytes";
+            << "a torn file of " << after.size() << " bytes after the next start";
+        if (after != killedAt) {
+            ASSERT_EQ(interrupted.size(), 1u);
+            EXPECT_EQ(interrupted[0].outcome, platform::InterruptedSave::Outcome::Finished);
+            EXPECT_EQ(after, nextBytes);
+            ++finishedAtStart;
+        } else {
+            EXPECT_TRUE(interrupted.empty());
+        }
+        EXPECT_FALSE(fs::exists(calls.pending)) << "a pending copy is left";
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
             ++killed;
             ++(after == nextBytes ? killedNew : killedOld);
@@ -159,23 +186,25 @@ TEST(KilledSave, FileIsAlwaysWholeOldOrWholeNew)
         // An unnamed temporary file leaves nothing when killed, but one named for the moment
         // between its link and its rename may stay; the next save removes it.
         for (const std::string& name : dir.names()) {
-            if (name != "words.txt") {
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
                 ASSERT_EQ(name.rfind(".words.txt.", 0), 0u) << "a stray file " << name;
                 ++leftovers;
             }
         }
     }
     // One more save finds every temporary file left by a killed one.
-    const size_t seenBeforeLastSave = dir.names().size() - 1;
-    ASSERT_EQ(waitFor(startSave(first, path)), 0);
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"words.txt"});
+    const size_t seenBeforeLastSave = dir.names().size() - names.size();
+    ASSERT_EQ(waitFor(startSave(first, path, calls)), 0);
+    EXPECT_EQ(dir.names(), names);
 
     // Kills a few microseconds into a save are certain to land before it ends.
     EXPECT_GT(killed, 0);
-    std::cout << "[ figures  ] " << kRuns << " saves, kills 0-" << maxDelay
-              << " us into the save: " << killed << " killed (" << killedOld
-              << " left the old file, " << killedNew << " the new one), " << finished
-              << " finished; temporary files seen after a kill: " << leftovers
+    std::cout << "[ figures  ] " << GetParam().name << ": " << kRuns << " saves, kills 0-"
+              << maxDelay << " us into the save: " << killed << " killed (" << killedOld
+              << " left the old file, " << killedNew << " the new one after the next start), "
+              << finished << " finished; torn by the kill: " << torn << ", finished at the next "
+              << "start: " << finishedAtStart
+              << "; temporary files seen after a kill: " << leftovers
               << " (each removed by the next save), " << seenBeforeLastSave
               << " before the last save, 0 after it\n";
     RecordProperty("killed", killed);
@@ -183,7 +212,13 @@ TEST(KilledSave, FileIsAlwaysWholeOldOrWholeNew)
     RecordProperty("killed_new", killedNew);
     RecordProperty("finished", finished);
     RecordProperty("leftovers", leftovers);
+    RecordProperty("torn", torn);
+    RecordProperty("finished_at_start", finishedAtStart);
 }
+
+const KillCase kKillCases[] = {{"copy", false}, {"in_place", true}};
+
+INSTANTIATE_TEST_SUITE_P(EachWay, KilledSave, ::testing::ValuesIn(kKillCases), test::rowName);
 
 // ---------------------------------------------------------------------------------------------
 // Every system call of a save failing in turn.
@@ -238,9 +273,11 @@ size_t openDescriptors()
         std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
-// The three ways a save goes: an unnamed copy linked and renamed into place, a named copy
-// where the file system has no unnamed files, and an update in place of a hard-linked file.
-enum class Way { Unnamed, Named, InPlace };
+// The ways a save goes: an unnamed copy linked and renamed into place, a named copy where the
+// file system has no unnamed files, and an update in place of a hard-linked file, with and
+// without unnamed files and fallocate (its pending copy is named then, and the growth is
+// written first).
+enum class Way { Unnamed, Named, InPlace, InPlaceNamedWithoutFallocate };
 
 struct WayCase {
     Way way;
@@ -251,21 +288,41 @@ struct WayCase {
 const WayCase kWays[] = {
     {Way::Unnamed, "unnamed copy", {Call::Fsync, Call::Link, Call::Close, Call::Rename}},
     {Way::Named, "named copy", {Call::Fsync, Call::Close, Call::Rename}},
-    {Way::InPlace, "in place", {Call::Truncate, Call::Fsync, Call::Close}},
+    {Way::InPlace, "in place", {Call::Write, Call::Truncate, Call::Fsync}},
+    {Way::InPlaceNamedWithoutFallocate,
+     "in place without unnamed files or fallocate",
+     {Call::Write, Call::Truncate, Call::Fsync}},
 };
 
+bool inPlace(Way way)
+{
+    return way == Way::InPlace || way == Way::InPlaceNamedWithoutFallocate;
+}
+
 // The calls for one save: every call real and recorded, the one at `failAt` failing.
-PlannedCalls planFor(const WayCase& way, const std::vector<Call>& calls, size_t failAt, int err)
+PlannedCalls planFor(const WayCase& way, const std::string& pending, const std::vector<Call>& calls,
+                     size_t failAt, int err)
 {
     PlannedCalls plan;
-    plan.unnamedFiles = way.way != Way::Named;
+    plan.unnamedFiles = way.way != Way::Named && way.way != Way::InPlaceNamedWithoutFallocate;
+    plan.reserveSupported = way.way != Way::InPlaceNamedWithoutFallocate;
     plan.maxWrite = 4096; // a save of a few pages makes several writes
+    plan.pending = pending;
     if (failAt < calls.size()) {
         const auto occurrence =
             std::count(calls.begin(), calls.begin() + static_cast<long>(failAt), calls[failAt]);
         plan.failure = PlannedCalls::Failure{calls[failAt], static_cast<int>(occurrence), err};
     }
     return plan;
+}
+
+// An update in place that failed once it had begun to write puts the old bytes back: with
+// writes, a truncate and an fsync, and nothing else.
+bool onlyPutsBack(const std::vector<Call>& calls, size_t failedAt)
+{
+    return std::all_of(calls.begin() + static_cast<long>(failedAt) + 1, calls.end(), [](Call call) {
+        return call == Call::Write || call == Call::Truncate || call == Call::Fsync;
+    });
 }
 
 TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
@@ -275,11 +332,13 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
     for (const WayCase& way : kWays) {
         for (const Saver& saver : savers()) {
             for (const bool oldExists : {true, false}) {
-                if (way.way == Way::InPlace && !oldExists)
+                if (inPlace(way.way) && !oldExists)
                     continue;
                 SCOPED_TRACE(std::string(way.name) + ", " + saver.name +
                              (oldExists ? ", over an old file" : ", new file"));
                 TempDir dir;
+                TempDir state;
+                const std::string pending = state.file("nivordo");
                 const std::string path = dir.file(saver.fileName);
                 const auto reset = [&] {
                     if (oldExists)
@@ -288,39 +347,50 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
                         fs::remove(path);
                 };
                 reset();
-                if (way.way == Way::InPlace)
+                if (inPlace(way.way))
                     fs::create_hard_link(path, dir.file("second-name"));
                 const std::vector<std::string> namesBefore = dir.names();
 
                 // A save that does not fail, to learn its calls.
-                const PlannedCalls learn = planFor(way, {}, 0, 0);
+                const PlannedCalls learn = planFor(way, pending, {}, 0, 0);
                 saver.save(path, learn);
                 const std::vector<Call> calls = learn.calls;
                 EXPECT_EQ(readBytes(path), saver.newBytes);
                 ASSERT_GE(calls.size(), way.lastCalls.size());
                 EXPECT_TRUE(
                     std::equal(way.lastCalls.rbegin(), way.lastCalls.rend(), calls.rbegin()));
-                const auto writes = std::count(calls.begin(), calls.end(), Call::Write);
-                EXPECT_EQ(writes, static_cast<long>((saver.newBytes.size() + 4095) / 4096));
+                if (!inPlace(way.way)) {
+                    const auto writes = std::count(calls.begin(), calls.end(), Call::Write);
+                    EXPECT_EQ(writes, static_cast<long>((saver.newBytes.size() + 4095) / 4096));
+                }
+                EXPECT_FALSE(fs::exists(pending));
 
                 for (size_t at = 0; at < calls.size(); ++at) {
                     for (const ErrnoCase& e : kErrnos) {
                         SCOPED_TRACE(std::string("call ") + std::to_string(at) + " (" +
                                      nameOf(calls[at]) + ") fails with " + std::strerror(e.err));
                         reset();
-                        const PlannedCalls failing = planFor(way, calls, at, e.err);
+                        const PlannedCalls failing = planFor(way, pending, calls, at, e.err);
                         const auto error = ioErrorOf([&] { saver.save(path, failing); });
-                        EXPECT_EQ(failing.calls.size(), at + 1)
-                            << "the save went on after a failure";
+                        ASSERT_GE(failing.calls.size(), at + 1);
+                        EXPECT_TRUE(std::equal(calls.begin(), calls.begin() + static_cast<long>(at),
+                                               failing.calls.begin()));
+                        if (inPlace(way.way)) {
+                            EXPECT_TRUE(onlyPutsBack(failing.calls, at))
+                                << "the save went on after a failure";
+                        } else {
+                            EXPECT_EQ(failing.calls.size(), at + 1)
+                                << "the save went on after a failure";
+                        }
 
                         ASSERT_TRUE(error.has_value());
                         EXPECT_EQ(error->code(), e.code);
                         EXPECT_STREQ(error->what(), e.message);
-                        // In place, the old bytes are gone once writing has begun.
-                        if (oldExists && (way.way != Way::InPlace || at == 0)) {
+                        if (oldExists) {
                             EXPECT_EQ(readBytes(path), saver.oldBytes);
                         }
                         EXPECT_EQ(dir.names(), namesBefore);
+                        EXPECT_FALSE(fs::exists(pending)) << "a pending copy is left";
                         ++failedSaves;
                     }
                 }
@@ -332,38 +402,51 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
     std::cout << "[ figures  ] " << failedSaves << " saves failed on purpose, one call each\n";
 }
 
-// A named temporary file of a save that died is removed by a later save of the same file: at
-// once when its process is gone, after a minute when its process number is in use again.
-TEST(FailingSave, LaterSaveRemovesStaleTemporariesOfItsOwnFileOnly)
+// A named temporary file of a save that died is removed by a later save of the same file, or
+// by the next start for the remembered files: on a local file system at once when its process
+// is gone, also where the save itself writes named temporaries (no unnamed ones on FUSE or
+// without /proc), and after a minute when its process number is in use again.
+TEST(FailingSave, LaterSaveOrStartRemovesStaleTemporariesOfItsOwnFileOnly)
 {
-    TempDir dir;
-    const std::string path = dir.file("words.txt");
-    writeBytes(path, ";\r\n");
-    const pid_t gone = [] {
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(0);
-        ::waitpid(child, nullptr, 0);
-        return child;
-    }();
-    const auto temporary = [&](const std::string& file, pid_t pid) {
-        std::string name = platform::temporaryName(file, pid, 255);
-        name.replace(name.size() - 6, 6, "abc123");
-        writeBytes(dir.file(name), "left over");
-        return name;
+    const pid_t gone = endedProcess();
+    struct Trigger {
+        const char* name;
+        std::function<void(const std::string& path)> run;
     };
-    const std::string ofGone = temporary("words.txt", gone);
-    const std::string ofLiving = temporary("words.txt", ::getpid());
-    const std::string oldOfLiving = temporary("words.txt", ::getppid());
-    const std::string ofOtherFile = temporary("other.txt", gone);
-    const auto twoMinutesAgo = fs::file_time_type::clock::now() - std::chrono::minutes(2);
-    fs::last_write_time(dir.file(oldOfLiving), twoMinutesAgo);
+    const Trigger triggers[] = {
+        {"save with unnamed temporaries",
+         [](const std::string& path) { storeOf(';', 2, "x").writeDictionary(path); }},
+        {"save with named temporaries",
+         [](const std::string& path) {
+             PlannedCalls named;
+             named.unnamedFiles = false;
+             storeOf(';', 2, "x").writeDictionary(path, named);
+         }},
+        {"start", [](const std::string& path) { platform::removeStaleTemporaries(path); }},
+    };
+    for (const Trigger& trigger : triggers) {
+        SCOPED_TRACE(trigger.name);
+        TempDir dir;
+        const std::string path = dir.file("words.txt");
+        writeBytes(path, ";\r\n");
+        const auto temporary = [&](const std::string& file, pid_t pid) {
+            const std::string name = leftTemporaryName(file, pid);
+            writeBytes(dir.file(name), "left over");
+            return name;
+        };
+        const std::string ofGone = temporary("words.txt", gone);
+        const std::string ofLiving = temporary("words.txt", ::getpid());
+        const std::string oldOfLiving = temporary("words.txt", ::getppid());
+        const std::string ofOtherFile = temporary("other.txt", gone);
+        const auto twoMinutesAgo = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+        fs::last_write_time(dir.file(oldOfLiving), twoMinutesAgo);
 
-    storeOf(';', 2, "x").writeDictionary(path);
+        trigger.run(path);
 
-    std::vector<std::string> expected = {"words.txt", ofLiving, ofOtherFile};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(dir.names(), expected);
+        std::vector<std::string> expected = {"words.txt", ofLiving, ofOtherFile};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(dir.names(), expected);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -407,56 +490,12 @@ TEST(RefusedSave, MissingFolderCreatesNothing)
     }
 }
 
-// Runs `save` in a child that sees `folder` mounted read-only, in a mount namespace of its own
-// so that nothing outside the child sees the mount. Returns the error the save raised, or
-// nullopt when it succeeded; `mounted` tells whether the read-only mount could be made at all.
-std::optional<IoError> saveOnReadOnlyMount(const std::string& folder,
-                                           const std::function<void()>& save, bool& mounted)
+// Mounts `folder` over itself read-only.
+bool mountReadOnly(const std::string& folder)
 {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t child = ::fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        const char* dir = folder.c_str();
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount(dir, dir, nullptr, MS_BIND, nullptr) != 0 ||
-            ::mount(nullptr, dir, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-            ::_exit(2);
-        std::string report = "ok";
-        try {
-            save();
-        } catch (const IoError& error) {
-            report = std::to_string(error.code()) + "\n" + error.what();
-        } catch (...) {
-            report = "other";
-        }
-        const ssize_t n = ::write(pipeFds[1], report.data(), report.size());
-        ::_exit(n == static_cast<ssize_t>(report.size()) ? 0 : 3);
-    }
-    ::close(pipeFds[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status))
-        throw std::runtime_error("the child died");
-    mounted = WEXITSTATUS(status) != 2;
-    if (WEXITSTATUS(status) != 0 && mounted)
-        throw std::runtime_error("the child could not report");
-    if (report == "ok" || !mounted)
-        return std::nullopt;
-    if (report == "other")
-        throw std::runtime_error("the save threw something else than IoError");
-    const size_t lf = report.find('\n');
-    return IoError(std::stoi(report.substr(0, lf)), report.substr(lf + 1));
+    const char* dir = folder.c_str();
+    return ::mount(dir, dir, nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, dir, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 TEST(RefusedSave, ReadOnlyFileSystem)
@@ -471,16 +510,17 @@ TEST(RefusedSave, ReadOnlyFileSystem)
                 writeBytes(path, saver.oldBytes);
             const std::vector<std::string> namesBefore = dir.names();
 
-            bool mounted = false;
-            const auto error = saveOnReadOnlyMount(
-                dir.path().string(), [&] { saver.save(path, platform::SaveCalls::real()); },
-                mounted);
-            if (!mounted)
+            const auto report =
+                reportWithPrivateMounts([&] { return mountReadOnly(dir.path().string()); },
+                                        [&] {
+                                            return describe(ioErrorOf([&] {
+                                                saver.save(path, platform::SaveCalls::real());
+                                            }));
+                                        });
+            if (!report)
                 GTEST_SKIP() << "no right to mount here (needs root with CAP_SYS_ADMIN)";
 
-            ASSERT_TRUE(error.has_value());
-            EXPECT_EQ(error->code(), 5);
-            EXPECT_STREQ(error->what(), "File access denied");
+            EXPECT_EQ(*report, "5 File access denied");
             if (oldExists) {
                 EXPECT_EQ(readBytes(path), saver.oldBytes);
             }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace nivordo {
@@ -205,6 +207,36 @@ TEST_F(Save, DanglingLinkCreatesTheFileItNames)
     EXPECT_EQ(readBytes(dir.file("real/new.txt")), "/words.txt\r\ngerman\r\n");
 }
 
+TEST_F(Save, LinksToFoldersOnThePathAreFollowed)
+{
+    std::filesystem::create_directory(dir.path() / "real");
+    const std::string target = dir.write("real/words.txt", ";\r\nold;alt\r\n");
+    std::filesystem::create_directory_symlink("real", dir.path() / "folder");
+    std::filesystem::create_directory_symlink(dir.path() / "folder", dir.path() / "absolute");
+    std::filesystem::create_symlink("../folder/words.txt", dir.path() / "real/up.txt");
+    const std::string paths[] = {
+        dir.file("folder/words.txt"),
+        dir.file("absolute/words.txt"),
+        dir.file("folder/../real/./words.txt"),
+        dir.file("absolute/up.txt"),
+    };
+    int n = 0;
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        WordStore store;
+        store.Separator = ';';
+        store.Words[0] = WordPair{std::to_string(++n), "new"};
+        store.WordCount = 1;
+
+        store.writeDictionary(path);
+
+        EXPECT_EQ(readBytes(target), ";\r\nnew;" + std::to_string(n) + "\r\n");
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"absolute", "folder", "real"}));
+        EXPECT_EQ(test::namesIn(dir.path() / "real"),
+                  (std::vector<std::string>{"up.txt", "words.txt"}));
+    }
+}
+
 TEST_F(Save, PermissionBitsOfTheTargetAreKept)
 {
     const std::string path = dir.file("words.txt");
@@ -270,9 +302,13 @@ int saveAsNobody(const std::function<void()>& save)
     };
     if (::geteuid() != 0)
         return codeOf();
+    // Nobody's own state folder, for the copy of an update in place.
+    const TempDir state;
+    changeOwner(state.path().string(), kNobody);
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        if (::setenv("XDG_STATE_HOME", state.path().c_str(), 1) != 0 ||
+            ::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
             ::_exit(255);
         ::_exit(codeOf() == 0 ? 0 : 100 + codeOf() % 100);
     }
@@ -305,6 +341,21 @@ std::string regularFile(const TempDir& dir, const std::string& name = "words.txt
 void openUp(const TempDir& dir, mode_t mode = 0755)
 {
     ::chmod(dir.path().c_str(), mode);
+}
+
+// In a folder of nobody's that everyone may write, sticky like /tmp, a link "lists" to the
+// folder "real" beside it, owned by `linkOwner`; gives the path of words.txt through the link.
+std::string folderLinkInStickyFolder(const TempDir& dir, uid_t linkOwner)
+{
+    std::filesystem::create_directory(dir.path() / "real");
+    writeBytes(dir.file("real/words.txt"), kOld);
+    std::filesystem::create_directory(dir.path() / "shared");
+    openUp(dir);
+    ::chmod(dir.file("shared").c_str(), 01777);
+    changeOwner(dir.file("shared"), kNobody);
+    std::filesystem::create_directory_symlink("../real", dir.path() / "shared/lists");
+    changeOwner(dir.file("shared/lists"), linkOwner);
+    return dir.file("shared/lists/words.txt");
 }
 
 // A link to words.txt owned by `linkOwner`, in a sticky, world-writable folder of nobody's.
@@ -467,6 +518,27 @@ std::vector<TargetCase> targetCases()
          [](const TempDir& d, const std::string&, const struct stat& before) {
              replacedWithNewBytes(d, d.file("words.txt"), before);
          }},
+        {"strangers_folder_link_in_sticky_folder", true, false,
+         [](const TempDir& d) { return folderLinkInStickyFolder(d, kStranger); }, 5,
+         [](const TempDir& d, const std::string&, const struct stat& before) {
+             unchanged(d, d.file("real/words.txt"), before);
+             EXPECT_EQ(test::namesIn(d.path() / "real"), std::vector<std::string>{"words.txt"});
+         }},
+        {"strangers_folder_link_reached_through_own_link", true, false,
+         [](const TempDir& d) {
+             folderLinkInStickyFolder(d, kStranger);
+             std::filesystem::create_directory_symlink("shared/lists", d.path() / "mine");
+             return d.file("mine/words.txt");
+         },
+         5,
+         [](const TempDir& d, const std::string&, const struct stat& before) {
+             unchanged(d, d.file("real/words.txt"), before);
+         }},
+        {"folder_owners_folder_link_in_sticky_folder", true, false,
+         [](const TempDir& d) { return folderLinkInStickyFolder(d, kNobody); }, 0,
+         [](const TempDir& d, const std::string&, const struct stat& before) {
+             replacedWithNewBytes(d, d.file("real/words.txt"), before);
+         }},
     };
 }
 
@@ -499,6 +571,174 @@ TEST_P(SaveTarget, Outcome)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SaveTarget, ::testing::ValuesIn(targetCases()), test::rowName);
+
+// ---------------------------------------------------------------------------------------------
+// ACLs and extended attributes.
+
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// Every extended attribute of the file at `path` but the security labels, which the system
+// gives each file, with their values, sorted.
+Attributes attributesOf(const std::string& path)
+{
+    std::string list(65536, '\0');
+    const ssize_t size = ::llistxattr(path.c_str(), list.data(), list.size());
+    if (size < 0)
+        throw std::runtime_error("cannot list the attributes of " + path);
+    Attributes attributes;
+    for (size_t at = 0; at < static_cast<size_t>(size); at = list.find('\0', at) + 1) {
+        const std::string name = list.c_str() + at;
+        if (name.starts_with("security."))
+            continue;
+        std::string value(65536, '\0');
+        const ssize_t length = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        if (length < 0)
+            throw std::runtime_error("cannot read " + name + " of " + path);
+        value.resize(static_cast<size_t>(length));
+        attributes.emplace_back(name, value);
+    }
+    std::sort(attributes.begin(), attributes.end());
+    return attributes;
+}
+
+// A POSIX ACL as the kernel stores it: the owner may read and write, so may the user
+// kStranger, the owning group may only read, nobody else anything.
+std::string aclWithASecondUser()
+{
+    struct Entry {
+        uint16_t tag;
+        uint16_t permissions;
+        uint32_t id;
+    };
+    constexpr uint32_t kNoId = ~0u;
+    const Entry entries[] = {
+        {0x01, 6, kNoId},     // the owner
+        {0x02, 6, kStranger}, // a named user
+        {0x04, 4, kNoId},     // the owning group
+        {0x10, 6, kNoId},     // the mask
+        {0x20, 0, kNoId},     // others
+    };
+    std::string value("\x02\0\0\0", 4); // version 2, little-endian like the entries
+    for (const Entry& entry : entries) {
+        const unsigned char bytes[] = {static_cast<unsigned char>(entry.tag),
+                                       static_cast<unsigned char>(entry.tag >> 8),
+                                       static_cast<unsigned char>(entry.permissions),
+                                       0,
+                                       static_cast<unsigned char>(entry.id),
+                                       static_cast<unsigned char>(entry.id >> 8),
+                                       static_cast<unsigned char>(entry.id >> 16),
+                                       static_cast<unsigned char>(entry.id >> 24)};
+        value.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    return value;
+}
+
+// Sets an attribute; false where the file system has no extended attributes of that kind.
+bool setAttribute(const std::string& path, const char* name, const std::string& value)
+{
+    if (::lsetxattr(path.c_str(), name, value.data(), value.size(), 0) == 0)
+        return true;
+    if (errno == ENOTSUP)
+        return false;
+    throw std::runtime_error(std::string("cannot set ") + name + " on " + path);
+}
+
+// A list with an attribute of another program's and, when `withAcl`, an ACL for a second user;
+// false where the file system has no room for them.
+bool listWithAttributes(const std::string& path, bool withAcl = true)
+{
+    writeBytes(path, kOld);
+    ::chmod(path.c_str(), 0640);
+    return (!withAcl || setAttribute(path, "system.posix_acl_access", aclWithASecondUser())) &&
+           setAttribute(path, "user.origin", "an editor's note");
+}
+
+WordStore newStore()
+{
+    WordStore store;
+    store.Separator = ';';
+    store.Words[0] = WordPair{"neu", "new"};
+    store.WordCount = 1;
+    return store;
+}
+
+TEST_F(Save, AclAndExtendedAttributesTravelWithANewCopy)
+{
+    const std::string path = dir.file("words.txt");
+    if (!listWithAttributes(path))
+        GTEST_SKIP() << "no ACLs or user attributes on this file system";
+    const Attributes attributes = attributesOf(path);
+    ASSERT_EQ(attributes.size(), 2u);
+    const struct stat before = statOf(path);
+
+    newStore().writeDictionary(path);
+
+    EXPECT_EQ(readBytes(path), kNew);
+    EXPECT_NE(statOf(path).st_ino, before.st_ino) << "not a new copy";
+    ASSERT_EQ(attributesOf(path), attributes);
+    EXPECT_EQ(attributesOf(path)[0].second, aclWithASecondUser());
+    // The group's bits are the ACL's mask, as before: no access the user did not give.
+    EXPECT_EQ(statOf(path).st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"words.txt"});
+}
+
+// A folder's default ACL is given to every new file in it: the copy must not keep one that the
+// old file did not have.
+TEST_F(Save, NewCopyDropsTheDefaultAclOfItsFolder)
+{
+    const std::string path = dir.write("words.txt", kOld);
+    ::chmod(path.c_str(), 0600);
+    if (!setAttribute(dir.path().string(), "system.posix_acl_default", aclWithASecondUser()))
+        GTEST_SKIP() << "no ACLs on this file system";
+
+    newStore().writeDictionary(path);
+
+    EXPECT_EQ(readBytes(path), kNew);
+    EXPECT_EQ(attributesOf(path), Attributes{});
+    EXPECT_EQ(statOf(path).st_mode & 07777, 0600u);
+}
+
+struct AttributeFailure {
+    const char* name;
+    Call call;
+    int err;
+    bool aclOnTheFolderInstead; // a default ACL that a new copy gets and the old file has not
+};
+
+const AttributeFailure kAttributeFailures[] = {
+    {"not_supported", Call::SetAttribute, EOPNOTSUPP, false},
+    {"not_permitted", Call::SetAttribute, EPERM, false},
+    {"no_room", Call::SetAttribute, ENOSPC, false},
+    {"default_acl_not_removable", Call::RemoveAttribute, EPERM, true},
+};
+
+class AttributeNotCopied : public test::TempDirTableTest<AttributeFailure> {};
+
+TEST_P(AttributeNotCopied, FileIsUpdatedInPlaceInstead)
+{
+    const AttributeFailure& row = GetParam();
+    const std::string path = dir.file("words.txt");
+    if (!listWithAttributes(path, !row.aclOnTheFolderInstead))
+        GTEST_SKIP() << "no ACLs or user attributes on this file system";
+    if (row.aclOnTheFolderInstead) {
+        ASSERT_TRUE(
+            setAttribute(dir.path().string(), "system.posix_acl_default", aclWithASecondUser()));
+    }
+    const Attributes attributes = attributesOf(path);
+    const struct stat before = statOf(path);
+    PlannedCalls calls;
+    calls.failure = PlannedCalls::Failure{row.call, 0, row.err};
+
+    newStore().writeDictionary(path, calls);
+
+    EXPECT_EQ(readBytes(path), kNew);
+    EXPECT_EQ(statOf(path).st_ino, before.st_ino) << "not updated in place";
+    EXPECT_EQ(attributesOf(path), attributes);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"words.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AttributeNotCopied, ::testing::ValuesIn(kAttributeFailures),
+                         test::rowName);
 
 TEST(TemporaryName, NeverLongerThanTheFileSystemAllows)
 {

@@ -4,7 +4,8 @@
 
 // Fault injection for the save, fault and hostile-input tests: a snapshot of what a path names,
 // to show that reading it changed nothing, and the system calls of a save with one of them
-// failing on purpose, handed to the save as its `platform::SaveCalls`.
+// failing on purpose or the process killed or stopped before one, handed to the save as its
+// `platform::SaveCalls`, and a file torn by a killed update in place.
 #include "platform/text_file.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
@@ -12,11 +13,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace nivordo::test {
@@ -53,24 +58,30 @@ enum class Call {
     OpenUnnamed,
     OpenNamed,
     OpenExisting,
+    Read,
     Write,
+    Reserve,
     Truncate,
     Fsync,
     Link,
     Close,
-    Rename
+    Rename,
+    SetAttribute,
+    RemoveAttribute
 };
 
 inline const char* nameOf(Call call)
 {
-    static const char* const names[] = {"open unnamed", "open named", "open existing",
-                                        "write",        "truncate",   "fsync",
-                                        "link",         "close",      "rename"};
+    static const char* const names[] = {
+        "open unnamed", "open named",    "open existing",   "read", "write",
+        "reserve",      "truncate",      "fsync",           "link", "close",
+        "rename",       "set attribute", "remove attribute"};
     return names[static_cast<int>(call)];
 }
 
-/// The real calls of a save, recorded; one of them may fail with a chosen error, and the file
-/// system may be made to lack unnamed temporary files.
+/// The real calls of a save, recorded; one of them may fail with a chosen error, the process
+/// may get a signal (a kill, a stop) just before one, and the file system may be made to lack
+/// unnamed temporary files or fallocate.
 class PlannedCalls final : public platform::SaveCalls {
 public:
     struct Failure {
@@ -80,9 +91,13 @@ public:
     };
 
     std::optional<Failure> failure;
-    bool unnamedFiles = true;   // false: as on a file system without O_TMPFILE
-    size_t maxWrite = SIZE_MAX; // bytes a write takes at most
+    std::optional<size_t> signalBefore; // `signal` to this process before the call of this index
+    int signal = SIGKILL;
+    bool unnamedFiles = true;     // false: as on a file system without O_TMPFILE
+    bool reserveSupported = true; // false: as on a file system without fallocate
+    size_t maxWrite = SIZE_MAX;   // bytes a write takes at most
     bool interruptEveryOtherWrite = false;
+    std::string pending;             // the pending folder; empty for the real one
     mutable std::vector<Call> calls; // every call made, in order
     mutable int interrupts = 0;
 
@@ -104,13 +119,28 @@ public:
     {
         return failsNow(Call::OpenExisting) ? -1 : SaveCalls::openExisting(path);
     }
-    ssize_t write(int fd, const void* buf, size_t count) const override
+    ssize_t read(int fd, void* buf, size_t count, off_t offset) const override
+    {
+        return failsNow(Call::Read) ? -1 : SaveCalls::read(fd, buf, count, offset);
+    }
+    ssize_t write(int fd, const void* buf, size_t count, off_t offset) const override
     {
         if (interruptEveryOtherWrite && ++interrupts % 2 == 1) {
             errno = EINTR;
             return -1;
         }
-        return failsNow(Call::Write) ? -1 : SaveCalls::write(fd, buf, std::min(count, maxWrite));
+        return failsNow(Call::Write) ? -1
+                                     : SaveCalls::write(fd, buf, std::min(count, maxWrite), offset);
+    }
+    int reserve(int fd, off_t offset, off_t length) const override
+    {
+        if (failsNow(Call::Reserve))
+            return -1;
+        if (!reserveSupported) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        return SaveCalls::reserve(fd, offset, length);
     }
     int truncate(int fd, off_t length) const override
     {
@@ -135,11 +165,25 @@ public:
     {
         return failsNow(Call::Rename) ? -1 : SaveCalls::rename(from, to);
     }
+    int setAttribute(int fd, const char* name, const void* value, size_t size) const override
+    {
+        return failsNow(Call::SetAttribute) ? -1 : SaveCalls::setAttribute(fd, name, value, size);
+    }
+    int removeAttribute(int fd, const char* name) const override
+    {
+        return failsNow(Call::RemoveAttribute) ? -1 : SaveCalls::removeAttribute(fd, name);
+    }
+    std::string pendingFolder() const override
+    {
+        return pending.empty() ? SaveCalls::pendingFolder() : pending;
+    }
 
 private:
     // True when this call is the one to fail; records it either way.
     bool failsNow(Call call) const
     {
+        if (signalBefore && calls.size() == *signalBefore)
+            ::kill(::getpid(), signal);
         calls.push_back(call);
         if (!failure || failure->call != call ||
             std::count(calls.begin(), calls.end(), call) != failure->occurrence + 1)
@@ -148,5 +192,48 @@ private:
         return true;
     }
 };
+
+/// The name of a temporary file that a killed save of `fileName` by the process `pid` left.
+inline std::string leftTemporaryName(const std::string& fileName, pid_t pid)
+{
+    std::string name = platform::temporaryName(fileName, pid, 255);
+    name.replace(name.size() - 6, 6, "abc123");
+    return name;
+}
+
+/// Leaves the file at `path`, which must have a second hard link, as an update in place from
+/// `oldBytes` to `newBytes` leaves it when killed just before its last write: torn, with its
+/// pending copy in `pending`. Gives the calls a whole save makes.
+inline std::vector<Call> leaveTornUpdate(const std::string& path, const std::string& oldBytes,
+                                         const std::string& newBytes, const std::string& pending)
+{
+    PlannedCalls learn;
+    learn.pending = pending;
+    learn.maxWrite = 4096; // several writes, so that the file is torn before the last one
+    writeBytes(path, oldBytes);
+    platform::replaceFile(path, newBytes, learn);
+    writeBytes(path, oldBytes);
+
+    PlannedCalls killing = learn;
+    killing.calls.clear();
+    killing.signalBefore = learn.calls.size() - 3; // before {write, truncate, fsync}
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        try {
+            platform::replaceFile(path, newBytes, killing);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFSIGNALED(status))
+        throw std::runtime_error("the save was not killed");
+    const std::string torn = readBytes(path);
+    if (torn == oldBytes || torn == newBytes)
+        throw std::runtime_error("the file is not torn");
+    return learn.calls;
+}
 
 } // namespace nivordo::test

@@ -1,0 +1,51 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#include "app/interrupted_saves.h"
+
+#include "app/settings_file.h"
+#include "platform/dialogs.h"
+#include "platform/text_encoding.h"
+#include "platform/text_file.h"
+
+namespace nivordo {
+
+namespace {
+
+QString shownPath(const std::string& path)
+{
+    return shortened(QString::fromStdString(platform::shownText(path)));
+}
+
+void tell(Dialogs& dialogs, const platform::InterruptedSave& save)
+{
+    const QString path = shownPath(save.path);
+    switch (save.outcome) {
+    case platform::InterruptedSave::Outcome::Finished:
+        dialogs.showMessage(QStringLiteral("An interrupted save of %1 was finished.").arg(path));
+        break;
+    case platform::InterruptedSave::Outcome::Changed:
+        dialogs.showMessage(
+            QStringLiteral("An interrupted save of %1 was not finished: the file was changed "
+                           "since.")
+                .arg(path));
+        break;
+    case platform::InterruptedSave::Outcome::Failed:
+        dialogs.reportError(
+            QStringLiteral("An interrupted save of %1 could not be finished (%2); it is tried "
+                           "again at the next start.")
+                .arg(path, QString::fromStdString(save.error)));
+        break;
+    }
+}
+
+} // namespace
+
+void finishInterruptedSaves(Dialogs& dialogs, const std::string& settingsPath)
+{
+    for (const platform::InterruptedSave& save : platform::finishInterruptedSaves())
+        tell(dialogs, save);
+    platform::removeStaleTemporaries(settingsPath);
+    platform::removeStaleTemporaries(readSettings(settingsPath).dictionaryPath);
+}
+
+} // namespace nivordo

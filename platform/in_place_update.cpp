@@ -1,0 +1,373 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+
+// Updates in place that neither tear nor run out of room. Before the first byte of the file
+// changes, room for its new length is reserved and a whole copy of the old and the new content
+// is on disk in the pending folder, with the file it belongs to; it goes once the new content is
+// on disk. A kill or a crash at any moment so leaves the old file, or a copy from which the next
+// start finishes the update.
+#include "platform/io_error.h"
+#include "platform/save_parts.h"
+#include "platform/text_file.h"
+#include "platform/user_folders.h"
+
+#include <algorithm>
+#include <charconv>
+#include <dirent.h>
+#include <fcntl.h>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/file.h>
+#include <vector>
+
+namespace nivordo::platform {
+
+namespace {
+
+using namespace detail;
+
+constexpr char kMagic[] = "nivordo unfinished save 1\n";
+// Each pending copy is "save-" and six letters; its process holds a lock on it while it runs.
+constexpr char kPendingPrefix[] = "save-";
+constexpr size_t kNoLimit = std::numeric_limits<size_t>::max() - 1;
+
+/// One update in place as its pending copy records it.
+struct PendingUpdate {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string path;
+    std::string oldBytes;
+    std::string newBytes;
+};
+
+std::string headerOf(const struct stat& st, const std::string& path, size_t oldSize, size_t newSize)
+{
+    return kMagic + std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' +
+           std::to_string(path.size()) + ' ' + std::to_string(oldSize) + ' ' +
+           std::to_string(newSize) + '\n' + path;
+}
+
+// Nothing for a copy that is not whole: its process was killed while writing it, before any
+// byte of the file changed.
+std::optional<PendingUpdate> parsePending(const std::string& bytes)
+{
+    const std::string_view text(bytes);
+    if (!text.starts_with(kMagic))
+        return std::nullopt;
+    const char* at = text.data() + sizeof kMagic - 1;
+    const char* end = text.data() + text.size();
+    unsigned long long numbers[5] = {};
+    for (unsigned long long& number : numbers) {
+        const auto [next, error] = std::from_chars(at, end, number);
+        if (error != std::errc() || next == end || (*next != ' ' && *next != '\n'))
+            return std::nullopt;
+        at = next + 1;
+    }
+    const auto [device, inode, pathSize, oldSize, newSize] = numbers;
+    if (static_cast<unsigned long long>(end - at) != pathSize + oldSize + newSize)
+        return std::nullopt;
+    return PendingUpdate{static_cast<dev_t>(device), static_cast<ino_t>(inode),
+                         std::string(at, pathSize), std::string(at + pathSize, oldSize),
+                         std::string(at + pathSize + oldSize, newSize)};
+}
+
+// The whole copy of one update in place, from before the first byte of the file changes until
+// discard(). Destroyed without discard(), it stays for the next start.
+class PendingCopy {
+public:
+    PendingCopy(const SaveCalls& calls, const Target& target, std::string_view oldBytes,
+                std::string_view newBytes)
+        : folder_(calls.pendingFolder())
+    {
+        const std::string header =
+            headerOf(target.st, target.path, oldBytes.size(), newBytes.size());
+        try {
+            // Another start may tidy the folder away, or take a copy not yet locked for one
+            // whose process is gone.
+            for (int attempt = 0; attempt < 3; ++attempt)
+                if (write(calls, {header, oldBytes, newBytes}))
+                    return;
+            fail(folder_, ENOENT);
+        } catch (...) {
+            ::rmdir(folder_.c_str());
+            throw;
+        }
+    }
+
+    void discard()
+    {
+        ::unlink(name_.c_str());
+        ::rmdir(folder_.c_str()); // only when empty: so a start finds nothing at once
+        fd_.reset(-1);
+    }
+
+private:
+    // False where the folder or the copy vanished under it.
+    bool write(const SaveCalls& calls, std::initializer_list<std::string_view> parts)
+    {
+        makeFolders(folder_);
+        const std::string pattern = folder_ + "/" + kPendingPrefix + "XXXXXX";
+        name_.clear();
+        int opened = procAvailable() ? calls.openUnnamed(folder_.c_str(), 0600) : -1;
+        if (opened < 0 && (!procAvailable() || unnamedUnsupported(errno))) {
+            name_ = pattern;
+            opened = calls.openNamed(name_.data());
+        }
+        if (opened < 0 && errno == ENOENT)
+            return false;
+        if (opened < 0)
+            fail(folder_);
+        fd_.reset(opened);
+        // The lock tells another start that this save still runs. Without locks (a network
+        // file system without them) a start may finish it too: with the same bytes.
+        ::flock(fd_.get(), LOCK_EX);
+        try {
+            off_t offset = 0;
+            for (const std::string_view part : parts) {
+                writeAll(calls, fd_.get(), part, offset, folder_);
+                offset += static_cast<off_t>(part.size());
+            }
+            if (calls.fsync(fd_.get()) != 0)
+                fail(folder_);
+            if (name_.empty()) {
+                name_ = linkUnderFreeName(calls, fd_.get(), pattern);
+                if (name_.empty() && errno == ENOENT)
+                    return false;
+                if (name_.empty())
+                    fail(folder_);
+            }
+            syncFolder(calls);
+            struct stat st {};
+            if (::fstat(fd_.get(), &st) != 0)
+                fail(folder_);
+            return st.st_nlink > 0;
+        } catch (...) {
+            if (!name_.empty())
+                ::unlink(name_.c_str());
+            throw;
+        }
+    }
+
+    void syncFolder(const SaveCalls& calls) const
+    {
+        FileDescriptor folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() < 0 || calls.fsync(folder.get()) != 0)
+            fail(folder_);
+    }
+
+    std::string folder_;
+    std::string name_;
+    FileDescriptor fd_;
+};
+
+// The errors of a file system without fallocate.
+bool reserveUnsupported(int err)
+{
+    return err == EOPNOTSUPP || err == ENOSYS || err == EINVAL;
+}
+
+// What of a file an update in place may have changed so far.
+enum class Changed { Nothing, Length, Bytes };
+
+// Room on the disk for the bytes by which the file open at `fd` grows from `size` to `length`,
+// without changing its size or content; false where the file system has no fallocate, and
+// overwrite() writes the growth first instead. Throws IoError: a full disk fails here.
+bool reserveGrowth(const SaveCalls& calls, int fd, size_t size, size_t length,
+                   const std::string& path)
+{
+    if (length <= size)
+        return true;
+    if (calls.reserve(fd, static_cast<off_t>(size), static_cast<off_t>(length - size)) == 0)
+        return true;
+    if (!reserveUnsupported(errno))
+        fail(path);
+    return false;
+}
+
+// Writes `bytes` over the file open at `fd`, now `size` bytes long, with its growth reserved by
+// reserveGrowth() when `reserved`. `changed` tells afterwards what may have changed. Throws
+// IoError.
+void overwrite(const SaveCalls& calls, int fd, size_t size, std::string_view bytes, bool reserved,
+               const std::string& path, Changed& changed)
+{
+    if (!reserved) {
+        // The growth goes first and to the disk: it changes no old byte, and a full disk
+        // shows here.
+        changed = Changed::Length;
+        writeAll(calls, fd, bytes.substr(size), static_cast<off_t>(size), path);
+        if (calls.fsync(fd) != 0)
+            fail(path);
+    }
+    changed = Changed::Bytes;
+    writeAll(calls, fd, bytes, 0, path);
+    if (calls.truncate(fd, static_cast<off_t>(bytes.size())) != 0 || calls.fsync(fd) != 0)
+        fail(path);
+}
+
+// Puts the old content back after overwrite() failed; false when that fails too.
+bool restore(const SaveCalls& calls, int fd, std::string_view oldBytes, Changed changed,
+             const std::string& path)
+{
+    if (changed == Changed::Nothing)
+        return true;
+    if (changed == Changed::Bytes) {
+        try {
+            writeAll(calls, fd, oldBytes, 0, path);
+        } catch (const IoError&) {
+            return false;
+        }
+    }
+    return calls.truncate(fd, static_cast<off_t>(oldBytes.size())) == 0 && calls.fsync(fd) == 0;
+}
+
+// Whether `now` can be what an update from `oldBytes` to `newBytes` left when it was cut short:
+// every byte the old or the new one at its place, and a length between the two.
+bool partlyUpdated(std::string_view now, std::string_view oldBytes, std::string_view newBytes)
+{
+    if (now.size() < std::min(oldBytes.size(), newBytes.size()) ||
+        now.size() > std::max(oldBytes.size(), newBytes.size()))
+        return false;
+    for (size_t i = 0; i < now.size(); ++i) {
+        const bool old = i < oldBytes.size() && now[i] == oldBytes[i];
+        if (!old && !(i < newBytes.size() && now[i] == newBytes[i]))
+            return false;
+    }
+    return true;
+}
+
+// The file an update was for, open, when it is still that file; -1 with errno set otherwise,
+// ESTALE for another file at its path.
+int openSameFile(const SaveCalls& calls, const PendingUpdate& update)
+{
+    FileDescriptor fd(calls.openExisting(update.path.c_str()));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+        return -1;
+    if (!S_ISREG(st.st_mode) || st.st_dev != update.device || st.st_ino != update.inode) {
+        fd.reset(-1);
+        errno = ESTALE;
+        return -1;
+    }
+    return fd.release();
+}
+
+// The errors that say the file is no longer there as it was: removed, renamed, replaced.
+bool fileGone(int err)
+{
+    return err == ENOENT || err == ENOTDIR || err == ELOOP || err == ESTALE;
+}
+
+// Finishes one update; nothing when it had been finished already. Throws IoError when the file
+// cannot be read or written: the pending copy then stays for the next start.
+std::optional<InterruptedSave::Outcome> finish(const SaveCalls& calls, const PendingUpdate& update)
+{
+    FileDescriptor fd(openSameFile(calls, update));
+    if (fd.get() < 0 && fileGone(errno))
+        return InterruptedSave::Outcome::Changed;
+    if (fd.get() < 0)
+        fail(update.path);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        fail(update.path);
+    const std::string now =
+        *readAll(calls, fd.get(), static_cast<size_t>(st.st_size), kNoLimit, update.path);
+    if (now == update.newBytes)
+        return std::nullopt;
+    if (!partlyUpdated(now, update.oldBytes, update.newBytes))
+        return InterruptedSave::Outcome::Changed;
+    const bool reserved =
+        reserveGrowth(calls, fd.get(), now.size(), update.newBytes.size(), update.path);
+    Changed changed = Changed::Nothing;
+    try {
+        overwrite(calls, fd.get(), now.size(), update.newBytes, reserved, update.path, changed);
+    } catch (const IoError&) {
+        restore(calls, fd.get(), update.oldBytes, changed, update.path);
+        throw;
+    }
+    return InterruptedSave::Outcome::Finished;
+}
+
+// Finishes the update of the pending copy `name` unless its save still runs.
+std::optional<InterruptedSave> finishPending(const SaveCalls& calls, const std::string& name)
+{
+    FileDescriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.get(), &st) != 0 ||
+        st.st_nlink == 0 || !S_ISREG(st.st_mode))
+        return std::nullopt; // running, or finished by another start just now
+    const auto update = parsePending(
+        *readAll(SaveCalls::real(), fd.get(), static_cast<size_t>(st.st_size), kNoLimit, name));
+    std::optional<InterruptedSave> result;
+    if (update) {
+        try {
+            if (const auto outcome = finish(calls, *update))
+                result = InterruptedSave{update->path, *outcome, {}};
+        } catch (const IoError& error) {
+            return InterruptedSave{update->path, InterruptedSave::Outcome::Failed, error.what()};
+        }
+    }
+    ::unlink(name.c_str());
+    return result;
+}
+
+} // namespace
+
+namespace detail {
+
+void updateInPlace(const SaveCalls& calls, const Target& target, std::string_view bytes)
+{
+    FileDescriptor fd(calls.openExisting(target.path.c_str()));
+    if (fd.get() < 0)
+        fail(target.path);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        fail(target.path);
+    if (!S_ISREG(st.st_mode) || st.st_dev != target.st.st_dev || st.st_ino != target.st.st_ino)
+        fail(target.path, EACCES); // swapped since it was looked at
+    const std::string oldBytes =
+        *readAll(calls, fd.get(), static_cast<size_t>(st.st_size), kNoLimit, target.path);
+    // A full disk fails first, before the copy is written.
+    const bool reserved =
+        reserveGrowth(calls, fd.get(), oldBytes.size(), bytes.size(), target.path);
+    PendingCopy pending(calls, target, oldBytes, bytes);
+    Changed changed = Changed::Nothing;
+    try {
+        overwrite(calls, fd.get(), oldBytes.size(), bytes, reserved, target.path, changed);
+    } catch (...) {
+        // The copy stays for the next start only where the old content could not be put back.
+        if (restore(calls, fd.get(), oldBytes, changed, target.path))
+            pending.discard();
+        throw;
+    }
+    pending.discard();
+    // The file is closed without the calls: its data are on disk since the fsync, and a close
+    // cannot lose them.
+}
+
+} // namespace detail
+
+std::vector<InterruptedSave> finishInterruptedSaves(const SaveCalls& calls)
+{
+    const std::string folderPath = calls.pendingFolder();
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(folderPath.c_str()), ::closedir);
+    if (!folder)
+        return {};
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder.get()))
+        if (std::string_view(entry->d_name).starts_with(kPendingPrefix))
+            names.push_back(folderPath + "/" + entry->d_name);
+    folder.reset();
+    std::sort(names.begin(), names.end());
+    std::vector<InterruptedSave> saves;
+    for (const std::string& name : names)
+        if (auto save = finishPending(calls, name))
+            saves.push_back(std::move(*save));
+    ::rmdir(folderPath.c_str());
+    return saves;
+}
+
+} // namespace nivordo::platform
