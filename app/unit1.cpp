@@ -128,6 +128,8 @@ void TForm1::createComponents()
     TrackBar1->setAccessibleName(QStringLiteral("Pace"));
 
     reverse = makeButton(client, QStringLiteral("Reverse"), {544, 136, 121, 25});
+    // Latched while the direction is reversed: its tag is its checked state.
+    reverse->setCheckable(true);
 
     setTabOrder(start, del);
     setTabOrder(del, TrackBar1);

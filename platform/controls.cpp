@@ -24,6 +24,20 @@ void Button::Click()
         OnClick();
 }
 
+Button::TagValue::operator int() const
+{
+    return button_.isCheckable() ? int(button_.isChecked()) : value_;
+}
+
+Button::TagValue& Button::TagValue::operator=(int value)
+{
+    if (button_.isCheckable())
+        button_.setChecked(value != 0);
+    else
+        value_ = value;
+    return *this;
+}
+
 MenuItem::MenuItem(const QString& caption, QObject* parent) : QAction(caption, parent)
 {
     connect(this, &QAction::triggered, this, [this] {

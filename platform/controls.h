@@ -20,16 +20,34 @@
 namespace nivordo {
 
 /// A push button with an integer tag. Click() from code runs the handler even while the
-/// button is disabled.
+/// button is disabled. A checkable button is checked by its handler, through its tag.
 class Button : public QPushButton {
     Q_OBJECT
 public:
+    /// The tag: an integer for the handlers. A checkable button's tag is its checked state
+    /// itself (1 checked, 0 not), so that the button always shows what its tag says.
+    class TagValue {
+    public:
+        explicit TagValue(Button& button) : button_(button) {}
+        TagValue(const TagValue&) = delete;
+        operator int() const;
+        TagValue& operator=(int value);
+
+    private:
+        Button& button_;
+        int value_ = 0;
+    };
+
     explicit Button(const QString& caption, QWidget* parent);
 
-    int Tag = 0;
+    TagValue Tag{*this};
     std::function<void()> OnClick;
 
     void Click();
+
+protected:
+    // A click runs the handler, and the handler decides what the button shows.
+    void nextCheckState() override {}
 };
 
 /// A menu item. Click() from code runs the handler only while the item is enabled.
