@@ -126,6 +126,9 @@ void TForm1::createComponents()
     TrackBar1->setSingleStep(1);
     TrackBar1->setPageStep(2);
     TrackBar1->setAccessibleName(QStringLiteral("Pace"));
+    TrackBar1->setValueText([](int position) {
+        return QString::fromStdString(intervalText(intervalForPosition(position)));
+    });
 
     reverse = makeButton(client, QStringLiteral("Reverse"), {544, 136, 121, 25});
     // Latched while the direction is reversed: its tag is its checked state.

@@ -109,6 +109,8 @@ int IntervalTimer::remainingTime() const
 
 TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
+    // First, so that the handler finds the new position described.
+    connect(this, &QAbstractSlider::valueChanged, this, &TrackBar::describeValue);
     // Qt applies a user's action after announcing it; apply it first, so the handler sees
     // the new position, then report once whether or not it moved.
     connect(this, &QAbstractSlider::actionTriggered, this, [this] {
@@ -122,6 +124,25 @@ TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
         if (!applyingUserAction_ && OnChange)
             OnChange();
     });
+}
+
+void TrackBar::setValueText(std::function<QString(int position)> text)
+{
+    valueText_ = std::move(text);
+    describeValue();
+}
+
+QString TrackBar::valueText() const
+{
+    return valueText_ ? valueText_(value()) : QString();
+}
+
+void TrackBar::describeValue()
+{
+    const QString text = valueText();
+    setToolTip(text);
+    // Also tells assistive technology that the description changed.
+    setAccessibleDescription(text);
 }
 
 QFont sansSerif(int pixelSize, bool bold)

@@ -100,8 +100,17 @@ public:
 
     std::function<void()> OnChange;
 
+    /// Tells in words what each position means; the tooltip and assistive technology say it
+    /// for the current position.
+    void setValueText(std::function<QString(int position)> text);
+    /// The current position in words.
+    QString valueText() const;
+
 private:
+    void describeValue();
+
     bool applyingUserAction_ = false;
+    std::function<QString(int)> valueText_;
 };
 
 /// A display area: text with "&" as an access-key prefix (the "&" hidden and the next
