@@ -305,7 +305,8 @@ void AccessLabel::changeEvent(QEvent* event)
         fit();
 }
 
-StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent), panel_(new QLabel(this))
+StatusBar::StatusBar(QWidget* parent)
+    : QStatusBar(parent), panel_(new QLabel(this)), announcer_(new Announcer(this))
 {
     setSizeGripEnabled(false);
     addWidget(panel_, 1);

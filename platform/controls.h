@@ -4,6 +4,8 @@
 
 // Controls that behave the way the window's handlers expect, on top of Qt Widgets.
 
+#include "platform/accessibility.h"
+
 #include <QAction>
 #include <QFont>
 #include <QLabel>
@@ -131,6 +133,8 @@ public:
 
     void setCaption(const QString& caption);
     const QString& caption() const { return caption_; }
+    /// The words as the area shows them: without access-key marks, a long entry cut short.
+    const QString& shownText() const { return shown_; }
 
     /// The lines as they are laid out in the area, without access-key marks.
     QStringList shownLines() const;
@@ -155,7 +159,8 @@ private:
 };
 
 /// A status bar with one text panel that spans the whole bar. The panel holds bytes, so a
-/// path of any bytes survives being shown and read back.
+/// path of any bytes survives being shown and read back. Its announcer tells a screen reader
+/// the news, as status messages.
 class StatusBar : public QStatusBar {
     Q_OBJECT
 public:
@@ -164,8 +169,11 @@ public:
     const std::string& panelText() const { return text_; }
     void setPanelText(const std::string& text);
 
+    Announcer* announcer() const { return announcer_; }
+
 private:
     QLabel* panel_;
+    Announcer* announcer_;
     std::string text_;
 };
 
