@@ -6,7 +6,6 @@
 #include "platform/dialogs.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QScreen>
 #include <algorithm>
 
@@ -34,7 +33,7 @@ AboutSettings AboutSettings::fromBuild()
 }
 
 TForm2::TForm2(Dialogs& dialogs, const AboutSettings& settings, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       dialogs_(dialogs), settings_(settings)
 {
@@ -61,7 +60,8 @@ TForm2::TForm2(Dialogs& dialogs, const AboutSettings& settings, QWidget* parent)
     StaticText1->setWordWrap(true);
     StaticText1->setFocusPolicy(Qt::TabFocus);
 
-    Panel1 = new QFrame(this);
+    Panel1 = new Panel(QAccessible::Grouping, this);
+    Panel1->setAccessibleName(QStringLiteral("Credits"));
     Panel1->setGeometry(8, 112, 321, 97);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(1);
@@ -119,19 +119,10 @@ void TForm2::layoutCredits()
 
 void TForm2::changeEvent(QEvent* event)
 {
-    QWidget::changeEvent(event);
+    QDialog::changeEvent(event);
     // The window's own font is set before the credits exist; the last of them is Label11.
     if (event->type() == QEvent::FontChange && Label11)
         layoutCredits();
-}
-
-void TForm2::keyPressEvent(QKeyEvent* event)
-{
-    // Esc closes it, as it closes a dialog.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
-        close();
-    else
-        QWidget::keyPressEvent(event);
 }
 
 void TForm2::Label9Click()

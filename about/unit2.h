@@ -4,9 +4,9 @@
 
 #include "platform/controls.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
-#include <QWidget>
 
 namespace nivordo {
 
@@ -25,8 +25,8 @@ struct AboutSettings {
 };
 
 /// The About window: name and version, a description, the credits and three links.
-/// Closing it only hides it.
-class TForm2 : public QWidget {
+/// A dialog that is never modal: closing it, or Esc, only hides it.
+class TForm2 : public QDialog {
     Q_OBJECT
 public:
     TForm2(Dialogs& dialogs, const AboutSettings& settings, QWidget* parent = nullptr);
@@ -51,7 +51,6 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     /// Places the credits' captions and values in two columns that never touch.

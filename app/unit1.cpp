@@ -26,7 +26,7 @@ constexpr QColor kAnswerRed(0xe0, 0x00, 0x00);
 
 QFrame* makeShape(QWidget* parent, const QRect& geometry)
 {
-    auto* shape = new QFrame(parent);
+    auto* shape = new Decoration(parent);
     shape->setGeometry(geometry);
     shape->setAutoFillBackground(true);
     QPalette palette = shape->palette();
@@ -37,7 +37,7 @@ QFrame* makeShape(QWidget* parent, const QRect& geometry)
 
 QFrame* makeBevel(QWidget* parent, const QRect& geometry)
 {
-    auto* bevel = new QFrame(parent);
+    auto* bevel = new Decoration(parent);
     bevel->setGeometry(geometry);
     bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     return bevel;
@@ -97,7 +97,8 @@ TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, DrawIndex draw, Q
 
 void TForm1::createComponents()
 {
-    auto* client = new QWidget(this);
+    auto* client = new Panel(QAccessible::Client, this);
+    client->setAccessibleName(QStringLiteral("Drill"));
     client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
 
@@ -127,8 +128,13 @@ void TForm1::createComponents()
     TrackBar1->setSingleStep(1);
     TrackBar1->setPageStep(2);
     TrackBar1->setAccessibleName(QStringLiteral("Pace"));
+    TrackBar1->setValueText([](int position) {
+        return QString::fromStdString(intervalText(intervalForPosition(position)));
+    });
 
     reverse = makeButton(client, QStringLiteral("Reverse"), {544, 136, 121, 25});
+    // Latched while the direction is reversed: its tag is its checked state.
+    reverse->setCheckable(true);
 
     setTabOrder(start, del);
     setTabOrder(del, TrackBar1);
@@ -170,6 +176,13 @@ void TForm1::createMenu()
 
     // The shortcuts work wherever the focus is in the window, menu open or not.
     addActions({Load1, Language1, Quit1});
+
+    // Assistive technology names each menu after its caption, in whatever language.
+    MainMenu1->setAccessibleName(QStringLiteral("Menu"));
+    for (QMenu* menu : {File1, Help1}) {
+        connect(menu->menuAction(), &QAction::changed, menu,
+                [menu] { menu->setAccessibleName(withoutAccessKeyMarks(menu->title())); });
+    }
 
     for (QAction* item : std::initializer_list<QAction*>{File1->menuAction(), Load1, Language1,
                                                          Quit1, Help1->menuAction(), About})

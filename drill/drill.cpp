@@ -4,6 +4,17 @@
 
 namespace nivordo {
 
+std::string intervalText(int milliseconds)
+{
+    std::string seconds = std::to_string(milliseconds / 1000);
+    if (const int rest = milliseconds % 1000; rest != 0) {
+        std::string fraction = std::to_string(1000 + rest).substr(1); // three digits
+        fraction.erase(fraction.find_last_not_of('0') + 1);
+        seconds += '.' + fraction;
+    }
+    return seconds + (milliseconds == 1000 ? " second" : " seconds");
+}
+
 int WordDraw::operator()(int wordCount)
 {
     if (wordCount <= 0)

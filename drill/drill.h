@@ -17,6 +17,9 @@ constexpr int intervalForPosition(int position)
     return 6000 - 500 * position;
 }
 
+/// A phase length in words, as the slider tells it: "3 seconds", "2.5 seconds", "1 second".
+std::string intervalText(int milliseconds);
+
 /// Draws the question's entry: uniform below the word count, 0 for an empty table.
 /// Seeded once; reseeding from the clock at every draw would add nothing but correlation.
 class WordDraw {

@@ -28,6 +28,8 @@ void TForm1::Timer1Timer()
     if (phase.question)
         Label1->setCaption(shownWord(phase.left));
     Label2->setCaption(shownWord(phase.right));
+    // A screen reader speaks the new word as the card shows it; the focus stays where it is.
+    StatusBar1->announcer()->announce((phase.question ? Label1 : Label2)->shownText());
 }
 
 QString TForm1::shownWord(const std::string& bytes) const
@@ -40,6 +42,7 @@ QString TForm1::shownWord(const std::string& bytes) const
 void TForm1::TrackBar1Change()
 {
     Timer1->setInterval(intervalForPosition(TrackBar1->value()));
+    StatusBar1->announcer()->announce(TrackBar1->valueText());
 }
 
 void TForm1::reverseClick()

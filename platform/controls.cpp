@@ -24,6 +24,20 @@ void Button::Click()
         OnClick();
 }
 
+Button::TagValue::operator int() const
+{
+    return button_.isCheckable() ? int(button_.isChecked()) : value_;
+}
+
+Button::TagValue& Button::TagValue::operator=(int value)
+{
+    if (button_.isCheckable())
+        button_.setChecked(value != 0);
+    else
+        value_ = value;
+    return *this;
+}
+
 MenuItem::MenuItem(const QString& caption, QObject* parent) : QAction(caption, parent)
 {
     connect(this, &QAction::triggered, this, [this] {
@@ -95,6 +109,8 @@ int IntervalTimer::remainingTime() const
 
 TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
+    // First, so that the handler finds the new position described.
+    connect(this, &QAbstractSlider::valueChanged, this, &TrackBar::describeValue);
     // Qt applies a user's action after announcing it; apply it first, so the handler sees
     // the new position, then report once whether or not it moved.
     connect(this, &QAbstractSlider::actionTriggered, this, [this] {
@@ -108,6 +124,25 @@ TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
         if (!applyingUserAction_ && OnChange)
             OnChange();
     });
+}
+
+void TrackBar::setValueText(std::function<QString(int position)> text)
+{
+    valueText_ = std::move(text);
+    describeValue();
+}
+
+QString TrackBar::valueText() const
+{
+    return valueText_ ? valueText_(value()) : QString();
+}
+
+void TrackBar::describeValue()
+{
+    const QString text = valueText();
+    setToolTip(text);
+    // Also tells assistive technology that the description changed.
+    setAccessibleDescription(text);
 }
 
 QFont sansSerif(int pixelSize, bool bold)
@@ -270,7 +305,8 @@ void AccessLabel::changeEvent(QEvent* event)
         fit();
 }
 
-StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent), panel_(new QLabel(this))
+StatusBar::StatusBar(QWidget* parent)
+    : QStatusBar(parent), panel_(new QLabel(this)), announcer_(new Announcer(this))
 {
     setSizeGripEnabled(false);
     addWidget(panel_, 1);

@@ -4,6 +4,8 @@
 
 // Controls that behave the way the window's handlers expect, on top of Qt Widgets.
 
+#include "platform/accessibility.h"
+
 #include <QAction>
 #include <QFont>
 #include <QLabel>
@@ -20,16 +22,34 @@
 namespace nivordo {
 
 /// A push button with an integer tag. Click() from code runs the handler even while the
-/// button is disabled.
+/// button is disabled. A checkable button is checked by its handler, through its tag.
 class Button : public QPushButton {
     Q_OBJECT
 public:
+    /// The tag: an integer for the handlers. A checkable button's tag is its checked state
+    /// itself (1 checked, 0 not), so that the button always shows what its tag says.
+    class TagValue {
+    public:
+        explicit TagValue(Button& button) : button_(button) {}
+        TagValue(const TagValue&) = delete;
+        operator int() const;
+        TagValue& operator=(int value);
+
+    private:
+        Button& button_;
+        int value_ = 0;
+    };
+
     explicit Button(const QString& caption, QWidget* parent);
 
-    int Tag = 0;
+    TagValue Tag{*this};
     std::function<void()> OnClick;
 
     void Click();
+
+protected:
+    // A click runs the handler, and the handler decides what the button shows.
+    void nextCheckState() override {}
 };
 
 /// A menu item. Click() from code runs the handler only while the item is enabled.
@@ -82,8 +102,17 @@ public:
 
     std::function<void()> OnChange;
 
+    /// Tells in words what each position means; the tooltip and assistive technology say it
+    /// for the current position.
+    void setValueText(std::function<QString(int position)> text);
+    /// The current position in words.
+    QString valueText() const;
+
 private:
+    void describeValue();
+
     bool applyingUserAction_ = false;
+    std::function<QString(int)> valueText_;
 };
 
 /// A display area: text with "&" as an access-key prefix (the "&" hidden and the next
@@ -104,6 +133,8 @@ public:
 
     void setCaption(const QString& caption);
     const QString& caption() const { return caption_; }
+    /// The words as the area shows them: without access-key marks, a long entry cut short.
+    const QString& shownText() const { return shown_; }
 
     /// The lines as they are laid out in the area, without access-key marks.
     QStringList shownLines() const;
@@ -128,7 +159,8 @@ private:
 };
 
 /// A status bar with one text panel that spans the whole bar. The panel holds bytes, so a
-/// path of any bytes survives being shown and read back.
+/// path of any bytes survives being shown and read back. Its announcer tells a screen reader
+/// the news, as status messages.
 class StatusBar : public QStatusBar {
     Q_OBJECT
 public:
@@ -137,8 +169,11 @@ public:
     const std::string& panelText() const { return text_; }
     void setPanelText(const std::string& text);
 
+    Announcer* announcer() const { return announcer_; }
+
 private:
     QLabel* panel_;
+    Announcer* announcer_;
     std::string text_;
 };
 

@@ -26,6 +26,21 @@ TEST(IntervalForPosition, SliderPositions)
     }
 }
 
+TEST(IntervalText, SecondsAsTheSliderTellsThem)
+{
+    struct Row {
+        int position;
+        const char* text;
+    };
+    for (const Row& row : {Row{2, "5 seconds"}, Row{3, "4.5 seconds"}, Row{6, "3 seconds"},
+                           Row{7, "2.5 seconds"}, Row{9, "1.5 seconds"}, Row{10, "1 second"}}) {
+        EXPECT_EQ(intervalText(intervalForPosition(row.position)), row.text)
+            << "position " << row.position;
+    }
+    EXPECT_EQ(intervalText(1250), "1.25 seconds");
+    EXPECT_EQ(intervalText(500), "0.5 seconds");
+}
+
 TEST(WordDraw, EmptyTableGivesZero)
 {
     WordDraw draw(7);

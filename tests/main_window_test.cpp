@@ -556,7 +556,7 @@ void MainWindowTest::controlsAreReadableByAssistiveTechnology()
     QCOMPARE(nameOf(w.Label2), std::pair(QAccessible::StaticText, QString()));
     QCOMPARE(nameOf(w.start), std::pair(QAccessible::Button, QString("Stop")));
     QCOMPARE(nameOf(w.del), std::pair(QAccessible::Button, QString("Delete")));
-    QCOMPARE(nameOf(w.reverse), std::pair(QAccessible::Button, QString("Reverse")));
+    QCOMPARE(nameOf(w.reverse), std::pair(QAccessible::CheckBox, QString("Reverse")));
     QCOMPARE(nameOf(w.TrackBar1), std::pair(QAccessible::Slider, QString("Pace")));
     QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(w.TrackBar1);
     QCOMPARE(slider->valueInterface()->currentValue().toInt(), 6);

@@ -1,0 +1,107 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#include "platform/accessibility.h"
+
+#include <QAccessibleObject>
+#include <QAccessibleWidget>
+
+namespace nivordo {
+
+namespace {
+
+// A panel's children as assistive technology sees them: its controls, not its decorations.
+class PanelAccessible : public QAccessibleWidget {
+public:
+    explicit PanelAccessible(Panel* panel) : QAccessibleWidget(panel, panel->accessibleRole()) {}
+
+    int childCount() const override { return int(controls().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QWidget*> children = controls();
+        return index >= 0 && index < children.size()
+                   ? QAccessible::queryAccessibleInterface(children[index])
+                   : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child ? int(controls().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
+    }
+
+private:
+    QList<QWidget*> controls() const
+    {
+        QList<QWidget*> result;
+        for (QWidget* child : widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isWindow() && !qobject_cast<Decoration*>(child))
+                result << child;
+        }
+        return result;
+    }
+};
+
+// The announcement: a notification named by its text, found through its parent.
+class AnnouncerAccessible : public QAccessibleObject {
+public:
+    explicit AnnouncerAccessible(Announcer* announcer) : QAccessibleObject(announcer) {}
+
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(object()->parent());
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? static_cast<Announcer*>(object())->text() : QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+};
+
+QAccessibleInterface* accessibleInterface(const QString&, QObject* object)
+{
+    if (auto* panel = qobject_cast<Panel*>(object))
+        return new PanelAccessible(panel);
+    if (auto* announcer = qobject_cast<Announcer*>(object))
+        return new AnnouncerAccessible(announcer);
+    return nullptr;
+}
+
+// Qt asks its factories, newest first, for each object that assistive technology meets.
+void installAccessibleInterfaces()
+{
+    static const bool installed = (QAccessible::installFactory(accessibleInterface), true);
+    Q_UNUSED(installed);
+}
+
+} // namespace
+
+Decoration::Decoration(QWidget* parent) : QFrame(parent) {}
+
+Panel::Panel(QAccessible::Role role, QWidget* parent) : QFrame(parent), role_(role)
+{
+    installAccessibleInterfaces();
+}
+
+Announcer::Announcer(QObject* parent) : QObject(parent)
+{
+    installAccessibleInterfaces();
+}
+
+void Announcer::announce(const QString& text)
+{
+    if (text.isEmpty() || !(listener_ || QAccessible::isActive()))
+        return;
+    text_ = text;
+    // Showing a notification is what a screen reader speaks, whatever has the focus.
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    if (listener_)
+        listener_(&shown);
+    else
+        QAccessible::updateAccessibility(&shown);
+}
+
+} // namespace nivordo

@@ -1,0 +1,65 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// What assistive technology sees of the windows beyond Qt's own widgets: panels that leave out
+// their decorations, and news that a screen reader speaks without moving the focus.
+
+#include <QAccessible>
+#include <QFrame>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+namespace nivordo {
+
+/// A shape or bevel drawn for the look only. The Panel it lies on leaves it out of the
+/// accessibility tree.
+class Decoration : public QFrame {
+    Q_OBJECT
+public:
+    explicit Decoration(QWidget* parent);
+};
+
+/// A widget that holds controls. Assistive technology sees it with `role` under its accessible
+/// name, and sees its children except the Decorations.
+class Panel : public QFrame {
+    Q_OBJECT
+public:
+    Panel(QAccessible::Role role, QWidget* parent);
+
+    QAccessible::Role accessibleRole() const { return role_; }
+
+private:
+    QAccessible::Role role_;
+};
+
+/// News for assistive technology: each announcement is a notification that a screen reader
+/// speaks at once, wherever the focus is, leaving the focus where it was. Under a status bar it
+/// is spoken as the bare text, as a status message is. It is no control: it stays out of the
+/// tree that a reader browses, and only its parent leads to it.
+class Announcer : public QObject {
+    Q_OBJECT
+public:
+    /// Receives the events that assistive technology would.
+    using Listener = std::function<void(QAccessibleEvent* event)>;
+
+    explicit Announcer(QObject* parent);
+
+    /// Announces `text`, unless it is empty. While no assistive technology listens it builds
+    /// nothing at all.
+    void announce(const QString& text);
+
+    /// The last text announced.
+    const QString& text() const { return text_; }
+
+    /// Hands the events to `listener` instead of Qt's bridge to assistive technology, as if
+    /// one were listening, so that a test can see them.
+    void setListener(Listener listener) { listener_ = std::move(listener); }
+
+private:
+    QString text_;
+    Listener listener_;
+};
+
+} // namespace nivordo
