@@ -5,8 +5,6 @@
 # links, in the installed copy. The program finds its "langs" folder through the executable's
 # own folder.
 
-set(NIVORDO_APP_ID io.github.nivordo.Nivordo)
-
 file(GLOB NIVORDO_LANG_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/langs/*)
 file(GLOB NIVORDO_DICTIONARY_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/dictionaries/*.txt)
 
