@@ -42,21 +42,11 @@ std::string parentFolder(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// mkdir -p with the mode that the XDG rules ask for a configuration folder. A folder that
-// cannot be made is reported by the cause of the first failure (access denied, read-only
-// file system), not as the missing folder that the write would find.
-void makeFolders(const std::string& folder)
+// `value` of an XDG variable when that is an absolute path, else HOME + `fallback`; then
+// "/nivordo".
+std::string xdgFolder(const std::string& value, const std::string& home, const char* fallback)
 {
-    int firstError = 0;
-    for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
-        if (::mkdir(folder.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST && !firstError)
-            firstError = errno;
-        if (at == std::string::npos)
-            break;
-    }
-    struct stat st {};
-    if (firstError && (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
-        throw IoError::fromErrno(firstError, folder);
+    return (value.starts_with('/') ? value : home + fallback) + "/nivordo";
 }
 
 const IoError& tooLarge()
@@ -82,20 +72,45 @@ void prepareFolder(const std::string& path)
 {
     const std::string folder = parentFolder(path);
     if (!folder.empty() && folder == userSettingsFolder())
-        makeFolders(folder);
+        makeUserFolders(folder);
 }
 
 } // namespace
 
 std::string userSettingsFolder(const std::string& xdgConfigHome, const std::string& home)
 {
-    const std::string config = xdgConfigHome.starts_with('/') ? xdgConfigHome : home + "/.config";
-    return config + "/nivordo";
+    return xdgFolder(xdgConfigHome, home, "/.config");
 }
 
 std::string userSettingsFolder()
 {
     return userSettingsFolder(environment("XDG_CONFIG_HOME"), homeFolder());
+}
+
+std::string userDataFolder(const std::string& xdgDataHome, const std::string& home)
+{
+    return xdgFolder(xdgDataHome, home, "/.local/share");
+}
+
+std::string userDataFolder()
+{
+    return userDataFolder(environment("XDG_DATA_HOME"), homeFolder());
+}
+
+// A folder that cannot be made is reported by the cause of the first failure, not as the
+// missing folder that a write would find.
+void makeUserFolders(const std::string& folder)
+{
+    int firstError = 0;
+    for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+        if (::mkdir(folder.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST && !firstError)
+            firstError = errno;
+        if (at == std::string::npos)
+            break;
+    }
+    struct stat st {};
+    if (firstError && (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+        throw IoError::fromErrno(firstError, folder);
 }
 
 bool isInstalledFolder(const std::string& executableFolder)
@@ -120,6 +135,11 @@ bool isReadOnlyFolder(const std::string& folder)
     if (!S_ISDIR(st.st_mode))
         return true;
     return ::access(folder.c_str(), W_OK | X_OK) != 0;
+}
+
+bool keepsFilesInUserFolders(const std::string& executableFolder)
+{
+    return isInstalledFolder(executableFolder) || isReadOnlyFolder(executableFolder);
 }
 
 std::string settingsFilePath(const std::string& executableFolder)
@@ -167,6 +187,49 @@ void writeSettingsFirstLine(const std::string& path, const std::string& dictiona
 {
     prepareFolder(path);
     platform::replaceFile(path, rememberedLine(dictionaryPath) + "\r\n", calls);
+}
+
+std::string recentListsPath(const std::string& settingsPath)
+{
+    return parentFolder(settingsPath) + "/nivordo-recent";
+}
+
+std::vector<std::string> readRecentLists(const std::string& path)
+{
+    std::vector<std::string> lists;
+    try {
+        const std::string bytes = platform::readWholeFile(path, kMaxSettingsBytes, tooLarge());
+        TextReader reader(bytes);
+        while (!reader.eof() && lists.size() < kMaxRecentLists) {
+            if (std::string line = reader.readLine(); !line.empty())
+                lists.push_back(std::move(line));
+            reader.skipLine();
+        }
+    } catch (const IoError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return lists;
+}
+
+std::vector<std::string> withRecentList(std::vector<std::string> lists,
+                                        const std::string& dictionaryPath)
+{
+    if (dictionaryPath.empty() || rememberedLine(dictionaryPath).empty())
+        return lists;
+    std::erase(lists, dictionaryPath);
+    lists.insert(lists.begin(), dictionaryPath);
+    if (lists.size() > kMaxRecentLists)
+        lists.resize(kMaxRecentLists);
+    return lists;
+}
+
+void writeRecentLists(const std::string& path, const std::vector<std::string>& lists)
+{
+    std::string bytes;
+    for (const std::string& list : lists)
+        bytes += rememberedLine(list) + "\r\n";
+    prepareFolder(path);
+    platform::replaceFile(path, bytes);
 }
 
 } // namespace nivordo
