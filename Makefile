@@ -1,14 +1,16 @@
 # The two set-up commands: `make run` builds and starts Nivordo, `make test` builds it and runs every test.
 PRESET ?= dev
-BUILD  := build
 JOBS   ?= $(shell nproc)
 
 .PHONY: run test configure deps test-deps test-asan fuzz
 
-# The program alone: its languages and word lists are copied beside it when configuring.
-run: deps configure
-	cmake --build --preset $(PRESET) -j $(JOBS) --target nivordo
-	$(BUILD)/nivordo
+# The program alone, optimised, in build-run: its languages and word lists are copied beside it
+# when configuring. A newer compiler's warnings stay warnings here, so that they never stop a
+# first run; the tests (dev preset, CI) treat them as errors.
+run: deps
+	cmake --preset run
+	cmake --build --preset run -j $(JOBS) --target nivordo
+	build-run/nivordo
 
 test: test-deps configure
 	cmake --build --preset $(PRESET) -j $(JOBS)

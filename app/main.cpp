@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Nivordo"));
     QApplication::setApplicationVersion(QStringLiteral(NIVORDO_VERSION));
     // Lets the desktop match the window to its menu entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.nivordo.Nivordo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(NIVORDO_APP_ID));
     QApplication::setWindowIcon(nivordo::applicationIcon());
     // Qt's own buttons and file dialog speak the desktop's language; ours stay English.
     const auto qtTexts = nivordo::installQtTranslations(QLocale::system());

@@ -63,6 +63,16 @@ std::string userSettingsFolder()
     return userSettingsFolder(platform::environment("XDG_CONFIG_HOME"), platform::homeFolder());
 }
 
+std::string userDataFolder(const std::string& xdgDataHome, const std::string& home)
+{
+    return platform::programFolderIn(xdgDataHome, home, "/.local/share");
+}
+
+std::string userDataFolder()
+{
+    return userDataFolder(platform::environment("XDG_DATA_HOME"), platform::homeFolder());
+}
+
 bool isInstalledFolder(const std::string& executableFolder)
 {
     return executableFolder.ends_with("/lib/nivordo");
@@ -85,6 +95,11 @@ bool isReadOnlyFolder(const std::string& folder)
     if (!S_ISDIR(st.st_mode))
         return true;
     return ::access(folder.c_str(), W_OK | X_OK) != 0;
+}
+
+bool keepsFilesInUserFolders(const std::string& executableFolder)
+{
+    return isInstalledFolder(executableFolder) || isReadOnlyFolder(executableFolder);
 }
 
 std::string settingsFilePath(const std::string& executableFolder)
@@ -132,6 +147,49 @@ void writeSettingsFirstLine(const std::string& path, const std::string& dictiona
 {
     prepareFolder(path);
     platform::replaceFile(path, rememberedLine(dictionaryPath) + "\r\n", calls);
+}
+
+std::string recentListsPath(const std::string& settingsPath)
+{
+    return parentFolder(settingsPath) + "/nivordo-recent";
+}
+
+std::vector<std::string> readRecentLists(const std::string& path)
+{
+    std::vector<std::string> lists;
+    try {
+        const std::string bytes = platform::readWholeFile(path, kMaxSettingsBytes, tooLarge());
+        TextReader reader(bytes);
+        while (!reader.eof() && lists.size() < kMaxRecentLists) {
+            if (std::string line = reader.readLine(); !line.empty())
+                lists.push_back(std::move(line));
+            reader.skipLine();
+        }
+    } catch (const IoError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return lists;
+}
+
+std::vector<std::string> withRecentList(std::vector<std::string> lists,
+                                        const std::string& dictionaryPath)
+{
+    if (dictionaryPath.empty() || rememberedLine(dictionaryPath).empty())
+        return lists;
+    std::erase(lists, dictionaryPath);
+    lists.insert(lists.begin(), dictionaryPath);
+    if (lists.size() > kMaxRecentLists)
+        lists.resize(kMaxRecentLists);
+    return lists;
+}
+
+void writeRecentLists(const std::string& path, const std::vector<std::string>& lists)
+{
+    std::string bytes;
+    for (const std::string& list : lists)
+        bytes += rememberedLine(list) + "\r\n";
+    prepareFolder(path);
+    platform::replaceFile(path, bytes);
 }
 
 } // namespace nivordo

@@ -5,6 +5,7 @@
 #include "platform/text_file.h"
 
 #include <string>
+#include <vector>
 
 namespace nivordo {
 
@@ -30,12 +31,23 @@ std::string chooseSettingsFilePath(const std::string& executableFolder,
                                    bool executableFolderReadOnly, const std::string& xdgConfigHome,
                                    const std::string& home);
 
+/// True when the copy in `executableFolder` keeps what it writes in the user's own folders
+/// instead of beside itself: an installed copy, or one whose folder is read-only.
+bool keepsFilesInUserFolders(const std::string& executableFolder);
+
 /// "<config>/nivordo", where <config> is XDG_CONFIG_HOME when that is an absolute path and
 /// HOME + "/.config" otherwise (relative values are invalid by the XDG rules and ignored).
 std::string userSettingsFolder(const std::string& xdgConfigHome, const std::string& home);
 
 /// The same for the running process's environment; HOME falls back to the user database.
 std::string userSettingsFolder();
+
+/// "<data>/nivordo", where <data> is XDG_DATA_HOME when that is an absolute path and
+/// HOME + "/.local/share" otherwise: the user's own copies of the shipped word lists.
+std::string userDataFolder(const std::string& xdgDataHome, const std::string& home);
+
+/// The same for the running process's environment.
+std::string userDataFolder();
 
 /// True when `folder` exists but new files cannot be made in it: no write or search access,
 /// a read-only file system, or something other than a folder. A missing folder is not
@@ -64,5 +76,25 @@ void writeSettings(const std::string& path, const Settings& settings,
 /// otherwise. Throws IoError.
 void writeSettingsFirstLine(const std::string& path, const std::string& dictionaryPath,
                             const platform::SaveCalls& calls = platform::SaveCalls::real());
+
+/// The dictionaries loaded before, newest first, that the Load dialog offers again; at most
+/// kMaxRecentLists of them.
+constexpr size_t kMaxRecentLists = 10;
+
+/// Where they are kept: "nivordo-recent" beside the settings file at `settingsPath`.
+std::string recentListsPath(const std::string& settingsPath);
+
+/// Never fails: a file that cannot be read gives no lists. One path a line; empty lines and
+/// lines beyond kMaxRecentLists are left out.
+std::vector<std::string> readRecentLists(const std::string& path);
+
+/// `lists` with `dictionaryPath` first, not repeated further down, at most kMaxRecentLists. A
+/// path that a line cannot carry (see rememberedLine()) leaves `lists` as it is.
+std::vector<std::string> withRecentList(std::vector<std::string> lists,
+                                        const std::string& dictionaryPath);
+
+/// Writes the lists, each line ended by CR LF, as writeSettings() writes its file. Throws
+/// IoError.
+void writeRecentLists(const std::string& path, const std::vector<std::string>& lists);
 
 } // namespace nivordo

@@ -4,12 +4,12 @@
 
 #include "app/interrupted_saves.h"
 #include "app/settings_file.h"
+#include "app/user_dictionaries.h"
 #include "platform/access_keys.h"
 #include "platform/dialogs.h"
 #include "platform/io_error.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -146,11 +146,13 @@ void TForm1::createComponents()
     OpenDialog1.Filter = QStringLiteral("Text files (*.txt)");
     OpenDialog1.DefaultExt = QStringLiteral("txt");
     langdialog.InitialDir = QStringLiteral("./langs");
-    // The shipped word lists and languages, wherever the working folder has moved to.
-    const QString programFolder = QFile::decodeName(QByteArray::fromStdString(executableFolder_));
+    // The shipped word lists (an installed copy's: the user's own copies of them) and
+    // languages, wherever the working folder has moved to; and the lists loaded before.
+    const QString programFolder = decodedPath(executableFolder_);
     langdialog.FallbackDir = programFolder + "/langs";
-    OpenDialog1.Places = {programFolder + "/dictionaries", langdialog.FallbackDir};
+    OpenDialog1.Places = {decodedPath(dictionaryFolder(executableFolder_)), langdialog.FallbackDir};
     langdialog.Places = OpenDialog1.Places;
+    OpenDialog1.History = readRecentLists(recentListsPath(settingsPath()));
 }
 
 void TForm1::createMenu()
@@ -277,6 +279,12 @@ void TForm1::saveSettings()
 
 void TForm1::rememberDictionary(const std::string& path)
 {
+    OpenDialog1.History = withRecentList(std::move(OpenDialog1.History), path);
+    try {
+        writeRecentLists(recentListsPath(settingsPath()), OpenDialog1.History);
+    } catch (const IoError&) {
+        // Only a convenience: the settings file below, in the same folder, reports the cause.
+    }
     writeSettingsFirstLine(settingsPath(), path);
 }
 

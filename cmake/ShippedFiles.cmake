@@ -5,8 +5,6 @@
 # links, in the installed copy. The program finds its "langs" folder through the executable's
 # own folder.
 
-set(NIVORDO_APP_ID io.github.nivordo.Nivordo)
-
 file(GLOB NIVORDO_LANG_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/langs/*)
 file(GLOB NIVORDO_DICTIONARY_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/dictionaries/*.txt)
 
@@ -22,6 +20,13 @@ endforeach()
 # relative targets right whatever the platform's library folder is called; the program also
 # knows an installed copy by its folder "<prefix>/lib/nivordo" (app/settings_file.cpp).
 install(TARGETS nivordo RUNTIME DESTINATION lib/nivordo)
+# A stripped install (CPack's, `cmake --install --strip`) runs plain strip, which keeps the
+# compiler's version notes in .comment; Debian's dh_strip removes them, and so does this.
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/nivordo/nivordo\"
+                  COMMAND_ERROR_IS_FATAL ANY)
+endif()")
 install(FILES ${NIVORDO_LANG_FILES} DESTINATION share/nivordo/langs)
 install(FILES ${NIVORDO_DICTIONARY_FILES} DESTINATION share/nivordo/dictionaries)
 

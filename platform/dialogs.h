@@ -15,6 +15,7 @@ struct OpenFileRequest {
     QString folder;       // the folder it opens in
     QString selectedFile; // the name chosen last time, shown again
     QStringList places;   // folders the side bar lists beside the desktop's own
+    QStringList history;  // files chosen before, newest first, offered again
 };
 
 /// Every modal dialog, message box and shell request goes through here, so that tests can

@@ -17,6 +17,11 @@ bool isFolder(const QString& path)
 
 } // namespace
 
+QString decodedPath(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
 QString OpenDialog::startFolder() const
 {
     // Never a missing folder: the dialog would offer its name as the file to open.
@@ -37,10 +42,14 @@ bool OpenDialog::Execute(Dialogs& dialogs)
     const QString folder = startFolder();
     // The last choice is shown again where the dialog opens in its folder; elsewhere a name
     // from another folder would move the dialog there.
-    const QFileInfo last(QFile::decodeName(QByteArray::fromStdString(FileName)));
+    const QFileInfo last(decodedPath(FileName));
     const bool shownAgain = !FileName.empty() && last.absolutePath() == folder;
     const QString selected = shownAgain ? last.absoluteFilePath() : QString();
-    const std::optional<QString> chosen = dialogs.chooseFile({Filter, folder, selected, places});
+    QStringList history;
+    for (const std::string& file : History)
+        history << decodedPath(file);
+    const std::optional<QString> chosen =
+        dialogs.chooseFile({Filter, folder, selected, places, history});
     if (!chosen)
         return false;
 

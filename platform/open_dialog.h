@@ -7,8 +7,12 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <vector>
 
 namespace nivordo {
+
+/// A path as the file routines take it (bytes in the file system's encoding), as Qt takes it.
+QString decodedPath(const std::string& path);
 
 /// An open-file dialog with the settings the window gives it. On confirm it adds the default
 /// extension to a name typed without one, keeps the full path as FileName, shows that name
@@ -20,6 +24,10 @@ public:
     QString InitialDir;  // relative to the working folder when opened; empty for the working folder
     QString FallbackDir; // where it opens when InitialDir does not exist; else the working folder
     QStringList Places;  // folders listed in the side bar, those that exist
+
+    /// Files chosen before, newest first, as bytes for the file routines: the dialog offers
+    /// them again.
+    std::vector<std::string> History;
 
     /// The chosen file's full path, as bytes for the file routines.
     std::string FileName;

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -33,6 +35,31 @@ void removePlaces(QFileDialog& dialog, const QList<QUrl>& added)
     dialog.setSidebarUrls(sidebar);
 }
 
+// Qt's dialog offers folders, not files, under "Recent Places" in its folder list: there go the
+// folders of the files chosen before, and entering one selects the file chosen there last.
+// Returns Qt's own list, which it keeps for every program's dialogs, to be put back.
+QStringList offerHistory(QFileDialog& dialog, const QStringList& files)
+{
+    const QStringList own = dialog.history();
+    if (files.isEmpty())
+        return own;
+    QStringList folders;
+    for (const QString& file : files)
+        if (const QString folder = QFileInfo(file).absolutePath(); !folders.contains(folder))
+            folders.prepend(folder); // the list shows the last one first
+    dialog.setHistory(folders);
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog,
+                     [&dialog, files](const QString& entered) {
+                         const QString folder = QDir::cleanPath(entered);
+                         for (const QString& file : files)
+                             if (QFileInfo(file).absolutePath() == folder) {
+                                 dialog.selectFile(file);
+                                 return;
+                             }
+                     });
+    return own;
+}
+
 } // namespace
 
 std::optional<QString> QtDialogs::chooseFile(const OpenFileRequest& request)
@@ -45,10 +72,12 @@ std::optional<QString> QtDialogs::chooseFile(const OpenFileRequest& request)
     // name for a file that does not exist, and runs the same way under test.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     const QList<QUrl> added = addPlaces(dialog, request.places);
+    const QStringList ownHistory = offerHistory(dialog, request.history);
     if (!request.selectedFile.isEmpty())
         dialog.selectFile(request.selectedFile);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     removePlaces(dialog, added);
+    dialog.setHistory(ownHistory);
     if (!confirmed || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

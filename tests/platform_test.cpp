@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -53,6 +54,8 @@ private slots:
     void openDialogInARemovedWorkingFolderStartsAtHome();
     void fileDialogShowsFolderNameAndPlaces_data();
     void fileDialogShowsFolderNameAndPlaces();
+    void openDialogPassesTheFilesChosenBefore();
+    void fileDialogOffersTheFilesChosenBefore();
 };
 
 void PlatformTest::accessKeys_data()
@@ -432,7 +435,7 @@ void PlatformTest::fileDialogShowsFolderNameAndPlaces()
         QTest::keyClick(name, Qt::Key_Return);
     });
     const std::optional<QString> chosen = dialogs.chooseFile(
-        {QString(), langs, last.isEmpty() ? QString() : QDir(langs).filePath(last), places});
+        {QString(), langs, last.isEmpty() ? QString() : QDir(langs).filePath(last), places, {}});
     QCOMPARE(chosen, std::optional(QDir(langs).filePath("french"))); // need not exist
 
     // Our folders stay out of the side bar that Qt keeps for every program's dialogs.
@@ -440,6 +443,62 @@ void PlatformTest::fileDialogShowsFolderNameAndPlaces()
         QSettings(QSettings::UserScope, "QtProject").value("FileDialog/shortcuts").toStringList();
     for (const QString& place : places)
         QVERIFY(!kept.contains(QUrl::fromLocalFile(place).toString()));
+}
+
+void PlatformTest::openDialogPassesTheFilesChosenBefore()
+{
+    test::ScriptedDialogs dialogs;
+    dialogs.answerFile(std::nullopt);
+    OpenDialog dialog;
+    dialog.History = {"/lists/b\xC3\xA4r.txt", "/other/one.txt"};
+    QVERIFY(!dialog.Execute(dialogs));
+    QCOMPARE(dialogs.requests[0].history, (QStringList{"/lists/bär.txt", "/other/one.txt"}));
+    QCOMPARE(dialogs.problems(), QStringList());
+}
+
+// Qt's dialog lists the folders of the files chosen before under "Recent Places", and entering
+// one of them, here from the side bar, selects the file chosen there last.
+void PlatformTest::fileDialogOffersTheFilesChosenBefore()
+{
+    QTemporaryDir folder;
+    const QDir root(folder.path());
+    QVERIFY(root.mkpath("start") && root.mkpath("dictionaries") && root.mkpath("mine"));
+    const QString newest = root.filePath("dictionaries/english-german.txt");
+    const QStringList history = {newest, root.filePath("mine/words.txt"),
+                                 root.filePath("dictionaries/english-french.txt")};
+    QSettings shared(QSettings::UserScope, "QtProject");
+    shared.setValue("FileDialog/history", QStringList{QUrl::fromLocalFile(root.path()).toString()});
+    shared.sync();
+    QtDialogs dialogs;
+
+    test::answerNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        // Oldest first: the list shows the last one at its top.
+        QCOMPARE(dialog->history().mid(0, 2),
+                 (QStringList{root.filePath("mine"), root.filePath("dictionaries")}));
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        auto* sidebar = dialog->findChild<QListView*>("sidebar");
+        QVERIFY(name && sidebar);
+        QCOMPARE(name->text(), QString());
+        const QModelIndexList places = sidebar->model()->match(
+            sidebar->model()->index(0, 0), Qt::DisplayRole, "dictionaries", 1, Qt::MatchExactly);
+        QCOMPARE(places.size(), 1);
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {},
+                          sidebar->visualRect(places[0]).center());
+        QCOMPARE(dialog->directory().absolutePath(), root.filePath("dictionaries"));
+        QCOMPARE(name->text(), QString("english-german.txt"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const std::optional<QString> chosen = dialogs.chooseFile(
+        {QString(), root.filePath("start"), QString(), {root.filePath("dictionaries")}, history});
+    QCOMPARE(chosen, std::optional(newest));
+
+    // Qt's own list, which it keeps for every program's dialogs, holds none of ours.
+    shared.sync();
+    const QStringList kept = shared.value("FileDialog/history").toStringList();
+    QVERIFY(kept.contains(QUrl::fromLocalFile(root.path()).toString()));
+    QVERIFY(!kept.contains(QUrl::fromLocalFile(root.filePath("mine")).toString()));
 }
 
 QTEST_MAIN(PlatformTest)

@@ -71,7 +71,7 @@ void QtTranslationsTest::deleteQuestionAndFileDialog()
         QVERIFY(qobject_cast<QFileDialog*>(modal));
         QCOMPARE(modal->windowTitle(), open);
     });
-    QCOMPARE(dialogs.chooseFile({QString(), QDir::tempPath(), QString(), {}}), std::nullopt);
+    QCOMPARE(dialogs.chooseFile({QString(), QDir::tempPath(), QString(), {}, {}}), std::nullopt);
 }
 
 void QtTranslationsTest::rightToLeftLanguageKeepsTheWindowsLayout()

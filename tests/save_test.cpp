@@ -3,9 +3,11 @@
 #include "app/settings_file.h"
 #include "platform/io_error.h"
 #include "platform/text_file.h"
+#include "tests/support/as_nobody.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/io_error_of.h"
 #include "tests/support/named_rows.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir_test.h"
 #include "words/dictionary.h"
 
@@ -16,12 +18,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <grp.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -272,7 +272,7 @@ TEST_F(Save, NewFileGetsTheUsualMode)
 // ---------------------------------------------------------------------------------------------
 // What a save does with each kind of target.
 
-constexpr uid_t kNobody = 65534;
+constexpr uid_t kNobody = test::kNobodyId;
 constexpr uid_t kStranger = 12345; // owns nothing on the system
 
 const std::string kOld = ";\r\nold;alt\r\n";
@@ -292,32 +292,19 @@ void changeOwner(const std::string& path, uid_t uid, gid_t gid = kNobody)
         throw std::runtime_error("cannot change the owner of " + path);
 }
 
-// Runs `save` as the user nobody in a child when this process is root (CI), in this process
-// otherwise. Gives the error code, 0 for success.
+// Runs `save` as the user nobody (see runAsNobody). Gives the error code, 0 for success.
 int saveAsNobody(const std::function<void()>& save)
 {
-    const auto codeOf = [&] {
-        const auto error = ioErrorOf(save);
-        return error ? error->code() : 0;
-    };
-    if (::geteuid() != 0)
-        return codeOf();
     // Nobody's own state folder, for the copy of an update in place.
     const TempDir state;
-    changeOwner(state.path().string(), kNobody);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setenv("XDG_STATE_HOME", state.path().c_str(), 1) != 0 ||
-            ::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            ::_exit(255);
-        ::_exit(codeOf() == 0 ? 0 : 100 + codeOf() % 100);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
-    if (exit == 255)
-        throw std::runtime_error("the child could not become nobody");
-    return exit == 0 ? 0 : exit - 100;
+    if (::geteuid() == 0)
+        changeOwner(state.path().string(), kNobody);
+    const int result = test::runAsNobody([&] {
+        const test::ScopedEnvironment stateHome("XDG_STATE_HOME", state.path().string());
+        const auto error = ioErrorOf(save);
+        return error ? 100 + error->code() % 100 : 0;
+    });
+    return result == 0 ? 0 : result - 100;
 }
 
 struct TargetCase {

@@ -152,13 +152,44 @@ TEST_P(ShippedDictionary, ReadsAsAtLeast200Entries)
     }
 }
 
+// Stored byte for byte as a save writes them, so that a Delete in a checkout or in a user's
+// copy changes the deleted line and nothing else.
+TEST_P(ShippedDictionary, StoredAsASaveWritesIt)
+{
+    const std::string text = test::readBytes(path);
+    EXPECT_FALSE(text.starts_with("\xEF\xBB\xBF")) << "no byte-order mark";
+    ASSERT_TRUE(text.starts_with(";\r\n")) << "line 1 holds the separator alone";
+    ASSERT_TRUE(text.ends_with("\r\n")) << "the last line ends in CR LF";
+    size_t line = 1;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\n') {
+            EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << "a bare LF ends line " << line;
+            EXPECT_FALSE(at + 2 < text.size() && text[at + 1] == '\r' && text[at + 2] == '\n')
+                << "an empty line after line " << line;
+            ++line;
+        } else if (text[at] == '\r') {
+            EXPECT_TRUE(at + 1 < text.size() && text[at + 1] == '\n')
+                << "a lone CR in line " << line;
+        }
+    }
+    WordStore store;
+    store.parseDictionary(text, false);
+    EXPECT_TRUE(store.serialize() == text) << "a save would write other bytes";
+}
+
+// Words that translate two English ones; asked in reverse, either English word is right.
+const std::set<std::pair<std::string, std::string>> kSharedTranslations = {
+    {"english-french.txt", "fort"},    // strong, loud
+    {"english-spanish.txt", "fuerte"}, // strong, loud
+};
+
 TEST_P(ShippedDictionary, OnePairALineWithoutDuplicates)
 {
     const std::string text = test::readBytes(path);
     EXPECT_TRUE(isUtf8(text));
     const std::vector<std::string> lines = linesOf(text);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_TRUE(lines[0].starts_with(';'));
+    EXPECT_EQ(lines[0], ";");
 
     std::set<std::string> lefts, rights;
     for (size_t i = 1; i < lines.size(); ++i) {
@@ -176,7 +207,9 @@ TEST_P(ShippedDictionary, OnePairALineWithoutDuplicates)
                 << "blank at an end of '" << part << "'";
         // Unique both ways, so that a card asked in either direction has one answer.
         EXPECT_TRUE(lefts.insert(left).second) << "duplicate '" << left << "'";
-        EXPECT_TRUE(rights.insert(right).second) << "duplicate '" << right << "'";
+        EXPECT_TRUE(rights.insert(right).second ||
+                    kSharedTranslations.contains({GetParam(), right}))
+            << "duplicate '" << right << "'";
     }
 }
 

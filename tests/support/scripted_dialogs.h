@@ -19,18 +19,18 @@ public:
     /// The next dialog is an open-file dialog; nothing means the user cancels.
     void answerFile(std::optional<QString> file)
     {
-        script_.push_back({Kind::ChooseFile, file, false});
+        script_.push_back({Kind::ChooseFile, file.value_or(QString()), file.has_value(), false});
     }
-    void answerMessage() { script_.push_back({Kind::Message, {}, false}); }
-    void answerYesNo(bool yes) { script_.push_back({Kind::YesNo, {}, yes}); }
-    void answerError() { script_.push_back({Kind::Error, {}, false}); }
+    void answerMessage() { script_.push_back({Kind::Message, {}, false, false}); }
+    void answerYesNo(bool yes) { script_.push_back({Kind::YesNo, {}, false, yes}); }
+    void answerError() { script_.push_back({Kind::Error, {}, false, false}); }
 
     std::optional<QString> chooseFile(const OpenFileRequest& request) override
     {
         requests << request;
         log << QStringLiteral("file");
-        const auto step = next(Kind::ChooseFile, QStringLiteral("open dialog"));
-        return step ? step->file : std::nullopt;
+        const Step step = next(Kind::ChooseFile, QStringLiteral("open dialog"));
+        return step.chosen ? std::optional(step.file) : std::nullopt;
     }
     void showMessage(const QString& text) override
     {
@@ -40,14 +40,12 @@ public:
     bool askYesNo(const QString& text, const QString& caption) override
     {
         log << QStringLiteral("yesno: %1 | %2").arg(caption, text);
-        const auto step = next(Kind::YesNo, QStringLiteral("question \"%1\"").arg(text));
-        return step && step->yes;
+        return next(Kind::YesNo, QStringLiteral("question \"%1\"").arg(text)).yes;
     }
     bool askYesNoDefaultNo(const QString& text, const QString& caption) override
     {
         log << QStringLiteral("yesno, No default: %1 | %2").arg(caption, text);
-        const auto step = next(Kind::YesNo, QStringLiteral("question \"%1\"").arg(text));
-        return step && step->yes;
+        return next(Kind::YesNo, QStringLiteral("question \"%1\"").arg(text)).yes;
     }
     void reportError(const QString& message) override
     {
@@ -72,17 +70,20 @@ public:
 private:
     struct Step {
         Kind kind;
-        std::optional<QString> file;
+        QString file;
+        bool chosen; // a file, not Cancel
         bool yes;
     };
 
-    std::optional<Step> next(Kind kind, const QString& what)
+    // The next scripted answer; one that is not of `kind` is recorded as unexpected and
+    // answered with Cancel or No.
+    Step next(Kind kind, const QString& what)
     {
         if (script_.empty() || script_.front().kind != kind) {
             unexpected_ << QStringLiteral("unexpected ") + what;
-            return std::nullopt;
+            return {kind, {}, false, false};
         }
-        Step step = script_.front();
+        Step step = std::move(script_.front());
         script_.pop_front();
         return step;
     }

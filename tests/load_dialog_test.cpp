@@ -1,0 +1,122 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+// What the Load dialog offers: the lists loaded before, kept from one run to the next, and an
+// installed copy's word lists as the user's own copies, which a Delete may write.
+#include "app/unit1.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/window_fixture.h"
+
+#include <QDir>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+
+using namespace nivordo;
+
+namespace {
+
+const QByteArray kOneWord = ";\r\ndog;Hund\r\n";
+
+} // namespace
+
+class LoadDialogTest : public QObject, public test::WindowFixture {
+    Q_OBJECT
+
+private:
+    QString qpath(const std::string& name) const
+    {
+        return QString::fromStdString(folder->file(name));
+    }
+
+    // File, Load... answered with `file` (nothing: cancelled); gives the lists it offered.
+    QStringList load(TForm1& w, std::optional<QString> file)
+    {
+        dialogs->answerFile(std::move(file));
+        w.Load1->Click();
+        return dialogs->requests.last().history;
+    }
+
+private slots:
+    void init()
+    {
+        startWindowTest();
+        QDir::setCurrent(QString::fromStdString(folder->path().string()));
+    }
+    void cleanup() { finishWindowTest(); }
+
+    void listsLoadedBeforeAreOfferedAgain();
+    void installedCopyOffersTheUsersOwnWordLists();
+};
+
+// Newest first, each once, only those that loaded; kept beside the settings file for the next
+// run.
+void LoadDialogTest::listsLoadedBeforeAreOfferedAgain()
+{
+    TForm1& w = open(kOneWord);
+    const QString a = qpath(folder->write("a.txt", kOneWord));
+    const QString b = qpath(folder->write("lists/b.txt", kOneWord));
+    QCOMPARE(load(w, a), QStringList());
+    QCOMPARE(load(w, b), QStringList{a});
+    QCOMPARE(load(w, a), (QStringList{b, a}));
+    QCOMPARE(load(w, std::nullopt), (QStringList{a, b}));
+    dialogs->answerFile(qpath("missing.txt"));
+    dialogs->answerError(); // "File not found.": not offered later
+    w.Load1->Click();
+    QCOMPARE(load(w, std::nullopt), (QStringList{a, b}));
+    QCOMPARE(folder->read<QByteArray>("nivordo-recent"),
+             QByteArray(a.toUtf8() + "\r\n" + b.toUtf8() + "\r\n"));
+
+    form.reset();
+    dialogs->answerMessage(); // the language, which no close recorded
+    form = std::make_unique<TForm1>(*dialogs, folder->path());
+    QCOMPARE(load(*form, std::nullopt), (QStringList{a, b}));
+}
+
+// The installed layout: the program in usr/lib/nivordo, its word lists in usr/share, linked
+// beside it. The first start copies them into the user's data folder, and the dialogs' side bar
+// lists that folder instead of the shipped one; a Delete in a copy then saves.
+void LoadDialogTest::installedCopyOffersTheUsersOwnWordLists()
+{
+    namespace fs = std::filesystem;
+    const test::ScopedEnvironment config("XDG_CONFIG_HOME", folder->file("config"));
+    const test::ScopedEnvironment data("XDG_DATA_HOME", folder->file("data"));
+    const QByteArray shipped = ";\r\ncat;Katze\r\ndog;Hund\r\nfox;Fuchs\r\n";
+    folder->write("usr/share/nivordo/dictionaries/english-german.txt", shipped);
+    folder->write("usr/share/nivordo/langs/english", "[english]\r\n");
+    const std::string program = folder->file("usr/lib/nivordo");
+    fs::create_directories(program);
+    fs::create_directory_symlink("../../share/nivordo/dictionaries", program + "/dictionaries");
+    fs::create_directory_symlink("../../share/nivordo/langs", program + "/langs");
+
+    const QString own = qpath("data/nivordo/dictionaries");
+    const QString copy = own + "/english-german.txt";
+    dialogs->answerFile(copy); // the first start asks for a dictionary
+    dialogs->answerMessage();  // and reports that no language was chosen yet
+    form = std::make_unique<TForm1>(*dialogs, program, [](int) { return 1; });
+    QCOMPARE(dialogs->requests[0].places,
+             (QStringList{own, QString::fromStdString(program + "/langs")}));
+    QCOMPARE(form->words.WordCount, 3);
+
+    form->start->Click();
+    form->start->Click();
+    dialogs->answerYesNo(true);
+    form->del->click();
+    QCOMPARE(dialogs->log.last(), QString("yesno: Delete | You realy want to delete this word?"));
+    QCOMPARE(folder->read<QByteArray>("data/nivordo/dictionaries/english-german.txt"),
+             QByteArray(";\r\ncat;Katze\r\nfox;Fuchs\r\n"));
+    QCOMPARE(folder->read<QByteArray>("usr/share/nivordo/dictionaries/english-german.txt"),
+             shipped);
+    QCOMPARE(folder->read<QByteArray>("config/nivordo/nivordo-recent"), copy.toUtf8() + "\r\n");
+
+    // The next start leaves the user's copy as it is.
+    form.reset();
+    dialogs->answerMessage();
+    form = std::make_unique<TForm1>(*dialogs, program);
+    QCOMPARE(folder->read<QByteArray>("data/nivordo/dictionaries/english-german.txt"),
+             QByteArray(";\r\ncat;Katze\r\nfox;Fuchs\r\n"));
+}
+
+QTEST_MAIN(LoadDialogTest)
+#include "load_dialog_test.moc"
