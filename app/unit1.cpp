@@ -252,7 +252,24 @@ void TForm1::FormCreate()
 void TForm1::saveDictionaryIfModified()
 {
     if (mustWriteDictionary(del->Tag, words, StatusBar1->panelText()))
-        words.writeDictionary(StatusBar1->panelText());
+        tellOutcome(words.saveDictionary());
+}
+
+bool TForm1::deletionPending() const
+{
+    return !words.Pending.empty() && mustWriteDictionary(del->Tag, words, StatusBar1->panelText());
+}
+
+void TForm1::savePendingDeletions()
+{
+    if (deletionPending())
+        tellOutcome(words.saveDictionary());
+}
+
+void TForm1::tellOutcome(SaveOutcome outcome)
+{
+    if (outcome == SaveOutcome::EntryGone)
+        dialogs_.showMessage(QString::fromLatin1(kEntryGoneMessage));
 }
 
 void TForm1::saveSettings()
@@ -280,7 +297,7 @@ bool TForm1::FormClose()
 {
     // Step by step, to know which failed. A failure keeps the window open, so that closing
     // again retries the whole sequence, unless the user gives up on it.
-    const bool dictionarySaved = guarded(&TForm1::saveDictionaryIfModified);
+    const bool dictionarySaved = guarded(&TForm1::savePendingDeletions);
     const bool saved = dictionarySaved && guarded(&TForm1::saveSettings);
     return saved || closeAnyway(dictionarySaved);
 }

@@ -399,7 +399,8 @@ std::string temporaryName(const std::string& fileName, pid_t pid, size_t nameMax
     return temporaryPrefix(fileName, nameMax) + std::to_string(pid) + "." + kPatternTail;
 }
 
-std::string readWholeFile(const std::string& path, size_t limit, const IoError& tooLarge)
+std::string readWholeFile(const std::string& path, size_t limit, const IoError& tooLarge,
+                          FileIdentity* identity)
 {
     // O_NONBLOCK: opening a pipe with no writer must not wait.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -412,6 +413,8 @@ std::string readWholeFile(const std::string& path, size_t limit, const IoError& 
         fail(path, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
     if (static_cast<unsigned long long>(st.st_size) > limit)
         throw tooLarge;
+    if (identity)
+        *identity = {st.st_dev, st.st_ino};
 
     std::string bytes;
     // One byte more than the size, so that the read which finds the end needs no new buffer.
@@ -449,6 +452,14 @@ void replaceFile(const std::string& path, std::string_view bytes, const SaveCall
     if (copy == Copy::Refused)
         updateInPlace(calls, target, bytes);
     removeStaleTemporaries(target, copy == Copy::Unnamed);
+}
+
+FileIdentity identityOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino};
 }
 
 } // namespace nivordo::platform
