@@ -38,6 +38,8 @@ private slots:
     void fullStop();
     void errorMessages();
     void shortenedKeepsBothEnds();
+    void markupShowsAsText_data();
+    void markupShowsAsText();
     void buttonClickedFromCodeRunsWhileDisabled();
     void menuItemClickedFromCodeRunsOnlyWhileEnabled();
     void timerRestartsOnlyOnRealChange();
@@ -149,6 +151,51 @@ void PlatformTest::shortenedKeepsBothEnds()
     QCOMPARE(shortened("0123456789A", 10), QString("0123…6789A"));
     QCOMPARE(shortened(QString(1'000'000, 'x') + "end").size(), 200);
     QVERIFY(shortened(QString(1'000'000, 'x') + "end").endsWith("xend"));
+}
+
+void PlatformTest::markupShowsAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addRow("bold") << "/home/u/<b>x</b>.txt";
+    QTest::addRow("image") << "<img src=\"/usr/share/nivordo/icon.png\">";
+    QTest::addRow("entity") << "&lt;german&gt;";
+}
+
+// Paths, file names and language names are text: the status bar and every message box show
+// their markup as written, at its full width, and never render it.
+void PlatformTest::markupShowsAsText()
+{
+    QFETCH(QString, text);
+    const auto showsAsWritten = [&text](const QLabel* label) {
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(label->text().contains(text));
+        QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(text));
+    };
+
+    StatusBar bar(nullptr);
+    bar.setPanelText(text.toStdString());
+    const QList<QLabel*> panels = bar.findChildren<QLabel*>();
+    QCOMPARE(panels.size(), 1);
+    showsAsWritten(panels[0]);
+
+    QtDialogs dialogs;
+    const std::function<void()> boxes[] = {
+        [&] { dialogs.showMessage("No exists" + text); },
+        [&] { dialogs.reportError(text + "\nToo many words."); },
+        [&] { dialogs.askYesNo(text, "Delete"); },
+        [&] { dialogs.askYesNoDefaultNo(text, "Nivordo"); },
+    };
+    for (const auto& box : boxes) {
+        int seen = 0;
+        test::answerNextModal([&](QWidget* modal) {
+            const auto* label = modal->findChild<QLabel*>("qt_msgbox_label");
+            QVERIFY(label);
+            showsAsWritten(label);
+            ++seen;
+        });
+        box();
+        QCOMPARE(seen, 1);
+    }
 }
 
 void PlatformTest::buttonClickedFromCodeRunsWhileDisabled()
