@@ -6,6 +6,7 @@
 #include "platform/access_keys.h"
 #include "platform/dialogs.h"
 #include "platform/io_error.h"
+#include "platform/text_encoding.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -241,7 +242,12 @@ void TForm1::FormCreate()
     try {
         words.readDictionary(settings.dictionaryPath, false);
         StatusBar1->setPanelText(settings.dictionaryPath);
-    } catch (const IoError&) {
+    } catch (const IoError& error) {
+        // The system's reasons show in the Load dialog itself; ours would not.
+        if (error.isOwnLimit())
+            dialogs_.reportError(
+                shortened(QString::fromStdString(platform::shownText(settings.dictionaryPath))) +
+                '\n' + withFullStop(QString::fromStdString(error.what())));
         Load1Click(); // a failure in there ends start-up, before the language is applied
     } catch (const std::bad_alloc&) {
         Load1Click(); // too large for the memory left: the user may choose another

@@ -233,6 +233,8 @@ private slots:
     void firstRunAsksForDictionaryThenReportsLanguage();
     void unreadableRememberedDictionaryOpensLoad_data();
     void unreadableRememberedDictionaryOpensLoad();
+    void refusedRememberedDictionaryIsNamedWithItsReason_data();
+    void refusedRememberedDictionaryIsNamedWithItsReason();
     void dictionaryChosenAtStartUpIsRecorded();
     void restartRestoresDictionaryAndLanguage_data();
     void restartRestoresDictionaryAndLanguage();
@@ -325,6 +327,45 @@ void LifecycleTest::unreadableRememberedDictionaryOpensLoad()
     QCOMPARE(w.Label1->caption(), QString());
     w.Timer1Timer();
     QCOMPARE(w.Label2->caption(), QString());
+}
+
+void LifecycleTest::refusedRememberedDictionaryIsNamedWithItsReason_data()
+{
+    QTest::addColumn<QByteArray>("dictionary");
+    QTest::addColumn<qint64>("grownTo"); // with a hole, written in no time; 0: as it is
+    QTest::addColumn<QString>("reason");
+    QByteArray tooMany = "|\r\n";
+    for (int i = 0; i <= WordStore::kTableSize; ++i)
+        tooMany += "w|" + QByteArray::number(i) + "\r\n";
+    QTest::addRow("too many words")
+        << tooMany << qint64(0) << "Too many words: a dictionary holds at most 10000.";
+    QTest::addRow("too large") << QByteArray("|\r\n") << qint64(WordStore::kMaxFileBytes + 1)
+                               << "Dictionary too large: a dictionary holds at most 16 MiB.";
+    QTest::addRow("UTF-16") << QByteArray("\xFF\xFE|\0\r\0\n\0", 8) << qint64(0)
+                            << "Unicode (UTF-16) dictionary: save it as UTF-8.";
+}
+
+// The Load dialog cannot say why the remembered list was not opened when the reason is one of
+// the program's own limits: a message names the list and the reason first.
+void LifecycleTest::refusedRememberedDictionaryIsNamedWithItsReason()
+{
+    QFETCH(QByteArray, dictionary);
+    QFETCH(qint64, grownTo);
+    QFETCH(QString, reason);
+    const std::string file = remember(dictionary, "<b>list</b>.txt");
+    if (grownTo > 0)
+        QVERIFY(QFile::resize(QString::fromStdString(file), grownTo));
+    const QString before = identity(file);
+    dialogs->answerError();
+    dialogs->answerFile(std::nullopt);
+
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    QCOMPARE(dialogs->log,
+             (QStringList{"error: " + QString::fromStdString(file) + "\n" + reason, "file"}));
+    QCOMPARE(w.words.WordCount, 0);
+    QCOMPARE(bytes(w.StatusBar1->panelText()), QByteArray());
+    QVERIFY(closeWindow(w, CloseBy::CloseCall));
+    QCOMPARE(identity(file), before);
 }
 
 void LifecycleTest::dictionaryChosenAtStartUpIsRecorded()
