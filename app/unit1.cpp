@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cstdio>
+#include <functional>
 #include <new>
 
 namespace nivordo {
@@ -243,7 +245,8 @@ void TForm1::FormCreate()
         words.readDictionary(settings.dictionaryPath, false);
         StatusBar1->setPanelText(settings.dictionaryPath);
     } catch (const IoError& error) {
-        // The system's reasons show in the Load dialog itself; ours would not.
+        // A list that is gone or unreadable explains itself; one refused for a limit of our
+        // own would just not be there.
         if (error.isOwnLimit())
             dialogs_.reportError(
                 shortened(QString::fromStdString(platform::shownText(settings.dictionaryPath))) +
@@ -306,6 +309,23 @@ bool TForm1::FormClose()
     const bool dictionarySaved = guarded(&TForm1::savePendingDeletions);
     const bool saved = dictionarySaved && guarded(&TForm1::saveSettings);
     return saved || closeAnyway(dictionarySaved);
+}
+
+void TForm1::endSession()
+{
+    const auto attempt = [](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "nivordo: %s\n",
+                         qUtf8Printable(withFullStop(errorMessage(error))));
+        }
+    };
+    attempt([this] {
+        if (deletionPending())
+            words.saveDictionary();
+    });
+    attempt([this] { saveSettings(); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

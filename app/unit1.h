@@ -81,6 +81,11 @@ public:
 
     void ApplyLanguage(const std::string& name, const std::string& path);
 
+    /// Ends the run as a close does, for a session that ends the program: a deletion not yet
+    /// in the file is saved and the settings are written, without a question or a message
+    /// box, since nobody may be left to answer one. What fails goes to standard error.
+    void endSession();
+
     std::string settingsPath() const;
 
 protected:

@@ -262,6 +262,8 @@ private slots:
     void outsideChange_data();
     void outsideChange();
     void twoWindowsOnOneListKeepBothDeletions();
+    void sessionEndSavesAsACloseWithoutAsking_data();
+    void sessionEndSavesAsACloseWithoutAsking();
 };
 
 void LifecycleTest::firstRunAsksForDictionaryThenReportsLanguage_data()
@@ -1090,6 +1092,54 @@ void LifecycleTest::twoWindowsOnOneListKeepBothDeletions()
     }
     QCOMPARE(exe->read<QByteArray>("words.txt"), QByteArray("|\r\n"));
     QCOMPARE(dialogs->log.count(kQuestion), 4);
+}
+
+void LifecycleTest::sessionEndSavesAsACloseWithoutAsking_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QByteArray>("after"); // the list's bytes afterwards
+    QTest::newRow("after a Load") << "after a Load" << kThreeWords;
+    QTest::newRow("deletion not saved yet")
+        << "deletion not saved yet" << fileOf({"alpha|one", "gamma|three"});
+    QTest::newRow("deletion not saved, list gone") << "deletion not saved, list gone" << kNoFile;
+    QTest::newRow("deletion saved, list changed since")
+        << "deletion saved, list changed since" << fileOf({"alpha|one", "gamma|three"}) + "x|y";
+}
+
+// A logout, a closed terminal or Ctrl+C ends the run as a close does, but asks nothing and
+// shows nothing: a deletion not yet in the list is saved under the same rules, and the
+// settings file gets both its lines, also when the list cannot be written.
+void LifecycleTest::sessionEndSavesAsACloseWithoutAsking()
+{
+    QFETCH(QString, situation);
+    QFETCH(QByteArray, after);
+    const std::string file = remember();
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    QVERIFY(showActive(w));
+    if (situation == "after a Load") {
+        dialogs->answerFile(qpath("words.txt"));
+        w.Load1->Click();
+        QCOMPARE(settings(), bytes(file) + "\r\n"); // Load's first line alone
+    } else {
+        QVERIFY(showEntry(w, 1));
+        const bool saved = situation.startsWith("deletion saved");
+        if (!saved)
+            QVERIFY(QFile::rename(qpath("words.txt"), qpath("away.txt")));
+        if (saved)
+            deleteShown(w);
+        else
+            deleteShownAndFail(w);
+        if (situation == "deletion not saved yet")
+            QVERIFY(QFile::rename(qpath("away.txt"), qpath("words.txt")));
+        if (saved)
+            test::rewriteInPlace(file, (exe->read<QByteArray>("words.txt") + "x|y").toStdString());
+    }
+    dialogs->log.clear();
+
+    w.endSession();
+    QCOMPARE(dialogs->log, QStringList());
+    QCOMPARE(exe->has("words.txt") ? exe->read<QByteArray>("words.txt") : kNoFile, after);
+    QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
 }
 
 QTEST_MAIN(LifecycleTest)

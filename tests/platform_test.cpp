@@ -7,6 +7,7 @@
 #include "platform/io_error.h"
 #include "platform/open_dialog.h"
 #include "platform/qt_dialogs.h"
+#include "platform/session_signals.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/scripted_dialogs.h"
 
@@ -40,6 +41,7 @@ private slots:
     void shortenedKeepsBothEnds();
     void markupShowsAsText_data();
     void markupShowsAsText();
+    void sessionSignalsArriveThroughTheEventLoop();
     void buttonClickedFromCodeRunsWhileDisabled();
     void menuItemClickedFromCodeRunsOnlyWhileEnabled();
     void timerRestartsOnlyOnRealChange();
@@ -196,6 +198,32 @@ void PlatformTest::markupShowsAsText()
         box();
         QCOMPARE(seen, 1);
     }
+}
+
+// A logout, a closed terminal or Ctrl+C reaches the program as a Qt signal, later, from the
+// event loop, where it may save; nothing runs inside the handler.
+void PlatformTest::sessionSignalsArriveThroughTheEventLoop()
+{
+    struct sigaction before {};
+    QVERIFY(::sigaction(SIGTERM, nullptr, &before) == 0);
+    {
+        SessionSignals session;
+        QSignalSpy spy(&session, &SessionSignals::received);
+        for (const int number : SessionSignals::kSignals) {
+            QVERIFY(::raise(number) == 0);
+            QCOMPARE(spy.count(), 0); // not from inside the handler
+            QVERIFY(spy.wait());
+            QCOMPARE(spy.takeFirst().at(0).toInt(), number);
+        }
+        // A session manager that sends two at once ends the program once.
+        QVERIFY(::raise(SIGHUP) == 0 && ::raise(SIGTERM) == 0);
+        QVERIFY(spy.wait());
+        QCoreApplication::processEvents();
+        QCOMPARE(spy.count(), 1);
+    }
+    struct sigaction after {};
+    QVERIFY(::sigaction(SIGTERM, nullptr, &after) == 0);
+    QVERIFY(after.sa_handler == before.sa_handler);
 }
 
 void PlatformTest::buttonClickedFromCodeRunsWhileDisabled()
