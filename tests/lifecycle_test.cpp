@@ -819,6 +819,9 @@ void LifecycleTest::emptiedTableIsNeverSaved_data()
                                  << "error: File not found.";
     QTest::addRow("Load of a folder") << "folder.txt"
                                       << "error: File access denied.";
+    QTest::addRow("Load of a UTF-16 list")
+        << "unicode.txt"
+        << "error: Unicode (UTF-16) dictionary: save it as UTF-8.";
 }
 
 void LifecycleTest::emptiedTableIsNeverSaved()
@@ -835,6 +838,7 @@ void LifecycleTest::emptiedTableIsNeverSaved()
     QCOMPARE(content, fileOf({"alpha|one", "gamma|three"}));
     const QString before = identity(file);
     QVERIFY(QDir().mkpath(qpath("folder.txt")));
+    exe->write("unicode.txt", QByteArray("\xFF\xFE|\0\r\0\n\0a\0|\0b\0", 14));
 
     dialogs->answerFile(chosen.isEmpty() ? std::nullopt : std::optional(qpath(chosen)));
     if (!error.isEmpty())
