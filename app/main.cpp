@@ -5,6 +5,7 @@
 #include "app/unit1.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_translations.h"
+#include "platform/session_signals.h"
 #include "resources/application_icon.h"
 
 #include <QApplication>
@@ -28,5 +29,13 @@ int main(int argc, char* argv[])
     nivordo::TForm2 Form2(dialogs, nivordo::AboutSettings::fromBuild());
     Form1.setAboutWindow(&Form2);
     Form1.show();
+    // Only now: a signal during start-up's dialogs ends the program at once, as before.
+    nivordo::SessionSignals sessionSignals;
+    QObject::connect(&sessionSignals, &nivordo::SessionSignals::received, &Form1,
+                     [&Form1](int signalNumber) {
+                         Form1.endSession();
+                         // exit(), not quit(): quit() would close the window, which may ask.
+                         QApplication::exit(128 + signalNumber);
+                     });
     return app.exec();
 }

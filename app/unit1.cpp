@@ -8,11 +8,14 @@
 #include "platform/access_keys.h"
 #include "platform/dialogs.h"
 #include "platform/io_error.h"
+#include "platform/text_encoding.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cstdio>
+#include <functional>
 #include <new>
 
 namespace nivordo {
@@ -258,7 +261,13 @@ void TForm1::FormCreate()
     try {
         words.readDictionary(settings.dictionaryPath, false);
         StatusBar1->setPanelText(settings.dictionaryPath);
-    } catch (const IoError&) {
+    } catch (const IoError& error) {
+        // A list that is gone or unreadable explains itself; one refused for a limit of our
+        // own would just not be there.
+        if (error.isOwnLimit())
+            dialogs_.reportError(
+                shortened(QString::fromStdString(platform::shownText(settings.dictionaryPath))) +
+                '\n' + withFullStop(QString::fromStdString(error.what())));
         Load1Click(); // a failure in there ends start-up, before the language is applied
     } catch (const std::bad_alloc&) {
         Load1Click(); // too large for the memory left: the user may choose another
@@ -269,7 +278,24 @@ void TForm1::FormCreate()
 void TForm1::saveDictionaryIfModified()
 {
     if (mustWriteDictionary(del->Tag, words, StatusBar1->panelText()))
-        words.writeDictionary(StatusBar1->panelText());
+        tellOutcome(words.saveDictionary());
+}
+
+bool TForm1::deletionPending() const
+{
+    return !words.Pending.empty() && mustWriteDictionary(del->Tag, words, StatusBar1->panelText());
+}
+
+void TForm1::savePendingDeletions()
+{
+    if (deletionPending())
+        tellOutcome(words.saveDictionary());
+}
+
+void TForm1::tellOutcome(SaveOutcome outcome)
+{
+    if (outcome == SaveOutcome::EntryGone)
+        dialogs_.showMessage(QString::fromLatin1(kEntryGoneMessage));
 }
 
 void TForm1::saveSettings()
@@ -303,9 +329,26 @@ bool TForm1::FormClose()
 {
     // Step by step, to know which failed. A failure keeps the window open, so that closing
     // again retries the whole sequence, unless the user gives up on it.
-    const bool dictionarySaved = guarded(&TForm1::saveDictionaryIfModified);
+    const bool dictionarySaved = guarded(&TForm1::savePendingDeletions);
     const bool saved = dictionarySaved && guarded(&TForm1::saveSettings);
     return saved || closeAnyway(dictionarySaved);
+}
+
+void TForm1::endSession()
+{
+    const auto attempt = [](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "nivordo: %s\n",
+                         qUtf8Printable(withFullStop(errorMessage(error))));
+        }
+    };
+    attempt([this] {
+        if (deletionPending())
+            words.saveDictionary();
+    });
+    attempt([this] { saveSettings(); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

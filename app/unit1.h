@@ -28,6 +28,9 @@ public:
     /// The question that follows a close whose save failed; fixed English, like Delete's.
     static constexpr const char* kCloseAnywayQuestion =
         "The changes could not be saved. Close anyway?";
+    /// What a save says when another program has already removed the word to delete.
+    static constexpr const char* kEntryGoneMessage =
+        "This word is no longer in the file: nothing was removed.";
 
     /// The window that Help, About... shows.
     void setAboutWindow(QWidget* about) { aboutWindow_ = about; }
@@ -78,6 +81,11 @@ public:
 
     void ApplyLanguage(const std::string& name, const std::string& path);
 
+    /// Ends the run as a close does, for a session that ends the program: a deletion not yet
+    /// in the file is saved and the settings are written, without a question or a message
+    /// box, since nobody may be left to answer one. What fails goes to standard error.
+    void endSession();
+
     std::string settingsPath() const;
 
 protected:
@@ -95,9 +103,15 @@ private:
     void refreshAccessKeys();
     /// A word of the table as the display areas show it, decoded by its file's encoding.
     QString shownWord(const std::string& bytes) const;
-    /// Writes the dictionary if a deletion made it differ from the file, unless Load has
-    /// emptied the table since: the file would lose every word.
+    /// Delete's save, after Yes or No: writes the dictionary after a deletion in this list,
+    /// unless Load has emptied the table since (the file would lose every word) or another
+    /// program changed the file and nothing is left to remove from it.
     void saveDictionaryIfModified();
+    /// The close's save: only a deletion that is not in the file yet, because its save failed.
+    void savePendingDeletions();
+    bool deletionPending() const;
+    /// Tells the user when the word to delete was no longer in the file.
+    void tellOutcome(SaveOutcome outcome);
     void saveSettings();
     /// Load's part of the settings file: the chosen dictionary on its first line.
     void rememberDictionary(const std::string& path);

@@ -14,6 +14,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -138,7 +139,8 @@ void BM_ReadFloor(benchmark::State& state)
 }
 BENCHMARK(BM_ReadFloor)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// A full save: temporary file, flush to disk, rename.
+// A full save as Delete made it before it looked at the file first: temporary file, flush to
+// disk, rename.
 void BM_WriteDictionary(benchmark::State& state)
 {
     nivordo::WordStore store;
@@ -149,6 +151,44 @@ void BM_WriteDictionary(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
 }
 BENCHMARK(BM_WriteDictionary)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Delete's save as it is now: a look at the file first, then the write. The file is as this
+// program wrote it, so the table is written as it stands; a No after a deletion does the same.
+void BM_SaveUnchanged(benchmark::State& state)
+{
+    nivordo::WordStore store;
+    store.readDictionary(dictionaryFor(state).path, true);
+    const std::string target = (folder / "saved.txt").string();
+    store.writeDictionary(target);
+    store.readDictionary(target, true);
+    for (auto _ : state)
+        store.saveDictionary();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
+}
+BENCHMARK(BM_SaveUnchanged)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Delete's save when another program added the last line since the list was read: the file
+// is read again, the entry removed from it, and that written.
+void BM_SaveChanged(benchmark::State& state)
+{
+    const std::string whole = nivordo::test::readBytes(dictionaryFor(state).path);
+    const std::string withoutLastLine = whole.substr(0, whole.rfind("\r\n", whole.size() - 3) + 2);
+    const std::string target = (folder / "changed.txt").string();
+    nivordo::WordStore store;
+    for (auto _ : state) {
+        state.PauseTiming();
+        nivordo::test::writeBytes(target, withoutLastLine);
+        store.readDictionary(target, true);
+        store.removeEntry(0);
+        nivordo::test::writeBytes(target, whole);
+        // On disk, as an editor leaves it: the timed flush is the save's own.
+        ::sync();
+        state.ResumeTiming();
+        store.saveDictionary();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
+}
+BENCHMARK(BM_SaveChanged)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The bytes of a save without the file system.
 void BM_Serialize(benchmark::State& state)

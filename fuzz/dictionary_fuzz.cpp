@@ -49,7 +49,8 @@ void check(std::string_view bytes, bool skipEmptyLines)
     try {
         first.parseDictionary(bytes, skipEmptyLines);
     } catch (const IoError& error) {
-        if (error.code() != IoError::TooManyWords)
+        const bool utf16Mark = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+        if (error.code() != (utf16Mark ? IoError::Utf16 : IoError::TooManyWords))
             broken("unexpected error while parsing bytes", skipEmptyLines);
         return;
     }

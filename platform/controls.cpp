@@ -308,6 +308,8 @@ void AccessLabel::changeEvent(QEvent* event)
 StatusBar::StatusBar(QWidget* parent)
     : QStatusBar(parent), panel_(new QLabel(this)), announcer_(new Announcer(this))
 {
+    // A path is text: markup in a file name must show as written, never load an image.
+    panel_->setTextFormat(Qt::PlainText);
     setSizeGripEnabled(false);
     addWidget(panel_, 1);
 }

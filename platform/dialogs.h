@@ -19,7 +19,8 @@ struct OpenFileRequest {
 };
 
 /// Every modal dialog, message box and shell request goes through here, so that tests can
-/// answer them from a script and notice one that should not have come.
+/// answer them from a script and notice one that should not have come. Message texts are
+/// shown as plain text, never as markup: they may hold paths and language names.
 class Dialogs {
 public:
     virtual ~Dialogs() = default;

@@ -16,10 +16,11 @@ public:
         InvalidFilename = 3,
         TooManyOpenFiles = 4,
         AccessDenied = 5,
-        // Not operating-system codes: a dictionary longer than the word table, or larger than
-        // any real word list.
+        // Not operating-system codes: a dictionary longer than the word table, larger than
+        // any real word list, or in UTF-16, which no byte of it can be read as.
         TooManyWords = 1000,
         TooLarge = 1001,
+        Utf16 = 1002,
     };
 
     IoError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
@@ -31,6 +32,9 @@ public:
     static IoError fromErrno(int err, const std::string& path);
 
     int code() const { return code_; }
+
+    /// True when the file was refused by one of the program's own limits, not by the system.
+    bool isOwnLimit() const { return code_ == TooManyWords || code_ == TooLarge || code_ == Utf16; }
 
 private:
     int code_;

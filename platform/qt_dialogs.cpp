@@ -60,6 +60,13 @@ QStringList offerHistory(QFileDialog& dialog, const QStringList& files)
     return own;
 }
 
+// Every box shows its text as written: paths and language names may hold markup.
+int showBox(QMessageBox& box)
+{
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+
 } // namespace
 
 std::optional<QString> QtDialogs::chooseFile(const OpenFileRequest& request)
@@ -87,7 +94,7 @@ void QtDialogs::showMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
                     QMessageBox::Ok);
-    box.exec();
+    showBox(box);
 }
 
 namespace {
@@ -98,7 +105,7 @@ bool askYesNoBox(const QString& text, const QString& caption,
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
     box.setDefaultButton(defaultButton);
-    return box.exec() == QMessageBox::Yes;
+    return showBox(box) == QMessageBox::Yes;
 }
 
 } // namespace
@@ -117,7 +124,7 @@ void QtDialogs::reportError(const QString& message)
 {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message,
                     QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+    showBox(box);
 }
 
 void QtDialogs::openAddress(const QString& address)

@@ -611,7 +611,8 @@ std::string temporaryName(const std::string& fileName, pid_t pid, size_t nameMax
     return temporaryPrefix(fileName, nameMax) + std::to_string(pid) + "." + kPatternTail;
 }
 
-std::string readWholeFile(const std::string& path, size_t limit, const IoError& tooLarge)
+std::string readWholeFile(const std::string& path, size_t limit, const IoError& tooLarge,
+                          FileIdentity* identity)
 {
     // O_NONBLOCK: opening a pipe with no writer must not wait.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -626,6 +627,8 @@ std::string readWholeFile(const std::string& path, size_t limit, const IoError& 
         readAll(SaveCalls::real(), fd.get(), static_cast<size_t>(st.st_size), limit, path);
     if (!bytes)
         throw tooLarge;
+    if (identity)
+        *identity = {st.st_dev, st.st_ino};
     return std::move(*bytes);
 }
 
@@ -650,6 +653,14 @@ void removeStaleTemporaries(const std::string& path)
     } catch (const IoError&) {
         // a link that may not be followed: nothing of ours lies beyond it
     }
+}
+
+FileIdentity identityOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino};
 }
 
 } // namespace nivordo::platform

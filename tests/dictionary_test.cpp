@@ -386,6 +386,14 @@ std::string plainFileInside(const TempDir& dir)
     return dir.file("plain/words.txt");
 }
 
+// A UTF-16 list with its byte-order mark: refused whole, so that no save can ever turn it
+// into bytes no program reads.
+std::string utf16File(const TempDir& dir, const std::string& mark)
+{
+    writeBytes(dir.file("unicode.txt"), mark + ";\0\r\0\n\0a\0;\0b\0"s);
+    return dir.file("unicode.txt");
+}
+
 std::string selfLink(const TempDir& dir)
 {
     std::filesystem::create_symlink("loop", dir.path() / "loop");
@@ -403,6 +411,10 @@ const ErrorCase kErrorCases[] = {
      "Invalid filename"},
     {"folder_as_path", [](const TempDir& d) { return d.path().string(); }, 5, "File access denied"},
     {"link_loop", selfLink, ELOOP, "I/O error 40"},
+    {"utf16_little_endian", [](const TempDir& d) { return utf16File(d, "\xFF\xFE"); },
+     IoError::Utf16, "Unicode (UTF-16) dictionary: save it as UTF-8", false},
+    {"utf16_big_endian", [](const TempDir& d) { return utf16File(d, "\xFE\xFF"); }, IoError::Utf16,
+     "Unicode (UTF-16) dictionary: save it as UTF-8", false},
 };
 
 std::vector<ErrorCase> writeErrorCases()

@@ -6,7 +6,8 @@
 # keyboard with xdotool as a user would: start with a remembered dictionary, Space to start and
 # stop the drill, Tab to Delete, Enter to press it, Enter to confirm, Ctrl+Q to quit. Then the
 # dictionary on disk must have lost exactly one entry and the settings file must hold its two
-# lines.
+# lines. A second run loads another list with Ctrl+O and is then ended by SIGTERM, as a logout
+# ends it: the settings file must again hold both lines, the new list's path and the language.
 #
 # Usage: e2e_keyboard.sh PATH/TO/nivordo
 set -euo pipefail
@@ -130,4 +131,34 @@ actual_settings=$(od -An -c "$app/nivordo.ini")
 [ "$actual_settings" = "$expected_settings" ] ||
   fail "the settings file is not the path and the language name in CR LF lines: $actual_settings"
 
-step "PASS: one entry deleted (${left[*]}), settings file written"
+step "one entry deleted (${left[*]}), settings file written"
+
+# --- A second run, ended by the session after a Load. ---
+printf ';\r\nsun;Sonne\r\n' >"$app/other.txt"
+(cd "$app" && exec ./nivordo) >"$work/app.log" 2>&1 &
+app_pid=$!
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Nivordo$' | head -n 1) ||
+  fail "the main window did not appear again within 10 s"
+focus "$window"
+xdotool key ctrl+o
+dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Open' | head -n 1) ||
+  fail "the Load dialog did not appear within 10 s"
+focus "$dialog"
+xdotool type --delay 20 "$app/other.txt"
+xdotool key Return
+loaded() { [ "$(head -n 1 "$app/nivordo.ini")" = "$app/other.txt"$'\r' ]; }
+wait_for 100 loaded || fail "Load did not record the other list within 10 s"
+[ "$(wc -l <"$app/nivordo.ini")" -eq 1 ] || fail "Load wrote more than the settings' first line"
+
+kill -TERM "$app_pid"
+wait_for 100 exited || fail "the program did not end within 10 s of SIGTERM"
+status=0
+wait "$app_pid" || status=$?
+app_pid=
+[ "$status" -eq 143 ] || fail "the program ended with status $status after SIGTERM, not 143"
+expected_settings=$(printf '%s\r\n%s\r\n' "$app/other.txt" "e2e" | od -An -c)
+actual_settings=$(od -An -c "$app/nivordo.ini")
+[ "$actual_settings" = "$expected_settings" ] ||
+  fail "after SIGTERM the settings file is not the loaded list and the language: $actual_settings"
+
+step "PASS: one entry deleted, settings file written at the close and at SIGTERM"

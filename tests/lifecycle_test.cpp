@@ -4,6 +4,7 @@
 // close writes, with real files in a folder that stands in for the executable's.
 #include "app/unit1.h"
 #include "platform/access_keys.h"
+#include "tests/support/outside_edit.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/store_entries.h"
 #include "tests/support/temp_folder.h"
@@ -105,6 +106,47 @@ bool showEntry(TForm1& w, int index)
 
 enum class CloseBy { CloseCall, QuitItem, CtrlQ };
 
+// What another program does to the list while the window holds it.
+enum class Change { EditorRename, AppendInPlace, FixInPlace, Removed, RenamedAway, OtherList };
+
+// What makes the window write after that change.
+enum class Trigger { Yes, NoAfterDeletion, Close, CloseWithPendingDeletion, CloseAfterLoad };
+
+// Stands for a file that is not there.
+const QByteArray kNoFile = "<no file>";
+
+// The list another program leaves in place of ours.
+const QByteArray kOtherList = ";\r\nx;1\r\n";
+
+void change(const std::string& path, Change how)
+{
+    const QByteArray now = QByteArray::fromStdString(test::readBytes(path));
+    switch (how) {
+    case Change::EditorRename: // a fix and a new word after an empty line
+        test::replaceByRename(path,
+                              QByteArray(now).replace("gamma|three", "gamma|drei").toStdString() +
+                                  "\r\ndelta|four\r\n");
+        break;
+    case Change::AppendInPlace: // without a line end
+        test::rewriteInPlace(path, (now + "delta|four").toStdString());
+        break;
+    case Change::FixInPlace: // same length, same file
+        test::rewriteInPlace(path,
+                             QByteArray(now).replace("gamma|three", "gamma|THREE").toStdString());
+        break;
+    case Change::Removed:
+        QFile::remove(QString::fromStdString(path));
+        break;
+    case Change::RenamedAway:
+        QFile::rename(QString::fromStdString(path),
+                      QFileInfo(QString::fromStdString(path)).dir().filePath("renamed.txt"));
+        break;
+    case Change::OtherList:
+        test::replaceByRename(path, kOtherList.toStdString());
+        break;
+    }
+}
+
 // Closes the shown window the way `how` says; true when it closed.
 bool closeWindow(TForm1& w, CloseBy how)
 {
@@ -125,6 +167,8 @@ bool closeWindow(TForm1& w, CloseBy how)
 } // namespace
 
 Q_DECLARE_METATYPE(CloseBy)
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Trigger)
 
 class LifecycleTest : public QObject {
     Q_OBJECT
@@ -164,6 +208,14 @@ private:
         w.del->click();
     }
 
+    // The same, when the save fails and the error is reported.
+    void deleteShownAndFail(TForm1& w)
+    {
+        dialogs->answerYesNo(true);
+        dialogs->answerError();
+        w.del->click();
+    }
+
 private slots:
     void initTestCase() { workingFolder = QDir::currentPath(); }
     void init()
@@ -181,6 +233,8 @@ private slots:
     void firstRunAsksForDictionaryThenReportsLanguage();
     void unreadableRememberedDictionaryOpensLoad_data();
     void unreadableRememberedDictionaryOpensLoad();
+    void refusedRememberedDictionaryIsNamedWithItsReason_data();
+    void refusedRememberedDictionaryIsNamedWithItsReason();
     void dictionaryChosenAtStartUpIsRecorded();
     void restartRestoresDictionaryAndLanguage_data();
     void restartRestoresDictionaryAndLanguage();
@@ -193,8 +247,8 @@ private slots:
     void answeringNo();
     void deleteWithNothingToRemove_data();
     void deleteWithNothingToRemove();
-    void closeWritesSettingsAndOnlyAChangedDictionary_data();
-    void closeWritesSettingsAndOnlyAChangedDictionary();
+    void closeWritesSettingsAndNoSavedDeletionAgain_data();
+    void closeWritesSettingsAndNoSavedDeletionAgain();
     void failedCloseKeepsWindowOpenAndRetries_data();
     void failedCloseKeepsWindowOpenAndRetries();
     void failedCloseClosesAnywayOnYes_data();
@@ -204,7 +258,12 @@ private slots:
     void hugeSettingsOrLanguageNameStartsAtOnce();
     void emptiedTableIsNeverSaved_data();
     void emptiedTableIsNeverSaved();
-    void loadedDictionaryIsSavedWhileModified();
+    void deletionBelongsToItsList();
+    void outsideChange_data();
+    void outsideChange();
+    void twoWindowsOnOneListKeepBothDeletions();
+    void sessionEndSavesAsACloseWithoutAsking_data();
+    void sessionEndSavesAsACloseWithoutAsking();
 };
 
 void LifecycleTest::firstRunAsksForDictionaryThenReportsLanguage_data()
@@ -270,6 +329,45 @@ void LifecycleTest::unreadableRememberedDictionaryOpensLoad()
     QCOMPARE(w.Label1->caption(), QString());
     w.Timer1Timer();
     QCOMPARE(w.Label2->caption(), QString());
+}
+
+void LifecycleTest::refusedRememberedDictionaryIsNamedWithItsReason_data()
+{
+    QTest::addColumn<QByteArray>("dictionary");
+    QTest::addColumn<qint64>("grownTo"); // with a hole, written in no time; 0: as it is
+    QTest::addColumn<QString>("reason");
+    QByteArray tooMany = "|\r\n";
+    for (int i = 0; i <= WordStore::kTableSize; ++i)
+        tooMany += "w|" + QByteArray::number(i) + "\r\n";
+    QTest::addRow("too many words")
+        << tooMany << qint64(0) << "Too many words: a dictionary holds at most 10000.";
+    QTest::addRow("too large") << QByteArray("|\r\n") << qint64(WordStore::kMaxFileBytes + 1)
+                               << "Dictionary too large: a dictionary holds at most 16 MiB.";
+    QTest::addRow("UTF-16") << QByteArray("\xFF\xFE|\0\r\0\n\0", 8) << qint64(0)
+                            << "Unicode (UTF-16) dictionary: save it as UTF-8.";
+}
+
+// The Load dialog cannot say why the remembered list was not opened when the reason is one of
+// the program's own limits: a message names the list and the reason first.
+void LifecycleTest::refusedRememberedDictionaryIsNamedWithItsReason()
+{
+    QFETCH(QByteArray, dictionary);
+    QFETCH(qint64, grownTo);
+    QFETCH(QString, reason);
+    const std::string file = remember(dictionary, "<b>list</b>.txt");
+    if (grownTo > 0)
+        QVERIFY(QFile::resize(QString::fromStdString(file), grownTo));
+    const QString before = identity(file);
+    dialogs->answerError();
+    dialogs->answerFile(std::nullopt);
+
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    QCOMPARE(dialogs->log,
+             (QStringList{"error: " + QString::fromStdString(file) + "\n" + reason, "file"}));
+    QCOMPARE(w.words.WordCount, 0);
+    QCOMPARE(bytes(w.StatusBar1->panelText()), QByteArray());
+    QVERIFY(closeWindow(w, CloseBy::CloseCall));
+    QCOMPARE(identity(file), before);
 }
 
 void LifecycleTest::dictionaryChosenAtStartUpIsRecorded()
@@ -528,7 +626,7 @@ void LifecycleTest::deleteWithNothingToRemove()
     QCOMPARE(identity(other), otherBefore);
 }
 
-void LifecycleTest::closeWritesSettingsAndOnlyAChangedDictionary_data()
+void LifecycleTest::closeWritesSettingsAndNoSavedDeletionAgain_data()
 {
     QTest::addColumn<CloseBy>("how");
     QTest::addColumn<bool>("deleted");
@@ -540,7 +638,8 @@ void LifecycleTest::closeWritesSettingsAndOnlyAChangedDictionary_data()
     QTest::addRow("Ctrl+Q after a deletion") << CloseBy::CtrlQ << true;
 }
 
-void LifecycleTest::closeWritesSettingsAndOnlyAChangedDictionary()
+// Delete has written its deletion already: the close writes only the settings.
+void LifecycleTest::closeWritesSettingsAndNoSavedDeletionAgain()
 {
     QFETCH(CloseBy, how);
     QFETCH(bool, deleted);
@@ -556,7 +655,8 @@ void LifecycleTest::closeWritesSettingsAndOnlyAChangedDictionary()
 
     QVERIFY(closeWindow(w, how));
     QCOMPARE(exe->read<QByteArray>("words.txt"), content);
-    QCOMPARE(identity(file) != before, deleted);
+    QCOMPARE(content, deleted ? fileOf({"beta|two", "gamma|three"}) : kThreeWords);
+    QCOMPARE(identity(file), before);
     QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
 }
 
@@ -576,8 +676,10 @@ void LifecycleTest::failedCloseKeepsWindowOpenAndRetries()
     TForm1 w(*dialogs, exe->path(), chosenDraw);
     QVERIFY(showActive(w));
     QVERIFY(showEntry(w, 1));
-    deleteShown(w);
-    QVERIFY(QDir(qpath("lists")).removeRecursively());
+    // The folder is moved away: the deletion cannot be saved, and waits for the close.
+    QVERIFY(QDir().rename(qpath("lists"), qpath("moved")));
+    deleteShownAndFail(w);
+    QCOMPARE(dialogs->log.last(), QString("error: Invalid filename."));
 
     dialogs->answerError();
     dialogs->answerYesNo(false);
@@ -589,7 +691,7 @@ void LifecycleTest::failedCloseKeepsWindowOpenAndRetries()
     QVERIFY(!QFileInfo::exists(qpath("lists")));
     QCOMPARE(table(w), (QByteArrayList{"alpha|one", "gamma|three"}));
 
-    QVERIFY(QDir().mkpath(qpath("lists")));
+    QVERIFY(QDir().rename(qpath("moved"), qpath("lists")));
     QVERIFY(closeWindow(w, how));
     QCOMPARE(exe->read<QByteArray>("lists/words.txt"), fileOf({"alpha|one", "gamma|three"}));
     QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
@@ -610,11 +712,12 @@ void LifecycleTest::failedCloseClosesAnywayOnYes()
     TForm1 w(*dialogs, exe->path(), chosenDraw);
     QVERIFY(showActive(w));
     QVERIFY(showEntry(w, 1));
-    deleteShown(w);
-    const QByteArray written = exe->read<QByteArray>("lists/words.txt");
     if (dictionaryFails) {
+        // Gone before the deletion could be saved: the close tries again.
         QVERIFY(QDir(qpath("lists")).removeRecursively());
+        deleteShownAndFail(w);
     } else {
+        deleteShown(w);
         QVERIFY(QFile::remove(qpath("nivordo.ini")));
         QVERIFY(QDir().mkpath(qpath("nivordo.ini")));
     }
@@ -630,7 +733,7 @@ void LifecycleTest::failedCloseClosesAnywayOnYes()
         QVERIFY(!QFileInfo::exists(qpath("lists")));
         QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
     } else {
-        QCOMPARE(exe->read<QByteArray>("lists/words.txt"), written);
+        QCOMPARE(exe->read<QByteArray>("lists/words.txt"), fileOf({"alpha|one", "gamma|three"}));
         QVERIFY(QFileInfo(qpath("nivordo.ini")).isDir());
     }
 }
@@ -716,6 +819,9 @@ void LifecycleTest::emptiedTableIsNeverSaved_data()
                                  << "error: File not found.";
     QTest::addRow("Load of a folder") << "folder.txt"
                                       << "error: File access denied.";
+    QTest::addRow("Load of a UTF-16 list")
+        << "unicode.txt"
+        << "error: Unicode (UTF-16) dictionary: save it as UTF-8.";
 }
 
 void LifecycleTest::emptiedTableIsNeverSaved()
@@ -732,6 +838,7 @@ void LifecycleTest::emptiedTableIsNeverSaved()
     QCOMPARE(content, fileOf({"alpha|one", "gamma|three"}));
     const QString before = identity(file);
     QVERIFY(QDir().mkpath(qpath("folder.txt")));
+    exe->write("unicode.txt", QByteArray("\xFF\xFE|\0\r\0\n\0a\0|\0b\0", 14));
 
     dialogs->answerFile(chosen.isEmpty() ? std::nullopt : std::optional(qpath(chosen)));
     if (!error.isEmpty())
@@ -757,24 +864,286 @@ void LifecycleTest::emptiedTableIsNeverSaved()
     QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
 }
 
-void LifecycleTest::loadedDictionaryIsSavedWhileModified()
+// A deletion belongs to the list it was made in: a list loaded afterwards, and the first one
+// loaded again, are only read and drilled, never written, by No or by the close.
+void LifecycleTest::deletionBelongsToItsList()
 {
-    // The modified flag outlives a Load: the loaded file is saved at close, in its own format.
     remember();
-    const std::string other = exe->write("other.txt", ";rest\r\nx;1\r\n\r\ny;2\r\n");
+    const QByteArray otherText = ";rest\r\nx;1\r\n\r\ny;2\r\n\rlast";
+    const std::string other = exe->write("other.txt", otherText);
     TForm1 w(*dialogs, exe->path(), chosenDraw);
     QVERIFY(showActive(w));
     QVERIFY(showEntry(w, 0));
     deleteShown(w);
+    w.start->Click();
     const QByteArray content = exe->read<QByteArray>("words.txt");
+    const QString wordsBefore = identity(path("words.txt"));
+    const QString otherBefore = identity(other);
 
-    dialogs->answerFile(QString::fromStdString(other));
-    w.Load1->Click();
-    QCOMPARE(exe->read<QByteArray>("other.txt"), QByteArray(";rest\r\nx;1\r\n\r\ny;2\r\n"));
+    for (const std::string& list : {other, path("words.txt")}) {
+        dialogs->answerFile(QString::fromStdString(list));
+        w.Load1->Click();
+        QCOMPARE(w.del->Tag, 0);
+        QVERIFY(showEntry(w, 0));
+        dialogs->answerYesNo(false);
+        w.del->click();
+    }
     QVERIFY(closeWindow(w, CloseBy::CloseCall));
-    QCOMPARE(exe->read<QByteArray>("other.txt"), QByteArray(";\r\nx;1\r\ny;2\r\n"));
+    QCOMPARE(exe->read<QByteArray>("other.txt"), otherText);
+    QCOMPARE(identity(other), otherBefore);
     QCOMPARE(exe->read<QByteArray>("words.txt"), content);
-    QCOMPARE(settings(), bytes(other) + "\r\ngerman\r\n");
+    QCOMPARE(identity(path("words.txt")), wordsBefore);
+    QCOMPARE(settings(), bytes(path("words.txt")) + "\r\ngerman\r\n");
+}
+
+void LifecycleTest::outsideChange_data()
+{
+    QTest::addColumn<Trigger>("trigger");
+    QTest::addColumn<Change>("how");
+    QTest::addColumn<QByteArray>("after");  // the list's bytes afterwards
+    QTest::addColumn<bool>("written");      // by the window, after the change
+    QTest::addColumn<QStringList>("shown"); // by the trigger, after the change
+
+    const QString notFound = "error: File not found.";
+    const QString gone = QStringLiteral("message: ") + TForm1::kEntryGoneMessage;
+    // Yes on beta in the list as read: the list as the other program left it, without beta.
+    QTest::addRow("Yes, editor") << Trigger::Yes << Change::EditorRename
+                                 << QByteArray(
+                                        "|\r\nalpha|one\r\ngamma|drei\r\n|\r\ndelta|four\r\n")
+                                 << true << QStringList{kQuestion};
+    QTest::addRow("Yes, append") << Trigger::Yes << Change::AppendInPlace
+                                 << fileOf({"alpha|one", "gamma|three", "delta|four"}) << true
+                                 << QStringList{kQuestion};
+    QTest::addRow("Yes, fix") << Trigger::Yes << Change::FixInPlace
+                              << fileOf({"alpha|one", "gamma|THREE"}) << true
+                              << QStringList{kQuestion};
+    QTest::addRow("Yes, removed") << Trigger::Yes << Change::Removed << kNoFile << false
+                                  << QStringList{kQuestion, notFound};
+    QTest::addRow("Yes, renamed") << Trigger::Yes << Change::RenamedAway << kNoFile << false
+                                  << QStringList{kQuestion, notFound};
+    QTest::addRow("Yes, other list")
+        << Trigger::Yes << Change::OtherList << kOtherList << false << QStringList{kQuestion, gone};
+
+    // No after alpha was deleted and saved: nothing is left to remove, so nothing is written.
+    const QByteArray saved = fileOf({"beta|two", "gamma|three"});
+    const QByteArray edited = fileOf({"beta|two", "gamma|drei"}) + "\r\ndelta|four\r\n";
+    const QByteArray appended = saved + "delta|four";
+    const QByteArray fixed = fileOf({"beta|two", "gamma|THREE"});
+    QTest::addRow("No, editor") << Trigger::NoAfterDeletion << Change::EditorRename << edited
+                                << false << QStringList{kQuestion};
+    QTest::addRow("No, append") << Trigger::NoAfterDeletion << Change::AppendInPlace << appended
+                                << false << QStringList{kQuestion};
+    QTest::addRow("No, fix") << Trigger::NoAfterDeletion << Change::FixInPlace << fixed << false
+                             << QStringList{kQuestion};
+    QTest::addRow("No, removed") << Trigger::NoAfterDeletion << Change::Removed << kNoFile << false
+                                 << QStringList{kQuestion, notFound};
+    QTest::addRow("No, renamed") << Trigger::NoAfterDeletion << Change::RenamedAway << kNoFile
+                                 << false << QStringList{kQuestion, notFound};
+    QTest::addRow("No, other list") << Trigger::NoAfterDeletion << Change::OtherList << kOtherList
+                                    << false << QStringList{kQuestion};
+
+    // The close after alpha was deleted and saved: the deletion is on disk, nothing is written.
+    QTest::addRow("close, editor")
+        << Trigger::Close << Change::EditorRename << edited << false << QStringList{};
+    QTest::addRow("close, append")
+        << Trigger::Close << Change::AppendInPlace << appended << false << QStringList{};
+    QTest::addRow("close, fix") << Trigger::Close << Change::FixInPlace << fixed << false
+                                << QStringList{};
+    QTest::addRow("close, removed")
+        << Trigger::Close << Change::Removed << kNoFile << false << QStringList{};
+    QTest::addRow("close, renamed")
+        << Trigger::Close << Change::RenamedAway << kNoFile << false << QStringList{};
+    QTest::addRow("close, other list")
+        << Trigger::Close << Change::OtherList << kOtherList << false << QStringList{};
+
+    // The close after alpha's deletion could not be saved: the close saves it, into the list as
+    // the other program left it.
+    QTest::addRow("close pending, editor")
+        << Trigger::CloseWithPendingDeletion << Change::EditorRename
+        << QByteArray("|\r\nbeta|two\r\ngamma|drei\r\n|\r\ndelta|four\r\n") << true
+        << QStringList{};
+    QTest::addRow("close pending, append")
+        << Trigger::CloseWithPendingDeletion << Change::AppendInPlace
+        << fileOf({"beta|two", "gamma|three", "delta|four"}) << true << QStringList{};
+    QTest::addRow("close pending, fix") << Trigger::CloseWithPendingDeletion << Change::FixInPlace
+                                        << fixed << true << QStringList{};
+    QTest::addRow("close pending, removed")
+        << Trigger::CloseWithPendingDeletion << Change::Removed << kNoFile << false
+        << QStringList{notFound, kCloseAnyway};
+    QTest::addRow("close pending, renamed")
+        << Trigger::CloseWithPendingDeletion << Change::RenamedAway << kNoFile << false
+        << QStringList{notFound, kCloseAnyway};
+    QTest::addRow("close pending, other list")
+        << Trigger::CloseWithPendingDeletion << Change::OtherList << kOtherList << false
+        << QStringList{gone};
+
+    // The close after another list was loaded: neither list is written.
+    QTest::addRow("close after Load, editor") << Trigger::CloseAfterLoad << Change::EditorRename
+                                              << edited << false << QStringList{"file"};
+    QTest::addRow("close after Load, append") << Trigger::CloseAfterLoad << Change::AppendInPlace
+                                              << appended << false << QStringList{"file"};
+    QTest::addRow("close after Load, fix")
+        << Trigger::CloseAfterLoad << Change::FixInPlace << fixed << false << QStringList{"file"};
+    QTest::addRow("close after Load, removed")
+        << Trigger::CloseAfterLoad << Change::Removed << kNoFile << false << QStringList{"file"};
+    QTest::addRow("close after Load, renamed") << Trigger::CloseAfterLoad << Change::RenamedAway
+                                               << kNoFile << false << QStringList{"file"};
+    QTest::addRow("close after Load, other list") << Trigger::CloseAfterLoad << Change::OtherList
+                                                  << kOtherList << false << QStringList{"file"};
+}
+
+// Another program changes the list while the window holds it: Delete and the close write
+// only a deletion, into the list as it is now, and never rewrite the other program's text.
+void LifecycleTest::outsideChange()
+{
+    QFETCH(Trigger, trigger);
+    QFETCH(Change, how);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, written);
+    QFETCH(QStringList, shown);
+    const std::string file = remember();
+    const QByteArray otherText = "|\r\nsun|Sonne\r\n";
+    const std::string other = exe->write("other.txt", otherText);
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    QVERIFY(showActive(w));
+
+    QVERIFY(showEntry(w, trigger == Trigger::Yes ? 1 : 0));
+    if (trigger == Trigger::CloseWithPendingDeletion) {
+        QVERIFY(QFile::rename(qpath("words.txt"), qpath("away.txt")));
+        deleteShownAndFail(w);
+        QVERIFY(QFile::rename(qpath("away.txt"), qpath("words.txt")));
+    } else if (trigger != Trigger::Yes) {
+        deleteShown(w);
+        w.start->Click(); // stopped on the next question
+    }
+    const QByteArray before = exe->read<QByteArray>("words.txt");
+    change(file, how);
+    const QString changed = identity(file);
+    const QString otherBefore = identity(other);
+    dialogs->log.clear();
+
+    for (const QString& box : shown) {
+        if (box == kQuestion)
+            dialogs->answerYesNo(trigger == Trigger::Yes);
+        else if (box == kCloseAnyway)
+            dialogs->answerYesNo(true);
+        else if (box == "file")
+            dialogs->answerFile(QString::fromStdString(other));
+        else if (box.startsWith("error: "))
+            dialogs->answerError();
+        else
+            dialogs->answerMessage();
+    }
+    switch (trigger) {
+    case Trigger::Yes:
+    case Trigger::NoAfterDeletion:
+        w.del->click();
+        break;
+    case Trigger::CloseAfterLoad:
+        w.Load1->Click();
+        [[fallthrough]];
+    case Trigger::Close:
+    case Trigger::CloseWithPendingDeletion:
+        QVERIFY(closeWindow(w, CloseBy::CloseCall));
+        break;
+    }
+
+    QCOMPARE(dialogs->log, shown);
+    QCOMPARE(exe->has("words.txt") ? exe->read<QByteArray>("words.txt") : kNoFile, after);
+    QCOMPARE(identity(file) != changed, written);
+    if (how == Change::RenamedAway)
+        QCOMPARE(exe->read<QByteArray>("renamed.txt"), before);
+    // The table goes on from what was written.
+    if (trigger == Trigger::Yes && written) {
+        QCOMPARE(fileOf(table(w)), after);
+        QVERIFY(w.Timer1->enabled());
+    }
+    QCOMPARE(exe->read<QByteArray>("other.txt"), otherText);
+    QCOMPARE(identity(other), otherBefore);
+    if (!w.isVisible()) {
+        const std::string shownPath = trigger == Trigger::CloseAfterLoad ? other : file;
+        QCOMPARE(settings(), bytes(shownPath) + "\r\ngerman\r\n");
+    }
+}
+
+// Two windows on one list, each deleting a word: both deletions end up in the list, and
+// neither window brings back the other's word, by No or at its close.
+void LifecycleTest::twoWindowsOnOneListKeepBothDeletions()
+{
+    remember();
+    TForm1 first(*dialogs, exe->path(), chosenDraw);
+    TForm1 second(*dialogs, exe->path(), chosenDraw);
+    QVERIFY(showEntry(first, 0));
+    deleteShown(first);
+    first.start->Click();
+    QVERIFY(showEntry(second, 2));
+    deleteShown(second);
+    second.start->Click();
+    QCOMPARE(exe->read<QByteArray>("words.txt"), fileOf({"beta|two"}));
+    QCOMPARE(table(second), QByteArrayList{"beta|two"});
+
+    dialogs->answerYesNo(false);
+    first.del->click();
+    QCOMPARE(exe->read<QByteArray>("words.txt"), fileOf({"beta|two"}));
+    // The second deletes again, after its own save: no other program's change.
+    QVERIFY(showEntry(second, 0));
+    deleteShown(second);
+    QCOMPARE(exe->read<QByteArray>("words.txt"), QByteArray("|\r\n"));
+
+    for (TForm1* w : {&first, &second}) {
+        QVERIFY(showActive(*w));
+        QVERIFY(closeWindow(*w, CloseBy::CloseCall));
+    }
+    QCOMPARE(exe->read<QByteArray>("words.txt"), QByteArray("|\r\n"));
+    QCOMPARE(dialogs->log.count(kQuestion), 4);
+}
+
+void LifecycleTest::sessionEndSavesAsACloseWithoutAsking_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QByteArray>("after"); // the list's bytes afterwards
+    QTest::newRow("after a Load") << "after a Load" << kThreeWords;
+    QTest::newRow("deletion not saved yet")
+        << "deletion not saved yet" << fileOf({"alpha|one", "gamma|three"});
+    QTest::newRow("deletion not saved, list gone") << "deletion not saved, list gone" << kNoFile;
+    QTest::newRow("deletion saved, list changed since")
+        << "deletion saved, list changed since" << fileOf({"alpha|one", "gamma|three"}) + "x|y";
+}
+
+// A logout, a closed terminal or Ctrl+C ends the run as a close does, but asks nothing and
+// shows nothing: a deletion not yet in the list is saved under the same rules, and the
+// settings file gets both its lines, also when the list cannot be written.
+void LifecycleTest::sessionEndSavesAsACloseWithoutAsking()
+{
+    QFETCH(QString, situation);
+    QFETCH(QByteArray, after);
+    const std::string file = remember();
+    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    QVERIFY(showActive(w));
+    if (situation == "after a Load") {
+        dialogs->answerFile(qpath("words.txt"));
+        w.Load1->Click();
+        QCOMPARE(settings(), bytes(file) + "\r\n"); // Load's first line alone
+    } else {
+        QVERIFY(showEntry(w, 1));
+        const bool saved = situation.startsWith("deletion saved");
+        if (!saved)
+            QVERIFY(QFile::rename(qpath("words.txt"), qpath("away.txt")));
+        if (saved)
+            deleteShown(w);
+        else
+            deleteShownAndFail(w);
+        if (situation == "deletion not saved yet")
+            QVERIFY(QFile::rename(qpath("away.txt"), qpath("words.txt")));
+        if (saved)
+            test::rewriteInPlace(file, (exe->read<QByteArray>("words.txt") + "x|y").toStdString());
+    }
+    dialogs->log.clear();
+
+    w.endSession();
+    QCOMPARE(dialogs->log, QStringList());
+    QCOMPARE(exe->has("words.txt") ? exe->read<QByteArray>("words.txt") : kNoFile, after);
+    QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
 }
 
 QTEST_MAIN(LifecycleTest)

@@ -7,6 +7,7 @@
 #include "platform/io_error.h"
 #include "platform/open_dialog.h"
 #include "platform/qt_dialogs.h"
+#include "platform/session_signals.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/scripted_dialogs.h"
 
@@ -39,6 +40,9 @@ private slots:
     void fullStop();
     void errorMessages();
     void shortenedKeepsBothEnds();
+    void markupShowsAsText_data();
+    void markupShowsAsText();
+    void sessionSignalsArriveThroughTheEventLoop();
     void buttonClickedFromCodeRunsWhileDisabled();
     void menuItemClickedFromCodeRunsOnlyWhileEnabled();
     void timerRestartsOnlyOnRealChange();
@@ -152,6 +156,77 @@ void PlatformTest::shortenedKeepsBothEnds()
     QCOMPARE(shortened("0123456789A", 10), QString("0123…6789A"));
     QCOMPARE(shortened(QString(1'000'000, 'x') + "end").size(), 200);
     QVERIFY(shortened(QString(1'000'000, 'x') + "end").endsWith("xend"));
+}
+
+void PlatformTest::markupShowsAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addRow("bold") << "/home/u/<b>x</b>.txt";
+    QTest::addRow("image") << "<img src=\"/usr/share/nivordo/icon.png\">";
+    QTest::addRow("entity") << "&lt;german&gt;";
+}
+
+// Paths, file names and language names are text: the status bar and every message box show
+// their markup as written, at its full width, and never render it.
+void PlatformTest::markupShowsAsText()
+{
+    QFETCH(QString, text);
+    const auto showsAsWritten = [&text](const QLabel* label) {
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(label->text().contains(text));
+        QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(text));
+    };
+
+    StatusBar bar(nullptr);
+    bar.setPanelText(text.toStdString());
+    const QList<QLabel*> panels = bar.findChildren<QLabel*>();
+    QCOMPARE(panels.size(), 1);
+    showsAsWritten(panels[0]);
+
+    QtDialogs dialogs;
+    const std::function<void()> boxes[] = {
+        [&] { dialogs.showMessage("No exists" + text); },
+        [&] { dialogs.reportError(text + "\nToo many words."); },
+        [&] { dialogs.askYesNo(text, "Delete"); },
+        [&] { dialogs.askYesNoDefaultNo(text, "Nivordo"); },
+    };
+    for (const auto& box : boxes) {
+        int seen = 0;
+        test::answerNextModal([&](QWidget* modal) {
+            const auto* label = modal->findChild<QLabel*>("qt_msgbox_label");
+            QVERIFY(label);
+            showsAsWritten(label);
+            ++seen;
+        });
+        box();
+        QCOMPARE(seen, 1);
+    }
+}
+
+// A logout, a closed terminal or Ctrl+C reaches the program as a Qt signal, later, from the
+// event loop, where it may save; nothing runs inside the handler.
+void PlatformTest::sessionSignalsArriveThroughTheEventLoop()
+{
+    struct sigaction before {};
+    QVERIFY(::sigaction(SIGTERM, nullptr, &before) == 0);
+    {
+        SessionSignals session;
+        QSignalSpy spy(&session, &SessionSignals::received);
+        for (const int number : SessionSignals::kSignals) {
+            QVERIFY(::raise(number) == 0);
+            QCOMPARE(spy.count(), 0); // not from inside the handler
+            QVERIFY(spy.wait());
+            QCOMPARE(spy.takeFirst().at(0).toInt(), number);
+        }
+        // A session manager that sends two at once ends the program once.
+        QVERIFY(::raise(SIGHUP) == 0 && ::raise(SIGTERM) == 0);
+        QVERIFY(spy.wait());
+        QCoreApplication::processEvents();
+        QCOMPARE(spy.count(), 1);
+    }
+    struct sigaction after {};
+    QVERIFY(::sigaction(SIGTERM, nullptr, &after) == 0);
+    QVERIFY(after.sa_handler == before.sa_handler);
 }
 
 void PlatformTest::buttonClickedFromCodeRunsWhileDisabled()

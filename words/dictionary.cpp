@@ -30,18 +30,60 @@ const IoError& tooLarge()
     return error;
 }
 
+const IoError& utf16()
+{
+    static const IoError error(IoError::Utf16, "Unicode (UTF-16) dictionary: save it as UTF-8");
+    return error;
+}
+
+// A UTF-16 byte-order mark, little or big endian. Every other byte of such a file is 0: read
+// as bytes it gives blank cards, and a save would leave a file no program can read.
+bool startsAsUtf16(std::string_view bytes)
+{
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
+// The index of `removal`'s entry in `store`: at its own index while it is still there, else
+// the first equal one; -1 when there is none.
+int findRemoval(const WordStore& store, const Removal& removal)
+{
+    if (removal.index < store.WordCount && store.Words[removal.index] == removal.entry)
+        return removal.index;
+    const auto end = store.Words.begin() + store.WordCount;
+    const auto found = std::find(store.Words.begin(), end, removal.entry);
+    return found == end ? -1 : static_cast<int>(found - store.Words.begin());
+}
+
+// Writes `bytes` as the held file and keeps them as what the file holds.
+void writeHeldFile(WordStore& store, std::string bytes, const platform::SaveCalls& calls)
+{
+    platform::replaceFile(store.HeldFile, bytes, calls);
+    store.HeldBytes = std::move(bytes);
+    store.HeldIdentity = platform::identityOf(store.HeldFile);
+    store.Pending.clear();
+}
+
 } // namespace
 
 void WordStore::readDictionary(const std::string& path, bool skipEmptyLines)
 {
     HeldFile.clear();
-    parseDictionary(platform::readWholeFile(path, kMaxFileBytes, tooLarge()), skipEmptyLines);
+    platform::FileIdentity identity;
+    std::string bytes = platform::readWholeFile(path, kMaxFileBytes, tooLarge(), &identity);
+    parseDictionary(bytes, skipEmptyLines);
     HeldFile = path;
+    HeldIdentity = identity;
+    HeldBytes = std::move(bytes);
 }
 
 void WordStore::parseDictionary(std::string_view bytes, bool skipEmptyLines)
 {
+    // Refused before anything changes: nothing of such a file is loaded.
+    if (startsAsUtf16(bytes))
+        throw utf16();
     HeldFile.clear();
+    Pending.clear();
+    SkippedEmptyLines = skipEmptyLines;
     ++Generation;
     // Decided first: entries stored before a failure are shown by the same decision.
     Encoding = platform::decideEncoding(bytes, platform::userLocale());
@@ -80,6 +122,7 @@ void WordStore::clearTable()
         Words[i] = WordPair{};
     WordCount = 0;
     HeldFile.clear();
+    Pending.clear();
     ++Generation;
 }
 
@@ -109,10 +152,46 @@ void WordStore::writeDictionary(const std::string& path, const platform::SaveCal
 void WordStore::removeEntry(int index)
 {
     assert(index >= 0 && index < WordCount);
+    Pending.push_back({Words[index], index});
     std::move(Words.begin() + index + 1, Words.begin() + WordCount, Words.begin() + index);
     Words[WordCount - 1] = WordPair{};
     --WordCount;
     ++Generation;
+}
+
+SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
+{
+    platform::FileIdentity identity;
+    const std::string onDisk =
+        platform::readWholeFile(HeldFile, kMaxFileBytes, tooLarge(), &identity);
+    if (identity == HeldIdentity && onDisk == HeldBytes) {
+        writeHeldFile(*this, serialize(), calls);
+        return SaveOutcome::Written;
+    }
+    if (Pending.empty())
+        return SaveOutcome::NotWritten;
+
+    WordStore current;
+    current.parseDictionary(onDisk, SkippedEmptyLines);
+    size_t removed = 0;
+    for (const Removal& removal : Pending) {
+        if (const int at = findRemoval(current, removal); at >= 0) {
+            current.removeEntry(at);
+            ++removed;
+        }
+    }
+    const bool allRemoved = removed == Pending.size();
+    if (removed == 0) {
+        Pending.clear();
+        return SaveOutcome::EntryGone;
+    }
+    writeHeldFile(*this, current.serialize(), calls);
+    Words = std::move(current.Words);
+    WordCount = current.WordCount;
+    Separator = current.Separator;
+    Encoding = current.Encoding;
+    ++Generation;
+    return allRemoved ? SaveOutcome::Written : SaveOutcome::EntryGone;
 }
 
 bool mustWriteDictionary(int modifiedFlag, const WordStore& store, const std::string& path)

@@ -19,6 +19,21 @@ using WordPair = std::array<std::string, 2>;
 constexpr int kRightPart = 0;
 constexpr int kLeftPart = 1;
 
+/// A deletion the file does not hold yet: the entry as the user confirmed it, and where it
+/// stood in the table.
+struct Removal {
+    WordPair entry;
+    int index = 0;
+};
+
+/// What a save of the held file did.
+enum class SaveOutcome {
+    Written,    // the file holds the table now
+    NotWritten, // another program changed the file, and nothing was to be removed from it
+    EntryGone,  // another program changed the file, and an entry to remove was no longer in
+                // it: that one was not removed
+};
+
 /// The word table and the separator of the dictionary file it came from.
 /// Strings are bytes: nothing is decoded, trimmed or re-encoded on the way in or out.
 struct WordStore {
@@ -39,11 +54,20 @@ struct WordStore {
     /// Advanced by every change of which entries the slots hold (clear, read, remove), so an
     /// index taken from the table can tell whether it still names the same entry.
     std::uint64_t Generation = 1;
+    /// What HeldFile was when this program last read or wrote it: which file, and its bytes.
+    /// A save compares the file with them; a time stamp could miss two saves in one second.
+    platform::FileIdentity HeldIdentity;
+    std::string HeldBytes;
+    /// Whether the table's read skipped empty lines: a file changed by another program is
+    /// read again the same way.
+    bool SkippedEmptyLines = false;
+    /// Deletions made in the table that HeldFile does not hold yet, oldest first.
+    std::vector<Removal> Pending;
 
     /// Reads the dictionary at `path`. With `skipEmptyLines` an empty line is no entry;
     /// without, it is an entry with two empty parts. WordCount is set only once the whole
-    /// file has been read. Throws IoError, also for a file of more entries than the table holds
-    /// or of more than kMaxFileBytes.
+    /// file has been read. Throws IoError, also for a file of more entries than the table holds,
+    /// of more than kMaxFileBytes, or in UTF-16.
     void readDictionary(const std::string& path, bool skipEmptyLines);
 
     /// readDictionary over the file's bytes, for callers that have them in memory.
@@ -57,8 +81,19 @@ struct WordStore {
     void writeDictionary(const std::string& path,
                          const platform::SaveCalls& calls = platform::SaveCalls::real()) const;
 
-    /// Removes the valid entry at `index`, moving the later ones down.
+    /// Removes the valid entry at `index`, moving the later ones down, and keeps it as a
+    /// deletion that HeldFile does not hold yet.
     void removeEntry(int index);
+
+    /// Brings the deletions to HeldFile, after a look at what the file holds now:
+    /// - as this program last read or wrote it: the table is written;
+    /// - changed by another program: the file as it is now, without the pending entries (each
+    ///   matched by both parts, at its own index if it is still there, else the first equal
+    ///   one), is written and becomes the table; with none of them left to remove, nothing is
+    ///   written, so that the other program's text stays as it is.
+    /// A file that is gone is not written again (IoError "File not found"). The deletions stay
+    /// pending when the save fails. Throws IoError.
+    SaveOutcome saveDictionary(const platform::SaveCalls& calls = platform::SaveCalls::real());
 
     /// The file's bytes for the current table.
     std::string serialize() const;

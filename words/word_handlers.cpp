@@ -11,6 +11,9 @@ void TForm1::Load1Click()
 {
     const bool chosen = OpenDialog1.Execute(dialogs_);
     words.clearTable();
+    // A deletion belongs to the list it was made in: no other list, nor this one read
+    // again, is written for it.
+    del->Tag = 0;
     if (!chosen)
         return;
     words.readDictionary(OpenDialog1.FileName, true);
@@ -24,13 +27,23 @@ void TForm1::delClick()
     // Nothing the user saw is left to remove: an empty table, or one Load has replaced.
     if (!mayDelete(drill, words))
         return;
-    if (dialogs_.askYesNo(QStringLiteral("You realy want to delete this word?"),
-                          QStringLiteral("Delete"))) {
+    const bool confirmed = dialogs_.askYesNo(QStringLiteral("You realy want to delete this word?"),
+                                             QStringLiteral("Delete"));
+    if (confirmed) {
         words.removeEntry(drill.CurWord);
         del->Tag = 1;
-        start->Click();
     }
-    saveDictionaryIfModified();
+    // The save may take in another program's changes: the drill goes on from what the file
+    // holds then, and also after a failed save.
+    try {
+        saveDictionaryIfModified();
+    } catch (...) {
+        if (confirmed)
+            start->Click();
+        throw;
+    }
+    if (confirmed)
+        start->Click();
 }
 
 } // namespace nivordo

@@ -1,0 +1,67 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#include "platform/session_signals.h"
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace nivordo {
+
+namespace {
+
+int writeEnd = -1;
+
+extern "C" void onSessionSignal(int number)
+{
+    const int savedErrno = errno;
+    const auto byte = static_cast<unsigned char>(number);
+    [[maybe_unused]] const ssize_t written = ::write(writeEnd, &byte, 1);
+    errno = savedErrno;
+}
+
+} // namespace
+
+SessionSignals::SessionSignals(QObject* parent) : QObject(parent)
+{
+    int ends[2];
+    // Without the socket the signals keep ending the program at once, as they always could.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0)
+        return;
+    readEnd_ = ends[0];
+    writeEnd = ends[1];
+    notifier_ = new QSocketNotifier(readEnd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &SessionSignals::readSignals);
+
+    struct sigaction action {};
+    action.sa_handler = onSessionSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART; // a save that a signal interrupts goes on
+    for (size_t i = 0; i < kSignals.size(); ++i)
+        ::sigaction(kSignals[i], &action, &previous_[i]);
+}
+
+SessionSignals::~SessionSignals()
+{
+    if (readEnd_ < 0)
+        return;
+    for (size_t i = 0; i < kSignals.size(); ++i)
+        ::sigaction(kSignals[i], &previous_[i], nullptr);
+    ::close(writeEnd);
+    writeEnd = -1;
+    ::close(readEnd_);
+}
+
+void SessionSignals::readSignals()
+{
+    unsigned char bytes[16];
+    const ssize_t n = ::read(readEnd_, bytes, sizeof bytes);
+    if (n > 0)
+        emit received(bytes[0]);
+    // Whatever came with it is the same request again.
+    while (::read(readEnd_, bytes, sizeof bytes) > 0) {
+    }
+}
+
+} // namespace nivordo
