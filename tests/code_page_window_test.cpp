@@ -3,9 +3,11 @@
 // Word lists and language files in legacy code pages, as the window shows them, and their
 // bytes kept through Delete and close.
 #include "tests/support/language_samples.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/window_fixture.h"
 
 #include <QTest>
+#include <memory>
 
 using namespace nivordo;
 
@@ -30,7 +32,7 @@ class CodePageWindowTest : public QObject, test::WindowFixture {
     Q_OBJECT
 
 private:
-    QByteArray savedLocale;
+    std::unique_ptr<test::ScopedEnvironment> lcAll;
 
     // The answer phase for entry `index`, reversed, so that Label2 shows its left part.
     static QString shownLeftPart(TForm1& w, int index)
@@ -43,17 +45,16 @@ private:
     }
 
 private slots:
-    void initTestCase() { savedLocale = qgetenv("LC_ALL"); }
     void init()
     {
         // A locale whose code page is none of the samples': the detector alone decides.
-        qputenv("LC_ALL", "C");
+        lcAll = std::make_unique<test::ScopedEnvironment>("LC_ALL", "C");
         startWindowTest();
     }
     void cleanup()
     {
         finishWindowTest();
-        qputenv("LC_ALL", savedLocale);
+        lcAll.reset();
     }
 
     void samplesShowTheirLetters_data();
@@ -111,15 +112,10 @@ void CodePageWindowTest::unsureListIsSettledByTheLocale()
 {
     QFETCH(QByteArray, locale);
     QFETCH(QString, shown);
-    const QByteArray lang = qgetenv("LANG");
-    if (locale.isEmpty())
-        qunsetenv("LC_ALL");
-    else
-        qputenv("LC_ALL", locale);
-    qunsetenv("LC_MESSAGES");
-    qputenv("LANG", "uk_UA.UTF-8");
+    lcAll->set(locale.isEmpty() ? std::nullopt : std::optional(locale.toStdString()));
+    const test::ScopedEnvironment messages("LC_MESSAGES", std::nullopt);
+    const test::ScopedEnvironment lang("LANG", "uk_UA.UTF-8");
     TForm1& w = open(kUnsureList);
-    qputenv("LANG", lang);
     QCOMPARE(shownLeftPart(w, 0), shown);
 }
 
@@ -148,7 +144,7 @@ void CodePageWindowTest::languageFileInWindows1251()
 
 void CodePageWindowTest::missingLanguageFileNamedInWindows1251()
 {
-    qputenv("LC_ALL", "ru_RU.UTF-8");
+    lcAll->set("ru_RU.UTF-8");
     TForm1& w = open(";\r\ndog;cat\r\n");
     const std::string name = test::encodeAs("WINDOWS-1251", "русский");
     dialogs->answerMessage();

@@ -1,12 +1,13 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 #include "drill/drill.h"
+#include "tests/support/chosen_draw.h"
 #include "words/dictionary.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -50,31 +51,24 @@ TEST(WordDraw, EmptyTableGivesZero)
     }
 }
 
-TEST(WordDraw, StaysBelowTheCount)
+// The generator's distribution, once: every index below the count comes up and none other,
+// seeded or not, up to the table's size.
+TEST(WordDraw, EveryIndexBelowTheCountAndNoOther)
 {
-    WordDraw seeded(12345);
-    WordDraw unseeded;
-    for (const int count : {1, 2, 3, 7, 100, WordStore::kTableSize}) {
-        for (int i = 0; i < 2000; ++i) {
-            for (WordDraw* draw : {&seeded, &unseeded}) {
-                const int index = (*draw)(count);
-                ASSERT_GE(index, 0) << "count " << count;
-                ASSERT_LT(index, count) << "count " << count;
-            }
-        }
-    }
-}
-
-TEST(WordDraw, EveryIndexComesUp)
-{
-    for (const unsigned seed : {1u, 42u, 2024u}) {
-        for (const int count : {2, 5, 10}) {
-            WordDraw draw(seed);
+    const std::optional<unsigned> unseeded;
+    for (const std::optional<unsigned> seed : {std::optional(1u), std::optional(42u), unseeded}) {
+        for (const int count : {1, 2, 5, 10, WordStore::kTableSize}) {
+            SCOPED_TRACE("seed " + (seed ? std::to_string(*seed) : "none") + " count " +
+                         std::to_string(count));
+            WordDraw draw = seed ? WordDraw(*seed) : WordDraw();
             std::set<int> seen;
             for (int i = 0; i < 1000; ++i)
                 seen.insert(draw(count));
-            EXPECT_EQ(seen.size(), static_cast<size_t>(count))
-                << "seed " << seed << " count " << count;
+            EXPECT_GE(*seen.begin(), 0);
+            EXPECT_LT(*seen.rbegin(), count);
+            if (count <= 10) {
+                EXPECT_EQ(seen.size(), static_cast<size_t>(count));
+            }
         }
     }
 }
@@ -113,24 +107,25 @@ WordStore storeOf(int count)
 TEST(RunPhase, QuestionThenAnswerOfTheSameEntry)
 {
     const WordStore store = storeOf(5);
-    const DrawIndex draw = WordDraw(3);
+    test::ChosenDraw chosen;
     DrillState state;
     state.AskNext = true;
-    for (int card = 0; card < 20; ++card) {
-        const PhaseDisplay question = runPhase(state, store, false, draw);
+    for (const int card : {3, 0, 4, 4, 1}) {
+        SCOPED_TRACE("card " + std::to_string(card));
+        chosen.choose(card);
+        const PhaseDisplay question = runPhase(state, store, false, chosen.draw());
         EXPECT_TRUE(question.question);
-        ASSERT_GE(state.CurWord, 0);
-        ASSERT_LT(state.CurWord, 5);
-        EXPECT_EQ(question.left, part('L', state.CurWord));
+        EXPECT_EQ(state.CurWord, card);
+        EXPECT_EQ(question.left, part('L', card));
         EXPECT_EQ(question.right, "");
         EXPECT_FALSE(state.AskNext);
 
-        const int asked = state.CurWord;
-        const PhaseDisplay answer = runPhase(state, store, false, draw);
+        chosen.choose(2); // an answer draws nothing
+        const PhaseDisplay answer = runPhase(state, store, false, chosen.draw());
         EXPECT_FALSE(answer.question);
-        EXPECT_EQ(answer.right, part('R', asked));
+        EXPECT_EQ(answer.right, part('R', card));
         EXPECT_EQ(answer.left, "");
-        EXPECT_EQ(state.CurWord, asked);
+        EXPECT_EQ(state.CurWord, card);
         EXPECT_TRUE(state.AskNext);
     }
 }
@@ -190,15 +185,16 @@ TEST(RunPhase, AnswerAfterTheTableChangedUsesTheSameSlot)
     store.Words[0] = WordPair{"Hund", "dog"};
     store.Words[1] = WordPair{"Katze", "cat"};
     store.WordCount = 2;
-    const DrawIndex draw = WordDraw(8);
+    test::ChosenDraw chosen;
+    chosen.choose(1);
 
-    const PhaseDisplay answer = runPhase(state, store, false, draw);
+    const PhaseDisplay answer = runPhase(state, store, false, chosen.draw());
     EXPECT_EQ(answer.right, "");
     EXPECT_EQ(state.CurWord, 5);
 
-    const PhaseDisplay question = runPhase(state, store, false, draw);
-    EXPECT_LT(state.CurWord, 2);
-    EXPECT_EQ(question.left, state.CurWord == 0 ? "dog" : "cat");
+    const PhaseDisplay question = runPhase(state, store, false, chosen.draw());
+    EXPECT_EQ(state.CurWord, 1);
+    EXPECT_EQ(question.left, "cat");
 }
 
 TEST(RunPhase, StartsWithAnAnswerWhenNotAsked)

@@ -4,12 +4,11 @@
 #include "platform/text_encoding.h"
 #include "tests/support/language_samples.h"
 #include "tests/support/named_rows.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir_test.h"
 #include "words/dictionary.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace nivordo {
 namespace {
@@ -135,21 +134,18 @@ TEST(UserLocale, FirstSetOfLcAllLcMessagesLang)
         {nullptr, nullptr, "de_DE", "de_DE"}, {"", "", "", ""},
         {nullptr, nullptr, nullptr, ""},
     };
-    const auto set = [](const char* name, const char* value) {
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
+    const auto value = [](const char* text) {
+        return text ? std::optional<std::string>(text) : std::nullopt;
     };
+    const test::ScopedEnvironment all("LC_ALL", std::nullopt);
+    const test::ScopedEnvironment messages("LC_MESSAGES", std::nullopt);
+    const test::ScopedEnvironment lang("LANG", std::nullopt);
     for (const Row& row : rows) {
-        set("LC_ALL", row.all);
-        set("LC_MESSAGES", row.messages);
-        set("LANG", row.lang);
+        all.set(value(row.all));
+        messages.set(value(row.messages));
+        lang.set(value(row.lang));
         EXPECT_EQ(platform::userLocale(), row.expected);
     }
-    ::unsetenv("LC_ALL");
-    ::unsetenv("LC_MESSAGES");
-    ::unsetenv("LANG");
 }
 
 TEST(IsValidUtf8, WellFormedOnly)

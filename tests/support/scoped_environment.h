@@ -22,7 +22,7 @@ public:
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
-private:
+    /// Changes the value again; the destructor still puts back the first one.
     void set(const std::optional<std::string>& value) const
     {
         if (value)
@@ -31,6 +31,7 @@ private:
             ::unsetenv(name_);
     }
 
+private:
     const char* name_;
     std::optional<std::string> old_;
 };
