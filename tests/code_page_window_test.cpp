@@ -87,9 +87,10 @@ void CodePageWindowTest::samplesShowTheirLetters()
     QCOMPARE(w.words.WordCount, expected.size());
     QVERIFY(expected.size() >= 12);
 
+    card.choose(5);
     w.start->Click();
-    QCOMPARE(w.Label1->caption(), expected[w.drill.CurWord]);
-    QCOMPARE(w.Label1->accessibleName(), expected[w.drill.CurWord]);
+    QCOMPARE(w.Label1->caption(), expected[5]);
+    QCOMPARE(w.Label1->accessibleName(), expected[5]);
     w.start->Click();
     QStringList shown;
     for (int i = 0; i < w.words.WordCount; ++i)
@@ -164,13 +165,12 @@ void CodePageWindowTest::deleteAndCloseKeepWindows1251Bytes()
     folder->write("langs/english", "[english]\r\n");
     const QByteArray settings = QByteArray::fromStdString(file) + "\r\nenglish\r\n";
     folder->write("nivordo.ini", settings);
-    form = std::make_unique<TForm1>(*dialogs, folder->path());
-    TForm1& w = *form;
+    TForm1& w = launch(folder->path());
     QCOMPARE(w.StatusBar1->panelText(), file);
 
+    card.choose(2); // "дом;house"
     w.start->Click();
     w.start->Click();
-    w.drill.CurWord = 2; // "дом;house"
     dialogs->answerYesNo(true);
     w.del->click();
     std::string expected = bytes;

@@ -83,12 +83,6 @@ private:
         return path;
     }
 
-    TForm1& start()
-    {
-        form = std::make_unique<TForm1>(*dialogs, folder->path());
-        return *form;
-    }
-
 private slots:
     void init()
     {
@@ -109,7 +103,7 @@ private slots:
         test::leaveTornUpdate(path, kOld, newList(), pending());
         dialogs->answerMessage();
 
-        TForm1& w = start();
+        TForm1& w = launch(folder->path());
 
         QCOMPARE(dialogs->log, QStringList{"message: An interrupted save of " +
                                            QString::fromStdString(path) + " was finished."});
@@ -127,7 +121,7 @@ private slots:
         folder->write("words.txt", ";\r\nedited;by hand\r\n");
         dialogs->answerMessage();
 
-        TForm1& w = start();
+        TForm1& w = launch(folder->path());
 
         QCOMPARE(dialogs->log,
                  QStringList{"message: An interrupted save of " + QString::fromStdString(path) +
@@ -145,7 +139,7 @@ private slots:
             const Unwritable unwritable(path);
             dialogs->answerError();
 
-            start();
+            launch(folder->path());
 
             QCOMPARE(dialogs->log, QStringList{"error: An interrupted save of " + name +
                                                " could not be finished (File access denied); "
@@ -156,7 +150,7 @@ private slots:
         dialogs->log.clear();
         dialogs->answerMessage();
 
-        TForm1& w = start();
+        TForm1& w = launch(folder->path());
 
         QCOMPARE(dialogs->log,
                  QStringList{"message: An interrupted save of " + name + " was finished."});
@@ -170,7 +164,7 @@ private slots:
         for (const char* file : {"words.txt", "nivordo.ini"})
             folder->write(test::leftTemporaryName(file, gone), "left over");
 
-        start();
+        launch(folder->path());
 
         QCOMPARE(folder->names(), (std::vector<std::string>{"langs", "nivordo.ini",
                                                             "second-name.txt", "words.txt"}));

@@ -70,8 +70,7 @@ void LoadDialogTest::listsLoadedBeforeAreOfferedAgain()
 
     form.reset();
     dialogs->answerMessage(); // the language, which no close recorded
-    form = std::make_unique<TForm1>(*dialogs, folder->path());
-    QCOMPARE(load(*form, std::nullopt), (QStringList{a, b}));
+    QCOMPARE(load(launch(folder->path()), std::nullopt), (QStringList{a, b}));
 }
 
 // The installed layout: the program in usr/lib/nivordo, its word lists in usr/share, linked
@@ -94,7 +93,8 @@ void LoadDialogTest::installedCopyOffersTheUsersOwnWordLists()
     const QString copy = own + "/english-german.txt";
     dialogs->answerFile(copy); // the first start asks for a dictionary
     dialogs->answerMessage();  // and reports that no language was chosen yet
-    form = std::make_unique<TForm1>(*dialogs, program, [](int) { return 1; });
+    card.choose(1);            // dog, the one deleted below
+    launch(program);
     QCOMPARE(dialogs->requests[0].places,
              (QStringList{own, QString::fromStdString(program + "/langs")}));
     QCOMPARE(form->words.WordCount, 3);
@@ -113,7 +113,7 @@ void LoadDialogTest::installedCopyOffersTheUsersOwnWordLists()
     // The next start leaves the user's copy as it is.
     form.reset();
     dialogs->answerMessage();
-    form = std::make_unique<TForm1>(*dialogs, program);
+    launch(program);
     QCOMPARE(folder->read<QByteArray>("data/nivordo/dictionaries/english-german.txt"),
              QByteArray(";\r\ncat;Katze\r\nfox;Fuchs\r\n"));
 }

@@ -22,9 +22,6 @@ const QByteArray kOneWord = ";\r\ndog;Hund\r\n";
 class MainWindowTest : public QObject, test::WindowFixture {
     Q_OBJECT
 
-private:
-    static QString caption(const std::string& bytes) { return QString::fromStdString(bytes); }
-
 private slots:
     void init() { startWindowTest(); }
     void cleanup() { finishWindowTest(); }
@@ -160,17 +157,16 @@ void MainWindowTest::reverseBetweenQuestionAndAnswerTakesEffect()
 void MainWindowTest::stopKeepsDisplayAndEnablesDelete()
 {
     TForm1& w = open(";\r\na;1\r\nb;2\r\nc;3\r\n");
+    card.choose(2);
     w.start->Click();
-    const int shown = w.drill.CurWord;
-    const QString question = w.Label1->caption();
-    QCOMPARE(question, caption(w.words.Words[shown][kLeftPart]));
+    QCOMPARE(w.Label1->caption(), QString("c"));
     w.start->Click();
     QVERIFY(!w.Timer1->enabled());
     QCOMPARE(w.start->text(), QString("Start"));
     QVERIFY(w.del->isEnabled());
-    QCOMPARE(w.Label1->caption(), question);
+    QCOMPARE(w.Label1->caption(), QString("c"));
     QCOMPARE(w.Label2->caption(), QString());
-    QCOMPARE(w.drill.CurWord, shown);
+    QCOMPARE(w.drill.CurWord, 2);
 }
 
 void MainWindowTest::startTestsTheTimerNotTheCaption()
@@ -263,8 +259,9 @@ void MainWindowTest::loadWhileRunningKeepsDrilling()
     QCOMPARE(w.Label1->caption(), QString("dog")); // the display is not touched
     w.Timer1Timer();
     QCOMPARE(w.Label2->caption(), QString("Sonne")); // slot CurWord of the new table
+    card.choose(1);
     w.Timer1Timer();
-    QVERIFY(w.Label1->caption() == "sun" || w.Label1->caption() == "moon");
+    QCOMPARE(w.Label1->caption(), QString("moon"));
 }
 
 void MainWindowTest::loadCancelledEmptiesTableOnly()

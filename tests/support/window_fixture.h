@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/unit1.h"
+#include "tests/support/chosen_draw.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 
@@ -22,20 +23,28 @@ inline void rememberRun(const TempDir& folder, const QByteArray& dictionary, con
 }
 
 /// The main window on a temporary folder that stands in for the executable's, with scripted
-/// dialogs. A test class derives from it (after QObject) and calls startWindowTest() in init()
-/// and finishWindowTest() in cleanup().
+/// dialogs and a chosen draw (entry 0 until a test calls `card.choose`). A test class derives
+/// from it (after QObject) and calls startWindowTest() in init() and finishWindowTest() in
+/// cleanup().
 class WindowFixture {
 protected:
     std::unique_ptr<TempDir> folder; // the executable's
     std::unique_ptr<ScriptedDialogs> dialogs;
     std::unique_ptr<TForm1> form;
+    ChosenDraw card; // the entry each question shows
 
     // A window that starts with `dictionary` remembered and the language file `langs/<lang>`.
     TForm1& open(const QByteArray& dictionary = ";\r\ndog;Hund\r\n",
                  const QByteArray& lang = "english", const QByteArray& langText = "[english]\r\n")
     {
         rememberRun(*folder, dictionary, lang, langText);
-        form = std::make_unique<TForm1>(*dialogs, folder->path());
+        return launch(folder->path());
+    }
+
+    // A window on whatever `executableFolder` holds, with the chosen draw.
+    TForm1& launch(const std::string& executableFolder)
+    {
+        form = std::make_unique<TForm1>(*dialogs, executableFolder, card.draw());
         return *form;
     }
 
@@ -43,6 +52,7 @@ protected:
     {
         folder = std::make_unique<TempDir>();
         dialogs = std::make_unique<ScriptedDialogs>();
+        card.choose(0);
     }
 
     // Closes the window; every scripted answer must have been used, and no dialog unexpected.
