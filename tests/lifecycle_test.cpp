@@ -8,11 +8,10 @@
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/store_entries.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_fixture.h"
 
 #include <QDir>
 #include <QTest>
-#include <algorithm>
-#include <memory>
 #include <sys/stat.h>
 
 using namespace nivordo;
@@ -84,26 +83,6 @@ QByteArray bytes(const std::string& text)
     return QByteArray::fromStdString(text);
 }
 
-// The entry the next question shows: the windows of these tests draw what the test chooses,
-// kept below the word count as every draw is.
-int chosenCard = 0;
-
-int chosenDraw(int wordCount)
-{
-    return std::clamp(chosenCard, 0, std::max(wordCount - 1, 0));
-}
-
-// Shows entry `index` as a question, then stops the drill, as a user does who stops at that
-// word. False when another one came up.
-bool showEntry(TForm1& w, int index)
-{
-    chosenCard = index;
-    w.start->Click();
-    w.start->Click();
-    return w.drill.CurWord == index &&
-           w.Label1->caption() == QString::fromStdString(w.words.Words[index][kLeftPart]);
-}
-
 enum class CloseBy { CloseCall, QuitItem, CtrlQ };
 
 // What another program does to the list while the window holds it.
@@ -170,17 +149,15 @@ Q_DECLARE_METATYPE(CloseBy)
 Q_DECLARE_METATYPE(Change)
 Q_DECLARE_METATYPE(Trigger)
 
-class LifecycleTest : public QObject {
+class LifecycleTest : public QObject, test::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TempDir> exe; // the executable's folder
-    std::unique_ptr<test::ScriptedDialogs> dialogs;
     QString workingFolder;
 
-    std::string path(const QString& name) const { return exe->file(name.toStdString()); }
+    std::string path(const QString& name) const { return folder->file(name.toStdString()); }
     QString qpath(const QString& name) const { return QString::fromStdString(path(name)); }
-    QByteArray settings() const { return exe->read<QByteArray>("nivordo.ini"); }
+    QByteArray settings() const { return folder->read<QByteArray>("nivordo.ini"); }
 
     // What a previous run left: the dictionary `dictionaryName`, the German language file in
     // langs/, and a settings file naming both (written with LF and a third line, so that a
@@ -188,9 +165,9 @@ private:
     std::string remember(const QByteArray& dictionary = kThreeWords,
                          const QString& dictionaryName = "words.txt")
     {
-        const std::string file = exe->write(dictionaryName.toStdString(), dictionary);
-        exe->write("langs/german", kGermanFile);
-        exe->write("nivordo.ini", bytes(file) + "\ngerman\nleft over\n");
+        const std::string file = folder->write(dictionaryName.toStdString(), dictionary);
+        folder->write("langs/german", kGermanFile);
+        folder->write("nivordo.ini", bytes(file) + "\ngerman\nleft over\n");
         return file;
     }
 
@@ -199,6 +176,17 @@ private:
     {
         w.show();
         return QTest::qWaitForWindowActive(&w);
+    }
+
+    // Shows entry `index` as a question, then stops the drill, as a user does who stops at that
+    // word. False when another one came up.
+    bool showEntry(TForm1& w, int index)
+    {
+        card.choose(index);
+        w.start->Click();
+        w.start->Click();
+        return w.drill.CurWord == index &&
+               w.Label1->caption() == QString::fromStdString(w.words.Words[index][kLeftPart]);
     }
 
     // Deletes the entry on display after the user says Yes.
@@ -218,15 +206,12 @@ private:
 
 private slots:
     void initTestCase() { workingFolder = QDir::currentPath(); }
-    void init()
-    {
-        exe = std::make_unique<test::TempDir>();
-        dialogs = std::make_unique<test::ScriptedDialogs>();
-    }
+    void init() { startWindowTest(); }
     void cleanup()
     {
+        form.reset();
         QDir::setCurrent(workingFolder); // the open dialog moves it to the chosen file's folder
-        QCOMPARE(dialogs->problems(), QStringList());
+        finishWindowTest();
     }
 
     void firstRunAsksForDictionaryThenReportsLanguage_data();
@@ -276,11 +261,11 @@ void LifecycleTest::firstRunAsksForDictionaryThenReportsLanguage_data()
 void LifecycleTest::firstRunAsksForDictionaryThenReportsLanguage()
 {
     QFETCH(bool, choose);
-    const std::string dictionary = exe->write("lists/words.txt", ";\r\ncat;Katze\r\n\r\n");
+    const std::string dictionary = folder->write("lists/words.txt", ";\r\ncat;Katze\r\n\r\n");
     dialogs->answerFile(choose ? std::optional(QString::fromStdString(dictionary)) : std::nullopt);
     dialogs->answerMessage();
 
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    TForm1& w = launch(folder->path());
     QCOMPARE(dialogs->log, (QStringList{"file", "message: No exists" + qpath("langs/")}));
     QCOMPARE(dialogs->requests.first().filter, QString("Text files (*.txt)"));
     QCOMPARE(captions(w), kEnglish);
@@ -292,12 +277,12 @@ void LifecycleTest::firstRunAsksForDictionaryThenReportsLanguage()
     if (choose)
         QCOMPARE(settings(), bytes(dictionary) + "\r\n");
     else
-        QVERIFY(!exe->has("nivordo.ini"));
+        QVERIFY(!folder->has("nivordo.ini"));
 
     QVERIFY(showActive(w));
     QVERIFY(closeWindow(w, CloseBy::CloseCall));
     QCOMPARE(settings(), bytes(shown) + "\r\n\r\n");
-    QCOMPARE(exe->read<QByteArray>("lists/words.txt"), QByteArray(";\r\ncat;Katze\r\n\r\n"));
+    QCOMPARE(folder->read<QByteArray>("lists/words.txt"), QByteArray(";\r\ncat;Katze\r\n\r\n"));
 }
 
 void LifecycleTest::unreadableRememberedDictionaryOpensLoad_data()
@@ -313,12 +298,12 @@ void LifecycleTest::unreadableRememberedDictionaryOpensLoad()
 {
     QFETCH(QString, remembered);
     const QByteArray firstLine = remembered.isEmpty() ? QByteArray() : bytes(path(remembered));
-    exe->write("langs/german", kGermanFile);
+    folder->write("langs/german", kGermanFile);
     const QByteArray settingsText = firstLine + "\r\ngerman\r\n";
-    exe->write("nivordo.ini", settingsText);
+    folder->write("nivordo.ini", settingsText);
     dialogs->answerFile(std::nullopt);
 
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    TForm1& w = launch(folder->path());
     QCOMPARE(dialogs->log, QStringList{"file"});
     QCOMPARE(w.words.WordCount, 0);
     QCOMPARE(bytes(w.StatusBar1->panelText()), QByteArray());
@@ -361,7 +346,7 @@ void LifecycleTest::refusedRememberedDictionaryIsNamedWithItsReason()
     dialogs->answerError();
     dialogs->answerFile(std::nullopt);
 
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    TForm1& w = launch(folder->path());
     QCOMPARE(dialogs->log,
              (QStringList{"error: " + QString::fromStdString(file) + "\n" + reason, "file"}));
     QCOMPARE(w.words.WordCount, 0);
@@ -372,12 +357,12 @@ void LifecycleTest::refusedRememberedDictionaryIsNamedWithItsReason()
 
 void LifecycleTest::dictionaryChosenAtStartUpIsRecorded()
 {
-    exe->write("langs/german", kGermanFile);
-    exe->write("nivordo.ini", bytes(path("gone.txt")) + "\r\ngerman\r\n");
-    const std::string chosen = exe->write("new.txt", ";\r\na;1\r\n\r\nb;2\r\n");
+    folder->write("langs/german", kGermanFile);
+    folder->write("nivordo.ini", bytes(path("gone.txt")) + "\r\ngerman\r\n");
+    const std::string chosen = folder->write("new.txt", ";\r\na;1\r\n\r\nb;2\r\n");
     dialogs->answerFile(QString::fromStdString(chosen));
 
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    TForm1& w = launch(folder->path());
     QCOMPARE(dialogs->log, QStringList{"file"});
     QCOMPARE(table(w), (QByteArrayList{"a|1", "b|2"})); // as Load reads: empty lines skipped
     QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(chosen));
@@ -406,27 +391,28 @@ void LifecycleTest::restartRestoresDictionaryAndLanguage()
     QFETCH(QString, languageFile);
     QFETCH(QString, name);
     QFETCH(bool, foundAtRestart);
-    const std::string dictionary = exe->write("words.txt", "|\r\nsun|Sonne\r\n\r\nmoon|Mond\r\n");
+    const std::string dictionary =
+        folder->write("words.txt", "|\r\nsun|Sonne\r\n\r\nmoon|Mond\r\n");
     QByteArray langText = kGermanFile;
-    exe->write(languageFile.toStdString(), langText.replace("[german]", "[" + name.toUtf8() + "]"));
-    {
-        dialogs->answerFile(QString::fromStdString(dictionary));
-        dialogs->answerMessage();
-        TForm1 first(*dialogs, exe->path(), chosenDraw);
-        QCOMPARE(table(first), (QByteArrayList{"sun|Sonne", "moon|Mond"}));
-        dialogs->answerFile(qpath(languageFile));
-        first.Language1->Click();
-        QCOMPARE(captions(first), kGerman);
-        QVERIFY(showActive(first));
-        QVERIFY(closeWindow(first, CloseBy::QuitItem));
-    }
+    folder->write(languageFile.toStdString(),
+                  langText.replace("[german]", "[" + name.toUtf8() + "]"));
+    dialogs->answerFile(QString::fromStdString(dictionary));
+    dialogs->answerMessage();
+    TForm1& first = launch(folder->path());
+    QCOMPARE(table(first), (QByteArrayList{"sun|Sonne", "moon|Mond"}));
+    dialogs->answerFile(qpath(languageFile));
+    first.Language1->Click();
+    QCOMPARE(captions(first), kGerman);
+    QVERIFY(showActive(first));
+    QVERIFY(closeWindow(first, CloseBy::QuitItem));
+    form.reset();
     QCOMPARE(settings(), bytes(dictionary) + "\r\n" + name.toUtf8() + "\r\n");
     const QString before = identity(dictionary);
     dialogs->log.clear();
 
     if (!foundAtRestart)
         dialogs->answerMessage();
-    TForm1 second(*dialogs, exe->path(), chosenDraw);
+    TForm1& second = launch(folder->path());
     QCOMPARE(bytes(second.StatusBar1->panelText()), bytes(dictionary));
     // Start-up keeps an empty line as an entry; Load skipped it.
     QCOMPARE(table(second), (QByteArrayList{"sun|Sonne", "|", "moon|Mond"}));
@@ -450,13 +436,13 @@ void LifecycleTest::failedLoadAtStartUpEndsStartUp()
 {
     QFETCH(bool, languagePresent);
     if (languagePresent)
-        exe->write("langs/german", kGermanFile);
+        folder->write("langs/german", kGermanFile);
     const QByteArray remembered = bytes(path("gone.txt")) + "\r\ngerman\r\n";
-    exe->write("nivordo.ini", remembered);
+    folder->write("nivordo.ini", remembered);
     dialogs->answerFile(qpath("missing.txt"));
     dialogs->answerError();
 
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    TForm1& w = launch(folder->path());
     QCOMPARE(dialogs->log, (QStringList{"file", "error: File not found."}));
     QCOMPARE(captions(w), kEnglish);
     QVERIFY(!w.language.LangIni.has_value());
@@ -468,7 +454,7 @@ void LifecycleTest::failedLoadAtStartUpEndsStartUp()
 
     // The window comes up and works.
     QVERIFY(showActive(w));
-    const std::string dictionary = exe->write("words.txt", ";\r\nsun;Sonne\r\n");
+    const std::string dictionary = folder->write("words.txt", ";\r\nsun;Sonne\r\n");
     dialogs->answerFile(QString::fromStdString(dictionary));
     w.Load1->Click();
     QCOMPARE(table(w), QByteArrayList{"sun|Sonne"});
@@ -498,14 +484,14 @@ void LifecycleTest::deleteWritesTheFileAtOnce()
     QFETCH(int, index);
     QFETCH(QByteArrayList, left);
     const std::string file = remember(dictionary);
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    TForm1& w = launch(folder->path());
     QVERIFY(!w.del->isEnabled());
     QVERIFY(showEntry(w, index));
     QVERIFY(w.del->isEnabled());
 
     deleteShown(w);
     QCOMPARE(dialogs->log, QStringList{kQuestion});
-    QCOMPARE(exe->read<QByteArray>("words.txt"), fileOf(left));
+    QCOMPARE(folder->read<QByteArray>("words.txt"), fileOf(left));
     QCOMPARE(table(w), left);
     QCOMPARE(w.words.Words[2], WordPair{}); // the slot past the new end is empty
     QCOMPARE(w.words.Words[3], WordPair{});
@@ -527,17 +513,17 @@ void LifecycleTest::deleteWritesTheFileAtOnce()
 void LifecycleTest::deleteEveryEntryInTurn()
 {
     remember();
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    TForm1& w = launch(folder->path());
     QByteArrayList expected = table(w);
     w.start->Click();
     while (w.words.WordCount > 0) {
         w.start->Click(); // stop on the question just asked
         expected.removeAt(w.drill.CurWord);
         deleteShown(w);
-        QCOMPARE(exe->read<QByteArray>("words.txt"), fileOf(expected));
+        QCOMPARE(folder->read<QByteArray>("words.txt"), fileOf(expected));
         QCOMPARE(table(w), expected);
     }
-    QCOMPARE(exe->read<QByteArray>("words.txt"), QByteArray("|\r\n"));
+    QCOMPARE(folder->read<QByteArray>("words.txt"), QByteArray("|\r\n"));
     QCOMPARE(dialogs->log.size(), 3);
 
     // Nothing is left to remove: the question does not come and nothing is written.
@@ -560,7 +546,7 @@ void LifecycleTest::answeringNo()
 {
     QFETCH(bool, deletedBefore);
     const std::string file = remember();
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    TForm1& w = launch(folder->path());
     if (deletedBefore) {
         QVERIFY(showEntry(w, 1));
         deleteShown(w);
@@ -569,7 +555,7 @@ void LifecycleTest::answeringNo()
         QVERIFY(showEntry(w, 2));
     }
     const QByteArrayList entries = table(w);
-    const QByteArray content = exe->read<QByteArray>("words.txt");
+    const QByteArray content = folder->read<QByteArray>("words.txt");
     const QString before = identity(file);
     const QStringList files = QDir(qpath("")).entryList(QDir::Files | QDir::Hidden);
 
@@ -577,7 +563,7 @@ void LifecycleTest::answeringNo()
     w.del->click();
     QCOMPARE(dialogs->log.last(), kQuestion);
     QCOMPARE(table(w), entries);
-    QCOMPARE(exe->read<QByteArray>("words.txt"), content);
+    QCOMPARE(folder->read<QByteArray>("words.txt"), content);
     QCOMPARE(identity(file) != before, deletedBefore);
     QCOMPARE(QDir(qpath("")).entryList(QDir::Files | QDir::Hidden), files);
     QCOMPARE(w.del->Tag, deletedBefore ? 1 : 0);
@@ -598,12 +584,12 @@ void LifecycleTest::deleteWithNothingToRemove()
 {
     QFETCH(QString, situation);
     const std::string file = remember(situation == "empty dictionary" ? "|\r\n" : kThreeWords);
-    const std::string other = exe->write("other.txt", ";\r\nx;1\r\ny;2\r\n");
+    const std::string other = folder->write("other.txt", ";\r\nx;1\r\ny;2\r\n");
     if (situation == "start-up Load cancelled") {
-        exe->write("nivordo.ini", bytes(path("gone.txt")) + "\r\ngerman\r\n");
+        folder->write("nivordo.ini", bytes(path("gone.txt")) + "\r\ngerman\r\n");
         dialogs->answerFile(std::nullopt);
     }
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    TForm1& w = launch(folder->path());
     if (situation == "table replaced by Load") {
         w.start->Click();
         w.start->Click();
@@ -644,17 +630,17 @@ void LifecycleTest::closeWritesSettingsAndNoSavedDeletionAgain()
     QFETCH(CloseBy, how);
     QFETCH(bool, deleted);
     const std::string file = remember();
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    TForm1& w = launch(folder->path());
     QVERIFY(showActive(w));
     if (deleted) {
         QVERIFY(showEntry(w, 0));
         deleteShown(w);
     }
-    const QByteArray content = exe->read<QByteArray>("words.txt");
+    const QByteArray content = folder->read<QByteArray>("words.txt");
     const QString before = identity(file);
 
     QVERIFY(closeWindow(w, how));
-    QCOMPARE(exe->read<QByteArray>("words.txt"), content);
+    QCOMPARE(folder->read<QByteArray>("words.txt"), content);
     QCOMPARE(content, deleted ? fileOf({"beta|two", "gamma|three"}) : kThreeWords);
     QCOMPARE(identity(file), before);
     QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
@@ -673,7 +659,7 @@ void LifecycleTest::failedCloseKeepsWindowOpenAndRetries()
     QFETCH(CloseBy, how);
     const std::string file = remember(kThreeWords, "lists/words.txt");
     const QByteArray remembered = settings();
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    TForm1& w = launch(folder->path());
     QVERIFY(showActive(w));
     QVERIFY(showEntry(w, 1));
     // The folder is moved away: the deletion cannot be saved, and waits for the close.
@@ -693,7 +679,7 @@ void LifecycleTest::failedCloseKeepsWindowOpenAndRetries()
 
     QVERIFY(QDir().rename(qpath("moved"), qpath("lists")));
     QVERIFY(closeWindow(w, how));
-    QCOMPARE(exe->read<QByteArray>("lists/words.txt"), fileOf({"alpha|one", "gamma|three"}));
+    QCOMPARE(folder->read<QByteArray>("lists/words.txt"), fileOf({"alpha|one", "gamma|three"}));
     QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
 }
 
@@ -709,7 +695,7 @@ void LifecycleTest::failedCloseClosesAnywayOnYes()
 {
     QFETCH(bool, dictionaryFails);
     const std::string file = remember(kThreeWords, "lists/words.txt");
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    TForm1& w = launch(folder->path());
     QVERIFY(showActive(w));
     QVERIFY(showEntry(w, 1));
     if (dictionaryFails) {
@@ -733,7 +719,7 @@ void LifecycleTest::failedCloseClosesAnywayOnYes()
         QVERIFY(!QFileInfo::exists(qpath("lists")));
         QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
     } else {
-        QCOMPARE(exe->read<QByteArray>("lists/words.txt"), fileOf({"alpha|one", "gamma|three"}));
+        QCOMPARE(folder->read<QByteArray>("lists/words.txt"), fileOf({"alpha|one", "gamma|three"}));
         QVERIFY(QFileInfo(qpath("nivordo.ini")).isDir());
     }
 }
@@ -742,22 +728,22 @@ void LifecycleTest::failedCloseClosesAnywayOnYes()
 // not make Delete write another file.
 void LifecycleTest::relativeRememberedPathStaysTheSameFile()
 {
-    exe->write("lists/words.txt", kThreeWords);
-    exe->write("langs/german", kGermanFile);
-    exe->write("nivordo.ini", "lists/words.txt\r\ngerman\r\n");
+    folder->write("lists/words.txt", kThreeWords);
+    folder->write("langs/german", kGermanFile);
+    folder->write("nivordo.ini", "lists/words.txt\r\ngerman\r\n");
     QVERIFY(QDir::setCurrent(qpath("")));
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    TForm1& w = launch(folder->path());
     QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(path("lists/words.txt")));
 
     QVERIFY(QDir().mkpath(qpath("elsewhere/lists")));
     const QByteArray unrelated = "|\r\nunrelated|file\r\n";
-    exe->write("elsewhere/lists/words.txt", unrelated);
+    folder->write("elsewhere/lists/words.txt", unrelated);
     QVERIFY(QDir::setCurrent(qpath("elsewhere")));
     QVERIFY(showEntry(w, 1));
     deleteShown(w);
 
-    QCOMPARE(exe->read<QByteArray>("lists/words.txt"), fileOf({"alpha|one", "gamma|three"}));
-    QCOMPARE(exe->read<QByteArray>("elsewhere/lists/words.txt"), unrelated);
+    QCOMPARE(folder->read<QByteArray>("lists/words.txt"), fileOf({"alpha|one", "gamma|three"}));
+    QCOMPARE(folder->read<QByteArray>("elsewhere/lists/words.txt"), unrelated);
     QVERIFY(showActive(w));
     QVERIFY(closeWindow(w, CloseBy::CloseCall));
     QCOMPARE(settings(), bytes(path("lists/words.txt")) + "\r\ngerman\r\n");
@@ -766,42 +752,41 @@ void LifecycleTest::relativeRememberedPathStaysTheSameFile()
 // The settings file's lines cannot carry it: the run keeps it, the next start asks again.
 void LifecycleTest::pathWithLineFeedIsNotRemembered()
 {
-    exe->write("langs/german", kGermanFile);
-    exe->write("nivordo.ini", "\r\ngerman\r\n");
-    const std::string chosen = exe->write("two\nlines.txt", kThreeWords);
-    exe->write("lines.txt", "|\r\nnot|chosen\r\n");
+    folder->write("langs/german", kGermanFile);
+    folder->write("nivordo.ini", "\r\ngerman\r\n");
+    const std::string chosen = folder->write("two\nlines.txt", kThreeWords);
+    folder->write("lines.txt", "|\r\nnot|chosen\r\n");
     dialogs->answerFile(QString::fromStdString(chosen));
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    TForm1& w = launch(folder->path());
     QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(chosen));
     QCOMPARE(w.words.WordCount, 3);
     QCOMPARE(settings(), QByteArray("\r\n"));
 
     QVERIFY(showEntry(w, 0));
     deleteShown(w);
-    QCOMPARE(exe->read<QByteArray>("two\nlines.txt"), fileOf({"beta|two", "gamma|three"}));
+    QCOMPARE(folder->read<QByteArray>("two\nlines.txt"), fileOf({"beta|two", "gamma|three"}));
     QVERIFY(showActive(w));
     QVERIFY(closeWindow(w, CloseBy::CloseCall));
     QCOMPARE(settings(), QByteArray("\r\ngerman\r\n"));
-    QCOMPARE(exe->read<QByteArray>("lines.txt"), QByteArray("|\r\nnot|chosen\r\n"));
+    QCOMPARE(folder->read<QByteArray>("lines.txt"), QByteArray("|\r\nnot|chosen\r\n"));
 }
 
 // A settings file far larger than any real one counts as missing; a language name longer
 // than a file name can be counts as a missing file and is shown short.
 void LifecycleTest::hugeSettingsOrLanguageNameStartsAtOnce()
 {
-    const std::string file = exe->write("words.txt", kThreeWords);
-    exe->write("nivordo.ini", bytes(file) + "\r\n" + QByteArray(10'000'000, 'g') + "\r\n");
+    const std::string file = folder->write("words.txt", kThreeWords);
+    folder->write("nivordo.ini", bytes(file) + "\r\n" + QByteArray(10'000'000, 'g') + "\r\n");
     dialogs->answerFile(std::nullopt);
     dialogs->answerMessage();
-    {
-        TForm1 w(*dialogs, exe->path(), chosenDraw);
-        QCOMPARE(dialogs->log, (QStringList{"file", "message: No exists" + qpath("langs/")}));
-    }
+    launch(folder->path());
+    QCOMPARE(dialogs->log, (QStringList{"file", "message: No exists" + qpath("langs/")}));
+    form.reset();
 
     const QByteArray longName(300'000, 'g');
-    exe->write("nivordo.ini", bytes(file) + "\r\n" + longName + "\r\n");
+    folder->write("nivordo.ini", bytes(file) + "\r\n" + longName + "\r\n");
     dialogs->answerMessage();
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    TForm1& w = launch(folder->path());
     QCOMPARE(w.words.WordCount, 3);
     QCOMPARE(captions(w), kEnglish);
     const QString message = dialogs->log.last();
@@ -829,16 +814,16 @@ void LifecycleTest::emptiedTableIsNeverSaved()
     QFETCH(QString, chosen);
     QFETCH(QString, error);
     const std::string file = remember();
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    TForm1& w = launch(folder->path());
     QVERIFY(showActive(w));
     QVERIFY(showEntry(w, 1));
     deleteShown(w);
     w.start->Click();
-    const QByteArray content = exe->read<QByteArray>("words.txt");
+    const QByteArray content = folder->read<QByteArray>("words.txt");
     QCOMPARE(content, fileOf({"alpha|one", "gamma|three"}));
     const QString before = identity(file);
     QVERIFY(QDir().mkpath(qpath("folder.txt")));
-    exe->write("unicode.txt", QByteArray("\xFF\xFE|\0\r\0\n\0a\0|\0b\0", 14));
+    folder->write("unicode.txt", QByteArray("\xFF\xFE|\0\r\0\n\0a\0|\0b\0", 14));
 
     dialogs->answerFile(chosen.isEmpty() ? std::nullopt : std::optional(qpath(chosen)));
     if (!error.isEmpty())
@@ -859,7 +844,7 @@ void LifecycleTest::emptiedTableIsNeverSaved()
     QCOMPARE(identity(file), before);
 
     QVERIFY(closeWindow(w, CloseBy::CloseCall));
-    QCOMPARE(exe->read<QByteArray>("words.txt"), content);
+    QCOMPARE(folder->read<QByteArray>("words.txt"), content);
     QCOMPARE(identity(file), before);
     QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
 }
@@ -870,13 +855,13 @@ void LifecycleTest::deletionBelongsToItsList()
 {
     remember();
     const QByteArray otherText = ";rest\r\nx;1\r\n\r\ny;2\r\n\rlast";
-    const std::string other = exe->write("other.txt", otherText);
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    const std::string other = folder->write("other.txt", otherText);
+    TForm1& w = launch(folder->path());
     QVERIFY(showActive(w));
     QVERIFY(showEntry(w, 0));
     deleteShown(w);
     w.start->Click();
-    const QByteArray content = exe->read<QByteArray>("words.txt");
+    const QByteArray content = folder->read<QByteArray>("words.txt");
     const QString wordsBefore = identity(path("words.txt"));
     const QString otherBefore = identity(other);
 
@@ -889,9 +874,9 @@ void LifecycleTest::deletionBelongsToItsList()
         w.del->click();
     }
     QVERIFY(closeWindow(w, CloseBy::CloseCall));
-    QCOMPARE(exe->read<QByteArray>("other.txt"), otherText);
+    QCOMPARE(folder->read<QByteArray>("other.txt"), otherText);
     QCOMPARE(identity(other), otherBefore);
-    QCOMPARE(exe->read<QByteArray>("words.txt"), content);
+    QCOMPARE(folder->read<QByteArray>("words.txt"), content);
     QCOMPARE(identity(path("words.txt")), wordsBefore);
     QCOMPARE(settings(), bytes(path("words.txt")) + "\r\ngerman\r\n");
 }
@@ -1003,8 +988,8 @@ void LifecycleTest::outsideChange()
     QFETCH(QStringList, shown);
     const std::string file = remember();
     const QByteArray otherText = "|\r\nsun|Sonne\r\n";
-    const std::string other = exe->write("other.txt", otherText);
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    const std::string other = folder->write("other.txt", otherText);
+    TForm1& w = launch(folder->path());
     QVERIFY(showActive(w));
 
     QVERIFY(showEntry(w, trigger == Trigger::Yes ? 1 : 0));
@@ -1016,7 +1001,7 @@ void LifecycleTest::outsideChange()
         deleteShown(w);
         w.start->Click(); // stopped on the next question
     }
-    const QByteArray before = exe->read<QByteArray>("words.txt");
+    const QByteArray before = folder->read<QByteArray>("words.txt");
     change(file, how);
     const QString changed = identity(file);
     const QString otherBefore = identity(other);
@@ -1049,16 +1034,16 @@ void LifecycleTest::outsideChange()
     }
 
     QCOMPARE(dialogs->log, shown);
-    QCOMPARE(exe->has("words.txt") ? exe->read<QByteArray>("words.txt") : kNoFile, after);
+    QCOMPARE(folder->has("words.txt") ? folder->read<QByteArray>("words.txt") : kNoFile, after);
     QCOMPARE(identity(file) != changed, written);
     if (how == Change::RenamedAway)
-        QCOMPARE(exe->read<QByteArray>("renamed.txt"), before);
+        QCOMPARE(folder->read<QByteArray>("renamed.txt"), before);
     // The table goes on from what was written.
     if (trigger == Trigger::Yes && written) {
         QCOMPARE(fileOf(table(w)), after);
         QVERIFY(w.Timer1->enabled());
     }
-    QCOMPARE(exe->read<QByteArray>("other.txt"), otherText);
+    QCOMPARE(folder->read<QByteArray>("other.txt"), otherText);
     QCOMPARE(identity(other), otherBefore);
     if (!w.isVisible()) {
         const std::string shownPath = trigger == Trigger::CloseAfterLoad ? other : file;
@@ -1071,30 +1056,30 @@ void LifecycleTest::outsideChange()
 void LifecycleTest::twoWindowsOnOneListKeepBothDeletions()
 {
     remember();
-    TForm1 first(*dialogs, exe->path(), chosenDraw);
-    TForm1 second(*dialogs, exe->path(), chosenDraw);
+    TForm1& first = launch(folder->path());
+    TForm1 second(*dialogs, folder->path(), card.draw());
     QVERIFY(showEntry(first, 0));
     deleteShown(first);
     first.start->Click();
     QVERIFY(showEntry(second, 2));
     deleteShown(second);
     second.start->Click();
-    QCOMPARE(exe->read<QByteArray>("words.txt"), fileOf({"beta|two"}));
+    QCOMPARE(folder->read<QByteArray>("words.txt"), fileOf({"beta|two"}));
     QCOMPARE(table(second), QByteArrayList{"beta|two"});
 
     dialogs->answerYesNo(false);
     first.del->click();
-    QCOMPARE(exe->read<QByteArray>("words.txt"), fileOf({"beta|two"}));
+    QCOMPARE(folder->read<QByteArray>("words.txt"), fileOf({"beta|two"}));
     // The second deletes again, after its own save: no other program's change.
     QVERIFY(showEntry(second, 0));
     deleteShown(second);
-    QCOMPARE(exe->read<QByteArray>("words.txt"), QByteArray("|\r\n"));
+    QCOMPARE(folder->read<QByteArray>("words.txt"), QByteArray("|\r\n"));
 
     for (TForm1* w : {&first, &second}) {
         QVERIFY(showActive(*w));
         QVERIFY(closeWindow(*w, CloseBy::CloseCall));
     }
-    QCOMPARE(exe->read<QByteArray>("words.txt"), QByteArray("|\r\n"));
+    QCOMPARE(folder->read<QByteArray>("words.txt"), QByteArray("|\r\n"));
     QCOMPARE(dialogs->log.count(kQuestion), 4);
 }
 
@@ -1118,7 +1103,7 @@ void LifecycleTest::sessionEndSavesAsACloseWithoutAsking()
     QFETCH(QString, situation);
     QFETCH(QByteArray, after);
     const std::string file = remember();
-    TForm1 w(*dialogs, exe->path(), chosenDraw);
+    TForm1& w = launch(folder->path());
     QVERIFY(showActive(w));
     if (situation == "after a Load") {
         dialogs->answerFile(qpath("words.txt"));
@@ -1136,13 +1121,14 @@ void LifecycleTest::sessionEndSavesAsACloseWithoutAsking()
         if (situation == "deletion not saved yet")
             QVERIFY(QFile::rename(qpath("away.txt"), qpath("words.txt")));
         if (saved)
-            test::rewriteInPlace(file, (exe->read<QByteArray>("words.txt") + "x|y").toStdString());
+            test::rewriteInPlace(file,
+                                 (folder->read<QByteArray>("words.txt") + "x|y").toStdString());
     }
     dialogs->log.clear();
 
     w.endSession();
     QCOMPARE(dialogs->log, QStringList());
-    QCOMPARE(exe->has("words.txt") ? exe->read<QByteArray>("words.txt") : kNoFile, after);
+    QCOMPARE(folder->has("words.txt") ? folder->read<QByteArray>("words.txt") : kNoFile, after);
     QCOMPARE(settings(), bytes(file) + "\r\ngerman\r\n");
 }
 
