@@ -2,15 +2,13 @@
 // SPDX-License-Identifier: MIT
 #include "app/settings_file.h"
 #include "platform/io_error.h"
+#include "tests/support/as_nobody.h"
 #include "tests/support/named_rows.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir_test.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -69,29 +67,13 @@ TEST_P(SettingsLocation, Decision)
 INSTANTIATE_TEST_SUITE_P(Table, SettingsLocation, ::testing::ValuesIn(kLocationCases),
                          test::rowName);
 
-// A fresh temporary folder, and XDG_CONFIG_HOME and HOME put back as they were.
+// A fresh temporary folder, with XDG_CONFIG_HOME pointing at its "config" until the test says
+// otherwise, and put back as it was afterwards.
 class SettingsFolder : public test::TempDirTest {
 protected:
-    SettingsFolder()
-    {
-        for (const char* name : {"XDG_CONFIG_HOME", "HOME"}) {
-            const char* value = std::getenv(name);
-            saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-        }
-    }
-    ~SettingsFolder() override
-    {
-        for (const auto& [name, value] : saved) {
-            if (value)
-                ::setenv(name, value->c_str(), 1);
-            else
-                ::unsetenv(name);
-        }
-    }
-
     std::string path(const std::string& name) const { return dir.file(name); }
 
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    test::ScopedEnvironment xdgConfigHome{"XDG_CONFIG_HOME", path("config")};
 };
 
 TEST_F(SettingsFolder, ReadOnlyFolders)
@@ -116,7 +98,6 @@ TEST_F(SettingsFolder, FolderWithoutWritePermission)
 
 TEST_F(SettingsFolder, WritableExecutableFolderKeepsTheFileBesideIt)
 {
-    ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
     const std::string file = settingsFilePath(dir.path().string());
     EXPECT_EQ(file, path("nivordo.ini"));
     writeSettings(file, {"/words.txt", "german"});
@@ -129,7 +110,6 @@ TEST_F(SettingsFolder, InstalledCopyNeverWritesBesideItself)
 {
     const std::string program = path("usr/lib/nivordo");
     fs::create_directories(program);
-    ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
     const std::string file = settingsFilePath(program);
     EXPECT_EQ(file, path("config/nivordo/nivordo.ini"));
     writeSettings(file, {"/words.txt", "german"});
@@ -141,7 +121,6 @@ TEST_F(SettingsFolder, InstalledCopyNeverWritesBesideItself)
 TEST_F(SettingsFolder, ReadOnlyExecutableFolderUsesXdgConfigHome)
 {
     test::writeBytes(path("program"), "");
-    ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
     const std::string file = settingsFilePath(path("program"));
     EXPECT_EQ(file, path("config/nivordo/nivordo.ini"));
 
@@ -160,24 +139,23 @@ TEST_F(SettingsFolder, ReadOnlyExecutableFolderFallsBackToHomeConfig)
 {
     test::writeBytes(path("program"), "");
     fs::create_directory(path("home"));
+    const test::ScopedEnvironment home("HOME", path("home"));
     for (const char* xdg : {"", "relative/config"}) {
         SCOPED_TRACE(xdg);
-        ::setenv("XDG_CONFIG_HOME", xdg, 1);
-        ::setenv("HOME", path("home").c_str(), 1);
+        xdgConfigHome.set(xdg);
         fs::remove_all(path("home/.config"));
         const std::string file = settingsFilePath(path("program"));
         EXPECT_EQ(file, path("home/.config/nivordo/nivordo.ini"));
         writeSettingsFirstLine(file, "/words.txt");
         EXPECT_EQ(test::readBytes(file), "/words.txt\r\n");
     }
-    ::unsetenv("XDG_CONFIG_HOME");
+    xdgConfigHome.set(std::nullopt);
     EXPECT_EQ(settingsFilePath(path("program")), path("home/.config/nivordo/nivordo.ini"));
 }
 
 // Only the user's settings folder is made on demand; any other missing folder is an error.
 TEST_F(SettingsFolder, OtherMissingFoldersAreNotCreated)
 {
-    ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
     for (const std::string& file :
          {path("elsewhere/nivordo.ini"), path("config/other/nivordo.ini")}) {
         SCOPED_TRACE(file);
@@ -198,7 +176,7 @@ TEST_F(SettingsFolder, FolderThatCannotBeMadeIsReportedByItsCause)
     fs::create_directory(path("locked"));
     ::chmod(dir.path().c_str(), 0755);
     ::chmod(path("locked").c_str(), 0555);
-    ::setenv("XDG_CONFIG_HOME", path("locked/config").c_str(), 1);
+    xdgConfigHome.set(path("locked/config"));
     const auto codeOf = [&] {
         try {
             writeSettings(path("locked/config/nivordo/nivordo.ini"), {"/words.txt", "german"});
@@ -207,19 +185,7 @@ TEST_F(SettingsFolder, FolderThatCannotBeMadeIsReportedByItsCause)
         }
         return 0;
     };
-    int code = 0;
-    if (::geteuid() != 0) {
-        code = codeOf();
-    } else {
-        // Root may write any folder: the user nobody may not.
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? codeOf() : 255);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        code = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
-    }
-    EXPECT_EQ(code, IoError::AccessDenied);
+    EXPECT_EQ(test::runAsNobody(codeOf), IoError::AccessDenied);
     EXPECT_FALSE(fs::exists(path("locked/config")));
     ::chmod(path("locked").c_str(), 0755);
 }
