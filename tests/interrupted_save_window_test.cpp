@@ -5,6 +5,7 @@
 #include "app/unit1.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/store_entries.h"
 #include "tests/support/temp_folder.h"
@@ -70,7 +71,7 @@ class InterruptedSaveWindowTest : public QObject, public test::WindowFixture {
 
 private:
     std::unique_ptr<test::TempDir> state; // the user's state folder, XDG_STATE_HOME
-    QByteArray savedStateHome;
+    std::unique_ptr<test::ScopedEnvironment> stateHome;
 
     std::string pending() const { return state->file("nivordo"); }
 
@@ -88,13 +89,13 @@ private slots:
     {
         startWindowTest();
         state = std::make_unique<test::TempDir>();
-        savedStateHome = qgetenv("XDG_STATE_HOME");
-        qputenv("XDG_STATE_HOME", state->path().c_str());
+        stateHome = std::make_unique<test::ScopedEnvironment>("XDG_STATE_HOME", state->path());
     }
     void cleanup()
     {
+        form.reset();
+        stateHome.reset();
         finishWindowTest();
-        qputenv("XDG_STATE_HOME", savedStateHome);
     }
 
     void updateCutShortIsFinishedBeforeTheListIsRead()
