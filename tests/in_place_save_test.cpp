@@ -72,14 +72,8 @@ struct LinkedFile {
 // Forks a child that saves `bytes` to `path` with `calls`, which may kill or stop it.
 pid_t startSave(const std::string& path, const std::string& bytes, const PlannedCalls& calls)
 {
-    const pid_t child = ::fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        const bool saved = !ioErrorOf([&] { platform::replaceFile(path, bytes, calls); });
-        ::_exit(saved ? 0 : 1);
-    }
-    return child;
+    return startChild(
+        [&] { return !ioErrorOf([&] { platform::replaceFile(path, bytes, calls); }); });
 }
 
 bool killed(int status)

@@ -64,30 +64,10 @@ WordStore storeOf(char separator, int entries, const std::string& stem)
 // the child exits with 0 when the save went through.
 pid_t startSave(const WordStore& store, const std::string& path, const platform::SaveCalls& calls)
 {
-    int ready[2];
-    if (::pipe(ready) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t child = ::fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        ::close(ready[0]);
-        if (::write(ready[1], "g", 1) != 1)
-            ::_exit(2);
-        try {
-            store.writeDictionary(path, calls);
-        } catch (...) {
-            ::_exit(1);
-        }
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char go = 0;
-    const ssize_t n = ::read(ready[0], &go, 1);
-    ::close(ready[0]);
-    if (n != 1)
-        throw std::runtime_error("the saving child did not start");
-    return child;
+    return startChild([&] {
+        store.writeDictionary(path, calls);
+        return true;
+    });
 }
 
 // A new copy renamed into place, or an update in place of a file with a second hard link.

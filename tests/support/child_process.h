@@ -27,6 +27,35 @@ inline int waitFor(pid_t child)
     return status;
 }
 
+/// Forks a child that runs `work` and exits with 0 when it gives true, 1 when it gives false or
+/// throws; returns once the child is about to run it, so that a test may kill it at any moment.
+inline pid_t startChild(const std::function<bool()>& work)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        ::close(ready[0]);
+        if (::write(ready[1], "g", 1) != 1)
+            ::_exit(2);
+        try {
+            ::_exit(work() ? 0 : 1);
+        } catch (...) {
+            ::_exit(1);
+        }
+    }
+    ::close(ready[1]);
+    char go = 0;
+    const ssize_t n = ::read(ready[0], &go, 1);
+    ::close(ready[0]);
+    if (n != 1)
+        throw std::runtime_error("the child did not start");
+    return child;
+}
+
 /// The number of a process that has ended, and that no running process has.
 inline pid_t endedProcess()
 {
