@@ -489,6 +489,7 @@ void LifecycleTest::deleteWritesTheFileAtOnce()
     QVERIFY(showEntry(w, index));
     QVERIFY(w.del->isEnabled());
 
+    card.choose(1); // the next question
     deleteShown(w);
     QCOMPARE(dialogs->log, QStringList{kQuestion});
     QCOMPARE(folder->read<QByteArray>("words.txt"), fileOf(left));
@@ -500,9 +501,8 @@ void LifecycleTest::deleteWritesTheFileAtOnce()
     QVERIFY(w.Timer1->enabled());
     QCOMPARE(w.start->text(), QString("Halt"));
     QVERIFY(!w.del->isEnabled());
-    QVERIFY(w.drill.CurWord < 2);
-    QCOMPARE(w.Label1->caption(),
-             QString::fromStdString(w.words.Words[w.drill.CurWord][kLeftPart]));
+    QCOMPARE(w.drill.CurWord, 1);
+    QCOMPARE(w.Label1->caption(), QString(left[1].split('|')[0]));
     QCOMPARE(w.Label2->caption(), QString());
     // No temporary file is left beside it; the settings file is not touched.
     QCOMPARE(QDir(qpath("")).entryList(QDir::Files | QDir::Hidden),
