@@ -27,16 +27,27 @@ inline int waitFor(pid_t child)
     return status;
 }
 
+namespace detail {
+
+// Makes a pipe and forks: both processes hold both ends. Gives what fork gives.
+inline pid_t forkWithPipe(int (&ends)[2])
+{
+    if (::pipe(ends) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    return child;
+}
+
+} // namespace detail
+
 /// Forks a child that runs `work` and exits with 0 when it gives true, 1 when it gives false or
 /// throws; returns once the child is about to run it, so that a test may kill it at any moment.
 inline pid_t startChild(const std::function<bool()>& work)
 {
     int ready[2];
-    if (::pipe(ready) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t child = ::fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
+    const pid_t child = detail::forkWithPipe(ready);
     if (child == 0) {
         ::close(ready[0]);
         if (::write(ready[1], "g", 1) != 1)
@@ -83,11 +94,7 @@ inline std::string reportOf(const std::function<bool()>& prepare,
                             const std::function<std::string()>& body, bool& prepared)
 {
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t child = ::fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
+    const pid_t child = forkWithPipe(pipeFds);
     if (child == 0) {
         ::close(pipeFds[0]);
         if (!prepare())
