@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/settings_file.h"
 
-#include "platform/io_error.h"
-#include "platform/text_file.h"
-#include "platform/text_reader.h"
-#include "platform/user_folders.h"
+#include "platform/runtime/io_error.h"
+#include "platform/runtime/text_file.h"
+#include "platform/runtime/text_reader.h"
+#include "platform/runtime/user_folders.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: MIT
 #include "lang/ini_file.h"
 
-#include "platform/io_error.h"
-#include "platform/text_encoding.h"
-#include "platform/text_file.h"
+#include "platform/runtime/io_error.h"
+#include "platform/runtime/text_encoding.h"
+#include "platform/runtime/text_file.h"
 
 #include <algorithm>
 #include <new>

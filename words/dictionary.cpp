@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: MIT
 #include "words/dictionary.h"
 
-#include "platform/io_error.h"
-#include "platform/text_encoding.h"
-#include "platform/text_file.h"
-#include "platform/text_reader.h"
+#include "platform/runtime/io_error.h"
+#include "platform/runtime/text_encoding.h"
+#include "platform/runtime/text_file.h"
+#include "platform/runtime/text_reader.h"
 
 #include <algorithm>
 #include <cassert>

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/text_encoding.h"
-#include "platform/text_file.h"
+#include "platform/runtime/text_encoding.h"
+#include "platform/runtime/text_file.h"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 // What the two ways of saving share: a new copy renamed over the file (text_file.cpp) and an
 // update in place (in_place_update.cpp). Private to the platform's core.
-#include "platform/text_file.h"
+#include "platform/runtime/text_file.h"
 
 #include <cerrno>
 #include <optional>

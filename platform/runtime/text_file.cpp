@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
-#include "platform/text_file.h"
+#include "platform/runtime/text_file.h"
 
-#include "platform/io_error.h"
-#include "platform/save_parts.h"
-#include "platform/user_folders.h"
+#include "platform/runtime/io_error.h"
+#include "platform/runtime/save_parts.h"
+#include "platform/runtime/user_folders.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,7 +4,7 @@
 
 // Controls that behave the way the window's handlers expect, on top of Qt Widgets.
 
-#include "platform/accessibility.h"
+#include "platform/window/accessibility.h"
 
 #include <QAction>
 #include <QFont>

@@ -6,10 +6,10 @@
 // is on disk in the pending folder, with the file it belongs to; it goes once the new content is
 // on disk. A kill or a crash at any moment so leaves the old file, or a copy from which the next
 // start finishes the update.
-#include "platform/io_error.h"
-#include "platform/save_parts.h"
-#include "platform/text_file.h"
-#include "platform/user_folders.h"
+#include "platform/runtime/io_error.h"
+#include "platform/runtime/save_parts.h"
+#include "platform/runtime/text_file.h"
+#include "platform/runtime/user_folders.h"
 
 #include <algorithm>
 #include <charconv>

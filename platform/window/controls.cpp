@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
-#include "platform/controls.h"
-#include "platform/access_keys.h"
+#include "platform/window/controls.h"
+#include "platform/window/access_keys.h"
 
 #include <QFontDatabase>
 #include <QPainter>
