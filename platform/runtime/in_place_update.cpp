@@ -6,9 +6,9 @@
 // is on disk in the pending folder, with the file it belongs to; it goes once the new content is
 // on disk. A kill or a crash at any moment so leaves the old file, or a copy from which the next
 // start finishes the update.
+#include "platform/runtime/file_save.h"
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/save_parts.h"
-#include "platform/runtime/text_file.h"
 #include "platform/runtime/user_folders.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
-#include "platform/runtime/text_file.h"
+#include "platform/runtime/file_save.h"
 
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/save_parts.h"
@@ -611,27 +611,6 @@ std::string temporaryName(const std::string& fileName, pid_t pid, size_t nameMax
     return temporaryPrefix(fileName, nameMax) + std::to_string(pid) + "." + kPatternTail;
 }
 
-std::string readWholeFile(const std::string& path, size_t limit, const IoError& tooLarge,
-                          FileIdentity* identity)
-{
-    // O_NONBLOCK: opening a pipe with no writer must not wait.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0)
-        fail(path);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        fail(path);
-    if (!S_ISREG(st.st_mode))
-        fail(path, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
-    std::optional<std::string> bytes =
-        readAll(SaveCalls::real(), fd.get(), static_cast<size_t>(st.st_size), limit, path);
-    if (!bytes)
-        throw tooLarge;
-    if (identity)
-        *identity = {st.st_dev, st.st_ino};
-    return std::move(*bytes);
-}
-
 void replaceFile(const std::string& path, std::string_view bytes, const SaveCalls& calls)
 {
     if (path.empty())
@@ -653,14 +632,6 @@ void removeStaleTemporaries(const std::string& path)
     } catch (const IoError&) {
         // a link that may not be followed: nothing of ours lies beyond it
     }
-}
-
-FileIdentity identityOf(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
-    return {st.st_dev, st.st_ino};
 }
 
 } // namespace nivordo::platform
