@@ -4,6 +4,7 @@
 
 #include "drill/drill.h"
 #include "lang/captions.h"
+#include "platform/window/access_label.h"
 #include "platform/window/controls.h"
 #include "platform/window/open_dialog.h"
 #include "words/dictionary.h"
