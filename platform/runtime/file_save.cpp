@@ -82,6 +82,21 @@ int SaveCalls::rename(const char* from, const char* to) const
     return ::rename(from, to);
 }
 
+int SaveCalls::changeOwner(int fd, uid_t owner, gid_t group) const
+{
+    return ::fchown(fd, owner, group);
+}
+
+int SaveCalls::changeMode(int fd, mode_t mode) const
+{
+    return ::fchmod(fd, mode);
+}
+
+int SaveCalls::openFolder(const char* folder) const
+{
+    return ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 int SaveCalls::setAttribute(int fd, const char* name, const void* value, size_t size) const
 {
     return ::fsetxattr(fd, name, value, size, 0);
@@ -568,12 +583,12 @@ bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
         writeAll(calls, fd.get(), bytes, 0, target.path);
         // Owner first: changing it clears the set-user-ID and set-group-ID bits. The ACL last:
         // it sets the permission bits too, and a later chmod would rewrite its mask.
-        if (target.exists && ::fchown(fd.get(), target.st.st_uid, target.st.st_gid) != 0) {
+        if (target.exists && calls.changeOwner(fd.get(), target.st.st_uid, target.st.st_gid) != 0) {
             if (!ownerRefused(errno))
                 fail(target.path);
             return refused();
         }
-        if (::fchmod(fd.get(), target.mode()) != 0)
+        if (calls.changeMode(fd.get(), target.mode()) != 0)
             fail(target.path);
         if (!copyAttributes(calls, fd.get(), *attributes))
             return refused();
@@ -598,7 +613,7 @@ bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
         throw;
     }
     // Make the rename itself durable; the data are already safe, so a failure here is not one.
-    FileDescriptor folder(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(calls.openFolder(target.folder.c_str()));
     if (folder.get() >= 0)
         ::fsync(folder.get());
     return true;

@@ -35,6 +35,12 @@ public:
     virtual int link(int fd, const char* to) const;
     virtual int close(int fd) const;
     virtual int rename(const char* from, const char* to) const;
+    /// Gives a new copy the target's owner and group (fchown).
+    virtual int changeOwner(int fd, uid_t owner, gid_t group) const;
+    /// Gives a new copy the target's permission bits (fchmod).
+    virtual int changeMode(int fd, mode_t mode) const;
+    /// A folder, opened to flush a rename or a new name in it to disk.
+    virtual int openFolder(const char* folder) const;
     /// Sets an extended attribute of a new copy (fsetxattr).
     virtual int setAttribute(int fd, const char* name, const void* value, size_t size) const;
     /// Removes one that a new copy got from its folder (fremovexattr).

@@ -154,7 +154,7 @@ private:
 
     void syncFolder(const SaveCalls& calls) const
     {
-        FileDescriptor folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        FileDescriptor folder(calls.openFolder(folder_.c_str()));
         if (folder.get() < 0 || calls.fsync(folder.get()) != 0)
             fail(folder_);
     }
