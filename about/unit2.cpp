@@ -3,7 +3,7 @@
 #include "about/unit2.h"
 
 #include "about/about_config.h"
-#include "platform/dialogs.h"
+#include "platform/window/dialogs.h"
 
 #include <QGuiApplication>
 #include <QScreen>

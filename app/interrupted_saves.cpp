@@ -3,9 +3,9 @@
 #include "app/interrupted_saves.h"
 
 #include "app/settings_file.h"
-#include "platform/dialogs.h"
-#include "platform/text_encoding.h"
-#include "platform/text_file.h"
+#include "platform/runtime/file_save.h"
+#include "platform/runtime/text_encoding.h"
+#include "platform/window/dialogs.h"
 
 namespace nivordo {
 

@@ -3,9 +3,9 @@
 #include "about/about_config.h"
 #include "about/unit2.h"
 #include "app/unit1.h"
-#include "platform/qt_dialogs.h"
-#include "platform/qt_translations.h"
-#include "platform/session_signals.h"
+#include "platform/window/qt_dialogs.h"
+#include "platform/window/qt_translations.h"
+#include "platform/window/session_signals.h"
 #include "resources/application_icon.h"
 
 #include <QApplication>

@@ -2,10 +2,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/settings_file.h"
 
-#include "platform/io_error.h"
-#include "platform/text_file.h"
-#include "platform/text_reader.h"
-#include "platform/user_folders.h"
+#include "platform/runtime/file_read.h"
+#include "platform/runtime/file_save.h"
+#include "platform/runtime/io_error.h"
+#include "platform/runtime/text_reader.h"
+#include "platform/runtime/user_folders.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -25,10 +26,13 @@ std::string parentFolder(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-const IoError& tooLarge()
+std::string readSettingsBytes(const std::string& path)
 {
-    static const IoError error(IoError::TooLarge, "Settings file too large");
-    return error;
+    try {
+        return platform::readWholeFile(path, kMaxSettingsBytes);
+    } catch (const platform::FileTooLarge&) {
+        throw IoError(IoError::TooLarge, "Settings file too large");
+    }
 }
 
 // Against the working folder of now; nothing when that folder is gone, as no file can be
@@ -111,7 +115,7 @@ std::string settingsFilePath(const std::string& executableFolder)
 Settings readSettings(const std::string& path)
 {
     try {
-        const std::string bytes = platform::readWholeFile(path, kMaxSettingsBytes, tooLarge());
+        const std::string bytes = readSettingsBytes(path);
         TextReader reader(bytes);
         Settings settings;
         settings.dictionaryPath = absolutePath(reader.readLine());
@@ -158,7 +162,7 @@ std::vector<std::string> readRecentLists(const std::string& path)
 {
     std::vector<std::string> lists;
     try {
-        const std::string bytes = platform::readWholeFile(path, kMaxSettingsBytes, tooLarge());
+        const std::string bytes = readSettingsBytes(path);
         TextReader reader(bytes);
         while (!reader.eof() && lists.size() < kMaxRecentLists) {
             if (std::string line = reader.readLine(); !line.empty())

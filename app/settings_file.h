@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/text_file.h"
+#include "platform/runtime/file_save.h"
 
 #include <string>
 #include <vector>

@@ -5,10 +5,10 @@
 #include "app/interrupted_saves.h"
 #include "app/settings_file.h"
 #include "app/user_dictionaries.h"
-#include "platform/access_keys.h"
-#include "platform/dialogs.h"
-#include "platform/io_error.h"
-#include "platform/text_encoding.h"
+#include "platform/window/access_keys.h"
+#include "platform/window/dialogs.h"
+#include "platform/runtime/io_error.h"
+#include "platform/runtime/text_encoding.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -4,8 +4,9 @@
 
 #include "drill/drill.h"
 #include "lang/captions.h"
-#include "platform/controls.h"
-#include "platform/open_dialog.h"
+#include "platform/window/access_label.h"
+#include "platform/window/controls.h"
+#include "platform/window/open_dialog.h"
 #include "words/dictionary.h"
 
 #include <QFrame>

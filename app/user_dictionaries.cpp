@@ -3,8 +3,8 @@
 #include "app/user_dictionaries.h"
 
 #include "app/settings_file.h"
-#include "platform/io_error.h"
-#include "platform/user_folders.h"
+#include "platform/runtime/io_error.h"
+#include "platform/runtime/user_folders.h"
 
 #include <cerrno>
 #include <cstdlib>

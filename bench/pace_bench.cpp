@@ -11,7 +11,7 @@
 //   pace_bench [--quick] [--phases N] [--positions 2,6,10] [--idle-seconds S]
 #include "app/unit1.h"
 #include "drill/drill.h"
-#include "platform/dialogs.h"
+#include "platform/window/dialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // The dictionary reader, both variants, on any bytes: it must not crash or leak, every entry
 // must be free of the bytes that end a line or the text, and writing what was read and
 // reading that again must give the same table wherever the format allows it.
-#include "platform/io_error.h"
+#include "platform/runtime/io_error.h"
 #include "words/dictionary.h"
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: MIT
 #include "lang/ini_file.h"
 
-#include "platform/io_error.h"
-#include "platform/text_encoding.h"
-#include "platform/text_file.h"
+#include "platform/runtime/file_read.h"
+#include "platform/runtime/io_error.h"
+#include "platform/runtime/text_encoding.h"
 
 #include <algorithm>
 #include <new>
@@ -52,10 +52,13 @@ std::string_view limited(std::string_view value)
     return value;
 }
 
-const IoError& tooLarge()
+std::string readLanguageBytes(const std::string& path)
 {
-    static const IoError error(IoError::TooLarge, "Language file too large");
-    return error;
+    try {
+        return platform::readWholeFile(path, IniFile::kMaxFileBytes);
+    } catch (const platform::FileTooLarge&) {
+        throw IoError(IoError::TooLarge, "Language file too large");
+    }
 }
 
 // The value's bytes as the file holds them, or nothing when the section or key is missing.
@@ -97,7 +100,7 @@ std::string IniFile::readString(const std::string& section, const std::string& k
 {
     // Out of memory counts as a file that cannot be read: a caption must never fail.
     try {
-        const std::string text = platform::readWholeFile(path_, kMaxFileBytes, tooLarge());
+        const std::string text = readLanguageBytes(path_);
         const std::optional<std::string_view> value = findIniValue(text, section, key);
         if (!value)
             return fallback;

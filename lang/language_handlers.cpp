@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 // Binding the window to a language file and taking its captions.
 #include "app/unit1.h"
-#include "platform/dialogs.h"
-#include "platform/text_encoding.h"
+#include "platform/window/dialogs.h"
+#include "platform/runtime/text_encoding.h"
 
 #include <climits>
 #include <filesystem>

@@ -5,7 +5,7 @@
 // language. Offscreen, Qt keeps assistive technology inactive; the announcer's events are
 // recorded through its listener instead.
 #include "about/unit2.h"
-#include "platform/access_keys.h"
+#include "platform/window/access_keys.h"
 #include "tests/support/window_fixture.h"
 
 #include <QAccessible>

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
-#include "platform/io_error.h"
+#include "platform/runtime/io_error.h"
 #include "tests/support/io_error_of.h"
 #include "tests/support/named_rows.h"
 #include "tests/support/store_entries.h"

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 // The two display areas of the main window: readable in any palette, and no text ever cut.
-#include "platform/access_keys.h"
+#include "platform/window/access_keys.h"
 #include "tests/support/window_fixture.h"
 
 #include <QApplication>

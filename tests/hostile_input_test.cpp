@@ -4,7 +4,7 @@
 // Hostile inputs read as a dictionary (both variants) and as the settings file: each gives a
 // clear error or a sound result at once, and none is changed by being read.
 #include "app/settings_file.h"
-#include "platform/io_error.h"
+#include "platform/runtime/io_error.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/io_error_of.h"
 #include "tests/support/named_rows.h"

@@ -3,8 +3,8 @@
 
 // Updates in place: killed at every call and finished by the next start, what that start does
 // with a file changed since, a full disk, and a file bind-mounted over another.
-#include "platform/io_error.h"
-#include "platform/text_file.h"
+#include "platform/runtime/file_save.h"
+#include "platform/runtime/io_error.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/io_error_of.h"

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
-#include "platform/io_error.h"
+#include "platform/runtime/io_error.h"
 #include "tests/support/temp_dir_test.h"
 
 #include <gtest/gtest.h>

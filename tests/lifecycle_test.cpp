@@ -3,7 +3,7 @@
 // The window's life cycle: what start-up restores, what Delete writes at once, and what the
 // close writes, with real files in a folder that stands in for the executable's.
 #include "app/unit1.h"
-#include "platform/access_keys.h"
+#include "platform/window/access_keys.h"
 #include "tests/support/outside_edit.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/store_entries.h"

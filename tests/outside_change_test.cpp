@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // Saves that look at the file first: what a save writes when another program changed the
 // list since Nivordo read or wrote it, and what it leaves alone.
-#include "platform/io_error.h"
+#include "platform/runtime/io_error.h"
 #include "tests/support/io_error_of.h"
 #include "tests/support/named_rows.h"
 #include "tests/support/outside_edit.h"

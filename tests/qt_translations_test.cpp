@@ -3,8 +3,8 @@
 // Qt's own texts follow the desktop's language, through the real message box and file dialog.
 #include "about/unit2.h"
 #include "app/unit1.h"
-#include "platform/qt_dialogs.h"
-#include "platform/qt_translations.h"
+#include "platform/window/qt_dialogs.h"
+#include "platform/window/qt_translations.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/window_fixture.h"
 

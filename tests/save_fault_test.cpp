@@ -4,8 +4,8 @@
 // Robustness of saving: saves killed at random moments, every system call of a save failing
 // in turn, and saves into places that cannot take them.
 #include "app/settings_file.h"
-#include "platform/io_error.h"
-#include "platform/text_file.h"
+#include "platform/runtime/file_save.h"
+#include "platform/runtime/io_error.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/io_error_of.h"

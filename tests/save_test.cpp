@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 #include "app/settings_file.h"
-#include "platform/io_error.h"
-#include "platform/text_file.h"
+#include "platform/runtime/file_save.h"
+#include "platform/runtime/io_error.h"
 #include "tests/support/as_nobody.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/io_error_of.h"

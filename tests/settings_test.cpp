@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 #include "app/settings_file.h"
-#include "platform/io_error.h"
+#include "platform/runtime/io_error.h"
 #include "tests/support/io_error_of.h"
 #include "tests/support/named_rows.h"
 #include "tests/support/temp_dir_test.h"

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 // Telling a file's encoding from its bytes, and decoding for the screen.
-#include "platform/text_encoding.h"
+#include "platform/runtime/text_encoding.h"
 #include "tests/support/language_samples.h"
 #include "tests/support/named_rows.h"
 #include "tests/support/scoped_environment.h"

@@ -2,10 +2,11 @@
 // SPDX-License-Identifier: MIT
 #include "words/dictionary.h"
 
-#include "platform/io_error.h"
-#include "platform/text_encoding.h"
-#include "platform/text_file.h"
-#include "platform/text_reader.h"
+#include "platform/runtime/file_read.h"
+#include "platform/runtime/file_save.h"
+#include "platform/runtime/io_error.h"
+#include "platform/runtime/text_encoding.h"
+#include "platform/runtime/text_reader.h"
 
 #include <algorithm>
 #include <cassert>
@@ -22,12 +23,16 @@ const IoError& tooManyWords()
     return error;
 }
 
-const IoError& tooLarge()
+// The bytes of a dictionary file, refusing one larger than any real word list.
+std::string readDictionaryBytes(const std::string& path, platform::FileIdentity& identity)
 {
-    static const IoError error(IoError::TooLarge,
-                               "Dictionary too large: a dictionary holds at most " +
-                                   std::to_string(WordStore::kMaxFileBytes >> 20) + " MiB");
-    return error;
+    try {
+        return platform::readWholeFile(path, WordStore::kMaxFileBytes, &identity);
+    } catch (const platform::FileTooLarge&) {
+        throw IoError(IoError::TooLarge, "Dictionary too large: a dictionary holds at most " +
+                                             std::to_string(WordStore::kMaxFileBytes >> 20) +
+                                             " MiB");
+    }
 }
 
 const IoError& utf16()
@@ -69,7 +74,7 @@ void WordStore::readDictionary(const std::string& path, bool skipEmptyLines)
 {
     HeldFile.clear();
     platform::FileIdentity identity;
-    std::string bytes = platform::readWholeFile(path, kMaxFileBytes, tooLarge(), &identity);
+    std::string bytes = readDictionaryBytes(path, identity);
     parseDictionary(bytes, skipEmptyLines);
     HeldFile = path;
     HeldIdentity = identity;
@@ -162,8 +167,7 @@ void WordStore::removeEntry(int index)
 SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
 {
     platform::FileIdentity identity;
-    const std::string onDisk =
-        platform::readWholeFile(HeldFile, kMaxFileBytes, tooLarge(), &identity);
+    const std::string onDisk = readDictionaryBytes(HeldFile, identity);
     if (identity == HeldIdentity && onDisk == HeldBytes) {
         writeHeldFile(*this, serialize(), calls);
         return SaveOutcome::Written;

@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/text_encoding.h"
-#include "platform/text_file.h"
+#include "platform/runtime/file_read.h"
+#include "platform/runtime/file_save.h"
+#include "platform/runtime/text_encoding.h"
 
 #include <array>
 #include <cstdint>

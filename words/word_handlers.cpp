@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The word list's commands: File, Load... and Delete.
 #include "app/unit1.h"
-#include "platform/dialogs.h"
+#include "platform/window/dialogs.h"
 
 namespace nivordo {
 

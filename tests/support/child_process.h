@@ -4,7 +4,7 @@
 
 // Work that must not outlive a test or touch its process: a save that is killed, mounts in a
 // namespace of their own. The child reports back in text.
-#include "platform/io_error.h"
+#include "platform/runtime/io_error.h"
 
 #include <functional>
 #include <optional>

@@ -6,7 +6,7 @@
 // to show that reading it changed nothing, and the system calls of a save with one of them
 // failing on purpose or the process killed or stopped before one, handed to the save as its
 // `platform::SaveCalls`, and a file torn by a killed update in place.
-#include "platform/text_file.h"
+#include "platform/runtime/file_save.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_folder.h"
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/io_error.h"
+#include "platform/runtime/io_error.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/dialogs.h"
+#include "platform/window/dialogs.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
-#include "platform/open_dialog.h"
+#include "platform/window/open_dialog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
-#include "platform/session_signals.h"
+#include "platform/window/session_signals.h"
 
 #include <QSocketNotifier>
 #include <cerrno>

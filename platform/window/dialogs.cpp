@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
-#include "platform/dialogs.h"
+#include "platform/window/dialogs.h"
 
 #include <new>
 

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
-#include "platform/text_file.h"
+#include "platform/runtime/file_save.h"
 
-#include "platform/io_error.h"
-#include "platform/save_parts.h"
-#include "platform/user_folders.h"
+#include "platform/runtime/io_error.h"
+#include "platform/runtime/save_parts.h"
+#include "platform/runtime/user_folders.h"
 
 #include <algorithm>
 #include <chrono>
@@ -80,6 +80,21 @@ int SaveCalls::close(int fd) const
 int SaveCalls::rename(const char* from, const char* to) const
 {
     return ::rename(from, to);
+}
+
+int SaveCalls::changeOwner(int fd, uid_t owner, gid_t group) const
+{
+    return ::fchown(fd, owner, group);
+}
+
+int SaveCalls::changeMode(int fd, mode_t mode) const
+{
+    return ::fchmod(fd, mode);
+}
+
+int SaveCalls::openFolder(const char* folder) const
+{
+    return ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 int SaveCalls::setAttribute(int fd, const char* name, const void* value, size_t size) const
@@ -568,12 +583,12 @@ bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
         writeAll(calls, fd.get(), bytes, 0, target.path);
         // Owner first: changing it clears the set-user-ID and set-group-ID bits. The ACL last:
         // it sets the permission bits too, and a later chmod would rewrite its mask.
-        if (target.exists && ::fchown(fd.get(), target.st.st_uid, target.st.st_gid) != 0) {
+        if (target.exists && calls.changeOwner(fd.get(), target.st.st_uid, target.st.st_gid) != 0) {
             if (!ownerRefused(errno))
                 fail(target.path);
             return refused();
         }
-        if (::fchmod(fd.get(), target.mode()) != 0)
+        if (calls.changeMode(fd.get(), target.mode()) != 0)
             fail(target.path);
         if (!copyAttributes(calls, fd.get(), *attributes))
             return refused();
@@ -598,7 +613,7 @@ bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
         throw;
     }
     // Make the rename itself durable; the data are already safe, so a failure here is not one.
-    FileDescriptor folder(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(calls.openFolder(target.folder.c_str()));
     if (folder.get() >= 0)
         ::fsync(folder.get());
     return true;
@@ -609,27 +624,6 @@ bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
 std::string temporaryName(const std::string& fileName, pid_t pid, size_t nameMax)
 {
     return temporaryPrefix(fileName, nameMax) + std::to_string(pid) + "." + kPatternTail;
-}
-
-std::string readWholeFile(const std::string& path, size_t limit, const IoError& tooLarge,
-                          FileIdentity* identity)
-{
-    // O_NONBLOCK: opening a pipe with no writer must not wait.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0)
-        fail(path);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        fail(path);
-    if (!S_ISREG(st.st_mode))
-        fail(path, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
-    std::optional<std::string> bytes =
-        readAll(SaveCalls::real(), fd.get(), static_cast<size_t>(st.st_size), limit, path);
-    if (!bytes)
-        throw tooLarge;
-    if (identity)
-        *identity = {st.st_dev, st.st_ino};
-    return std::move(*bytes);
 }
 
 void replaceFile(const std::string& path, std::string_view bytes, const SaveCalls& calls)
@@ -653,14 +647,6 @@ void removeStaleTemporaries(const std::string& path)
     } catch (const IoError&) {
         // a link that may not be followed: nothing of ours lies beyond it
     }
-}
-
-FileIdentity identityOf(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
-    return {st.st_dev, st.st_ino};
 }
 
 } // namespace nivordo::platform

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
-#include "platform/access_keys.h"
+#include "platform/window/access_keys.h"
 
 #include <optional>
 #include <set>

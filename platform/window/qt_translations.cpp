@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
-#include "platform/qt_translations.h"
+#include "platform/window/qt_translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -2,9 +2,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// What the two ways of saving share: a new copy renamed over the file (text_file.cpp) and an
-// update in place (in_place_update.cpp). Private to the platform's core.
-#include "platform/text_file.h"
+// What the two ways of saving share: a new copy renamed over the file (file_save.cpp) and an
+// update in place (in_place_update.cpp); file_read.cpp reads through readAll() too. Private to
+// the platform's core.
+#include "platform/runtime/file_save.h"
 
 #include <cerrno>
 #include <optional>

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
-#include "platform/accessibility.h"
+#include "platform/window/accessibility.h"
 
 #include <QAccessibleObject>
 #include <QAccessibleWidget>

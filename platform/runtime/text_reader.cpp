@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
-#include "platform/text_reader.h"
+#include "platform/runtime/text_reader.h"
 
 #include <algorithm>
 #include <iterator>

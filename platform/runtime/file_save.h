@@ -8,25 +8,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace nivordo {
-class IoError;
-}
-
 namespace nivordo::platform {
-
-/// Which file a path named: its device and inode.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-/// Reads the whole of a regular file. Anything else (a folder, a device, a pipe) is refused
-/// with "File access denied" before a byte is read, so it can never hang or read forever.
-/// A file of more than `limit` bytes is refused with `tooLarge`. Stores in `identity`, when
-/// given, which file was read. Throws IoError, and std::bad_alloc when memory runs out.
-std::string readWholeFile(const std::string& path, size_t limit, const IoError& tooLarge,
-                          FileIdentity* identity = nullptr);
 
 /// The system calls that a save makes, and where an update in place keeps its copy of the
 /// update. The real ones by default; a test derives from this to make each one fail in turn.
@@ -53,6 +35,12 @@ public:
     virtual int link(int fd, const char* to) const;
     virtual int close(int fd) const;
     virtual int rename(const char* from, const char* to) const;
+    /// Gives a new copy the target's owner and group (fchown).
+    virtual int changeOwner(int fd, uid_t owner, gid_t group) const;
+    /// Gives a new copy the target's permission bits (fchmod).
+    virtual int changeMode(int fd, mode_t mode) const;
+    /// A folder, opened to flush a rename or a new name in it to disk.
+    virtual int openFolder(const char* folder) const;
     /// Sets an extended attribute of a new copy (fsetxattr).
     virtual int setAttribute(int fd, const char* name, const void* value, size_t size) const;
     /// Removes one that a new copy got from its folder (fremovexattr).
@@ -110,9 +98,5 @@ void removeStaleTemporaries(const std::string& path);
 /// The name of a save's temporary file for a target named `fileName`, for the process `pid`:
 /// hidden, recognisable, and never longer than `nameMax` bytes whatever the target's length.
 std::string temporaryName(const std::string& fileName, pid_t pid, size_t nameMax);
-
-/// The identity of the file that `path` names now, after its links; the default one when
-/// there is none.
-FileIdentity identityOf(const std::string& path);
 
 } // namespace nivordo::platform

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
-#include "platform/text_encoding.h"
+#include "platform/runtime/text_encoding.h"
 
 #include <uchardet/uchardet.h>
 

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
-#include "platform/user_folders.h"
+#include "platform/runtime/user_folders.h"
 
-#include "platform/io_error.h"
+#include "platform/runtime/io_error.h"
 
 #include <cerrno>
 #include <cstdlib>

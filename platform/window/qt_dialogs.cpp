@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
-#include "platform/qt_dialogs.h"
+#include "platform/window/qt_dialogs.h"
 
 #include <QApplication>
 #include <QDesktopServices>

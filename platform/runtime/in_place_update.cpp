@@ -6,10 +6,10 @@
 // is on disk in the pending folder, with the file it belongs to; it goes once the new content is
 // on disk. A kill or a crash at any moment so leaves the old file, or a copy from which the next
 // start finishes the update.
-#include "platform/io_error.h"
-#include "platform/save_parts.h"
-#include "platform/text_file.h"
-#include "platform/user_folders.h"
+#include "platform/runtime/file_save.h"
+#include "platform/runtime/io_error.h"
+#include "platform/runtime/save_parts.h"
+#include "platform/runtime/user_folders.h"
 
 #include <algorithm>
 #include <charconv>
@@ -154,7 +154,7 @@ private:
 
     void syncFolder(const SaveCalls& calls) const
     {
-        FileDescriptor folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        FileDescriptor folder(calls.openFolder(folder_.c_str()));
         if (folder.get() < 0 || calls.fsync(folder.get()) != 0)
             fail(folder_);
     }

@@ -1,0 +1,48 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#include "platform/runtime/file_read.h"
+
+#include "platform/runtime/file_save.h"
+#include "platform/runtime/save_parts.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <utility>
+
+namespace nivordo::platform {
+
+using detail::fail;
+using detail::FileDescriptor;
+using detail::readAll;
+
+std::string readWholeFile(const std::string& path, size_t limit, FileIdentity* identity)
+{
+    // O_NONBLOCK: opening a pipe with no writer must not wait.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0)
+        fail(path);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        fail(path);
+    if (!S_ISREG(st.st_mode))
+        fail(path, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+    std::optional<std::string> bytes =
+        readAll(SaveCalls::real(), fd.get(), static_cast<size_t>(st.st_size), limit, path);
+    if (!bytes)
+        throw FileTooLarge(path);
+    if (identity)
+        *identity = {st.st_dev, st.st_ino};
+    return std::move(*bytes);
+}
+
+FileIdentity identityOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino};
+}
+
+} // namespace nivordo::platform

@@ -1,0 +1,35 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <sys/types.h>
+
+namespace nivordo::platform {
+
+/// Which file a path named: its device and inode.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+/// A file larger than its reader allows. Each reader turns it into its own message.
+class FileTooLarge : public std::runtime_error {
+public:
+    explicit FileTooLarge(const std::string& path) : std::runtime_error(path + ": too large") {}
+};
+
+/// Reads the whole of a regular file. Anything else (a folder, a device, a pipe) is refused
+/// with "File access denied" before a byte is read, so it can never hang or read forever.
+/// A file of more than `limit` bytes is refused with FileTooLarge. Stores in `identity`, when
+/// given, which file was read. Throws IoError, and std::bad_alloc when memory runs out.
+std::string readWholeFile(const std::string& path, size_t limit, FileIdentity* identity = nullptr);
+
+/// The identity of the file that `path` names now, after its links; the default one when
+/// there is none.
+FileIdentity identityOf(const std::string& path);
+
+} // namespace nivordo::platform

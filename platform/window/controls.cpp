@@ -1,0 +1,180 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#include "platform/window/controls.h"
+
+#include <QFontDatabase>
+
+namespace nivordo {
+
+Button::Button(const QString& caption, QWidget* parent) : QPushButton(caption, parent)
+{
+    setAutoDefault(true); // Enter clicks the focused button, as Space does
+    connect(this, &QPushButton::clicked, this, [this] { Click(); });
+}
+
+void Button::Click()
+{
+    if (OnClick)
+        OnClick();
+}
+
+Button::TagValue::operator int() const
+{
+    return button_.isCheckable() ? int(button_.isChecked()) : value_;
+}
+
+Button::TagValue& Button::TagValue::operator=(int value)
+{
+    if (button_.isCheckable())
+        button_.setChecked(value != 0);
+    else
+        value_ = value;
+    return *this;
+}
+
+MenuItem::MenuItem(const QString& caption, QObject* parent) : QAction(caption, parent)
+{
+    connect(this, &QAction::triggered, this, [this] {
+        if (OnClick)
+            OnClick();
+    });
+}
+
+void MenuItem::Click()
+{
+    if (isEnabled())
+        trigger();
+}
+
+namespace {
+
+std::chrono::milliseconds steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+} // namespace
+
+IntervalTimer::IntervalTimer(int interval, bool enabled, QObject* parent)
+    : QObject(parent), clock_(steadyNow)
+{
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(interval);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (OnTimer)
+            OnTimer();
+    });
+    setEnabled(enabled);
+}
+
+void IntervalTimer::setInterval(int milliseconds)
+{
+    if (milliseconds == timer_.interval())
+        return;
+    // QTimer::setInterval restarts a running countdown, as a real change must.
+    timer_.setInterval(milliseconds);
+    if (timer_.isActive())
+        restartedAt_ = clock_();
+}
+
+void IntervalTimer::setEnabled(bool enabled)
+{
+    if (enabled == timer_.isActive())
+        return;
+    if (enabled) {
+        timer_.start();
+        restartedAt_ = clock_();
+    } else {
+        timer_.stop();
+    }
+}
+
+int IntervalTimer::remainingTime() const
+{
+    if (!timer_.isActive())
+        return -1;
+    const std::chrono::milliseconds period(timer_.interval());
+    if (period <= std::chrono::milliseconds::zero())
+        return 0;
+    // The ticks come one interval apart, counted from the last restart.
+    return static_cast<int>((period - (clock_() - restartedAt_) % period).count());
+}
+
+TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
+{
+    // First, so that the handler finds the new position described.
+    connect(this, &QAbstractSlider::valueChanged, this, &TrackBar::describeValue);
+    // Qt applies a user's action after announcing it; apply it first, so the handler sees
+    // the new position, then report once whether or not it moved.
+    connect(this, &QAbstractSlider::actionTriggered, this, [this] {
+        applyingUserAction_ = true;
+        setValue(sliderPosition());
+        applyingUserAction_ = false;
+        if (OnChange)
+            OnChange();
+    });
+    connect(this, &QAbstractSlider::valueChanged, this, [this] {
+        if (!applyingUserAction_ && OnChange)
+            OnChange();
+    });
+}
+
+void TrackBar::setValueText(std::function<QString(int position)> text)
+{
+    valueText_ = std::move(text);
+    describeValue();
+}
+
+QString TrackBar::valueText() const
+{
+    return valueText_ ? valueText_(value()) : QString();
+}
+
+void TrackBar::describeValue()
+{
+    const QString text = valueText();
+    setToolTip(text);
+    // Also tells assistive technology that the description changed.
+    setAccessibleDescription(text);
+}
+
+QFont sansSerif(int pixelSize, bool bold)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+StatusBar::StatusBar(QWidget* parent)
+    : QStatusBar(parent), panel_(new QLabel(this)), announcer_(new Announcer(this))
+{
+    // A path is text: markup in a file name must show as written, never load an image.
+    panel_->setTextFormat(Qt::PlainText);
+    setSizeGripEnabled(false);
+    addWidget(panel_, 1);
+}
+
+void StatusBar::setPanelText(const std::string& text)
+{
+    text_ = text;
+    panel_->setText(QString::fromStdString(text));
+    panel_->setAccessibleName(panel_->text());
+}
+
+LinkLabel::LinkLabel(const QString& address, QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::RichText);
+    setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                .arg(address.toHtmlEscaped(), address.toHtmlEscaped()));
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(address);
+    connect(this, &QLabel::linkActivated, this, [this] {
+        if (OnClick)
+            OnClick();
+    });
+}
+
+} // namespace nivordo
