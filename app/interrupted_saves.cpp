@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/interrupted_saves.h"
 
-#include "app/settings_file.h"
 #include "platform/runtime/file_save.h"
 #include "platform/runtime/text_encoding.h"
 #include "platform/window/dialogs.h"
@@ -40,12 +39,10 @@ void tell(Dialogs& dialogs, const platform::InterruptedSave& save)
 
 } // namespace
 
-void finishInterruptedSaves(Dialogs& dialogs, const std::string& settingsPath)
+void finishInterruptedSaves(Dialogs& dialogs, const platform::SaveCalls& calls)
 {
-    for (const platform::InterruptedSave& save : platform::finishInterruptedSaves())
+    for (const platform::InterruptedSave& save : platform::finishInterruptedSaves(calls))
         tell(dialogs, save);
-    platform::removeStaleTemporaries(settingsPath);
-    platform::removeStaleTemporaries(readSettings(settingsPath).dictionaryPath);
 }
 
 } // namespace nivordo

@@ -3,6 +3,7 @@
 #include "about/about_config.h"
 #include "about/unit2.h"
 #include "app/unit1.h"
+#include "platform/runtime/file_save.h"
 #include "platform/window/qt_dialogs.h"
 #include "platform/window/qt_translations.h"
 #include "platform/window/session_signals.h"
@@ -25,7 +26,8 @@ int main(int argc, char* argv[])
 
     nivordo::QtDialogs dialogs;
     nivordo::TForm1 Form1(dialogs,
-                          QFile::encodeName(QApplication::applicationDirPath()).toStdString());
+                          QFile::encodeName(QApplication::applicationDirPath()).toStdString(),
+                          nivordo::platform::SaveCalls::real());
     nivordo::TForm2 Form2(dialogs, nivordo::AboutSettings::fromBuild());
     Form1.setAboutWindow(&Form2);
     Form1.show();

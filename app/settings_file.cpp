@@ -187,13 +187,14 @@ std::vector<std::string> withRecentList(std::vector<std::string> lists,
     return lists;
 }
 
-void writeRecentLists(const std::string& path, const std::vector<std::string>& lists)
+void writeRecentLists(const std::string& path, const std::vector<std::string>& lists,
+                      const platform::SaveCalls& calls)
 {
     std::string bytes;
     for (const std::string& list : lists)
         bytes += rememberedLine(list) + "\r\n";
     prepareFolder(path);
-    platform::replaceFile(path, bytes);
+    platform::replaceFile(path, bytes, calls);
 }
 
 } // namespace nivordo

@@ -70,12 +70,12 @@ std::string rememberedLine(const std::string& text);
 /// Writes both lines through rememberedLine(). A settings file in
 /// userSettingsFolder() gets its folder created first. Throws IoError.
 void writeSettings(const std::string& path, const Settings& settings,
-                   const platform::SaveCalls& calls = platform::SaveCalls::real());
+                   const platform::SaveCalls& calls);
 
 /// Writes the dictionary path alone, leaving a file of one line; as writeSettings() does
 /// otherwise. Throws IoError.
 void writeSettingsFirstLine(const std::string& path, const std::string& dictionaryPath,
-                            const platform::SaveCalls& calls = platform::SaveCalls::real());
+                            const platform::SaveCalls& calls);
 
 /// The dictionaries loaded before, newest first, that the Load dialog offers again; at most
 /// kMaxRecentLists of them.
@@ -95,6 +95,7 @@ std::vector<std::string> withRecentList(std::vector<std::string> lists,
 
 /// Writes the lists, each line ended by CR LF, as writeSettings() writes its file. Throws
 /// IoError.
-void writeRecentLists(const std::string& path, const std::vector<std::string>& lists);
+void writeRecentLists(const std::string& path, const std::vector<std::string>& lists,
+                      const platform::SaveCalls& calls);
 
 } // namespace nivordo

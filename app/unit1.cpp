@@ -5,10 +5,11 @@
 #include "app/interrupted_saves.h"
 #include "app/settings_file.h"
 #include "app/user_dictionaries.h"
-#include "platform/window/access_keys.h"
-#include "platform/window/dialogs.h"
+#include "platform/runtime/file_save.h"
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/text_encoding.h"
+#include "platform/window/access_keys.h"
+#include "platform/window/dialogs.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -75,9 +76,10 @@ Button* makeButton(QWidget* parent, const QString& caption, const QRect& geometr
 
 } // namespace
 
-TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, DrawIndex draw, QWidget* parent)
+TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, const platform::SaveCalls& saveCalls,
+               DrawIndex draw, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs), executableFolder_(std::move(executableFolder)),
-      draw_(std::move(draw))
+      saveCalls_(saveCalls), draw_(std::move(draw))
 {
     setWindowTitle(QStringLiteral("Nivordo"));
     // Title bar: system menu and minimise, no maximise; the size is fixed below.
@@ -254,9 +256,12 @@ std::string TForm1::settingsPath() const
 
 void TForm1::FormCreate()
 {
-    finishInterruptedSaves(dialogs_, settingsPath());
+    // First: the save cut short may have been of the settings file itself.
+    finishInterruptedSaves(dialogs_, saveCalls_);
     Timer1->setEnabled(false);
     const Settings settings = readSettings(settingsPath());
+    platform::removeStaleTemporaries(settingsPath());
+    platform::removeStaleTemporaries(settings.dictionaryPath);
     language.LangName = settings.langName;
     try {
         words.readDictionary(settings.dictionaryPath, false);
@@ -278,7 +283,7 @@ void TForm1::FormCreate()
 void TForm1::saveDictionaryIfModified()
 {
     if (mustWriteDictionary(del->Tag, words, StatusBar1->panelText()))
-        tellOutcome(words.saveDictionary());
+        tellOutcome(words.saveDictionary(saveCalls_));
 }
 
 bool TForm1::deletionPending() const
@@ -289,7 +294,7 @@ bool TForm1::deletionPending() const
 void TForm1::savePendingDeletions()
 {
     if (deletionPending())
-        tellOutcome(words.saveDictionary());
+        tellOutcome(words.saveDictionary(saveCalls_));
 }
 
 void TForm1::tellOutcome(SaveOutcome outcome)
@@ -300,18 +305,18 @@ void TForm1::tellOutcome(SaveOutcome outcome)
 
 void TForm1::saveSettings()
 {
-    writeSettings(settingsPath(), {StatusBar1->panelText(), language.LangName});
+    writeSettings(settingsPath(), {StatusBar1->panelText(), language.LangName}, saveCalls_);
 }
 
 void TForm1::rememberDictionary(const std::string& path)
 {
     OpenDialog1.History = withRecentList(std::move(OpenDialog1.History), path);
     try {
-        writeRecentLists(recentListsPath(settingsPath()), OpenDialog1.History);
+        writeRecentLists(recentListsPath(settingsPath()), OpenDialog1.History, saveCalls_);
     } catch (const IoError&) {
         // Only a convenience: the settings file below, in the same folder, reports the cause.
     }
-    writeSettingsFirstLine(settingsPath(), path);
+    writeSettingsFirstLine(settingsPath(), path, saveCalls_);
 }
 
 bool TForm1::closeAnyway(bool dictionarySaved)
@@ -346,7 +351,7 @@ void TForm1::endSession()
     };
     attempt([this] {
         if (deletionPending())
-            words.saveDictionary();
+            words.saveDictionary(saveCalls_);
     });
     attempt([this] { saveSettings(); });
 }

@@ -22,9 +22,10 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     /// Builds the window and runs FormCreate. `executableFolder` is where the settings file
-    /// and the "langs" folder are looked for; `draw` picks each question's entry.
-    TForm1(Dialogs& dialogs, std::string executableFolder, DrawIndex draw = WordDraw(),
-           QWidget* parent = nullptr);
+    /// and the "langs" folder are looked for; every save goes through `saveCalls`; `draw` picks
+    /// each question's entry.
+    TForm1(Dialogs& dialogs, std::string executableFolder, const platform::SaveCalls& saveCalls,
+           DrawIndex draw = WordDraw(), QWidget* parent = nullptr);
 
     /// The question that follows a close whose save failed; fixed English, like Delete's.
     static constexpr const char* kCloseAnywayQuestion =
@@ -121,6 +122,7 @@ private:
 
     Dialogs& dialogs_;
     std::string executableFolder_;
+    const platform::SaveCalls& saveCalls_;
     QWidget* aboutWindow_ = nullptr;
     DrawIndex draw_;
 };

@@ -147,7 +147,7 @@ void BM_WriteDictionary(benchmark::State& state)
     store.readDictionary(dictionaryFor(state).path, true);
     const std::string target = (folder / "written.txt").string();
     for (auto _ : state)
-        store.writeDictionary(target);
+        store.writeDictionary(target, nivordo::platform::SaveCalls::real());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
 }
 BENCHMARK(BM_WriteDictionary)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -159,10 +159,10 @@ void BM_SaveUnchanged(benchmark::State& state)
     nivordo::WordStore store;
     store.readDictionary(dictionaryFor(state).path, true);
     const std::string target = (folder / "saved.txt").string();
-    store.writeDictionary(target);
+    store.writeDictionary(target, nivordo::platform::SaveCalls::real());
     store.readDictionary(target, true);
     for (auto _ : state)
-        store.saveDictionary();
+        store.saveDictionary(nivordo::platform::SaveCalls::real());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
 }
 BENCHMARK(BM_SaveUnchanged)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -184,7 +184,7 @@ void BM_SaveChanged(benchmark::State& state)
         // On disk, as an editor leaves it: the timed flush is the save's own.
         ::sync();
         state.ResumeTiming();
-        store.saveDictionary();
+        store.saveDictionary(nivordo::platform::SaveCalls::real());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
 }

@@ -232,7 +232,8 @@ int main(int argc, char* argv[])
               "[english]\r\nStart=Start\r\nStop=Stop\r\nDelete=Delete\r\nReverse=Reverse\r\n");
 
     NoDialogs dialogs;
-    nivordo::TForm1 form(dialogs, folder.path().toStdString());
+    nivordo::TForm1 form(dialogs, folder.path().toStdString(),
+                         nivordo::platform::SaveCalls::real());
     form.show();
     runEventLoopFor(1000); // mapped, exposed and painted once
 

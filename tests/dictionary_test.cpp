@@ -180,7 +180,7 @@ TEST_P(DictionaryByteRules, ReadsAndWritesBack)
     EXPECT_EQ(entriesOf(store), c.entries);
 
     // Back into the same file, as the Delete command and the close do.
-    store.writeDictionary(path);
+    store.writeDictionary(path, platform::SaveCalls::real());
     EXPECT_EQ(readBytes(path), c.written);
 }
 
@@ -220,7 +220,7 @@ TEST_F(TempDirTest, CanonicalFileRoundTripsByteForByte)
         WordStore store;
         store.readDictionary(path, skip);
         EXPECT_EQ(entriesOf(store), entries);
-        store.writeDictionary(path);
+        store.writeDictionary(path, platform::SaveCalls::real());
         EXPECT_EQ(readBytes(path), file);
     }
 }
@@ -231,7 +231,7 @@ TEST_F(TempDirTest, TableWrittenThenReadComesBackUnchanged)
     written.Separator = '|';
     setEntries(written, {{"dog", "Hund|Rüde"}, {"", ""}, {"", "only right"}, {"  x ", " y  "}});
     const std::string path = dir.file("words.txt");
-    written.writeDictionary(path);
+    written.writeDictionary(path, platform::SaveCalls::real());
 
     WordStore read;
     read.readDictionary(path, false);
@@ -266,7 +266,7 @@ TEST_F(TempDirTest, WriteDictionaryWritesExactBytes)
     const std::string path = dir.file("words.txt");
     writeBytes(path, std::string(1000, 'x')); // longer than the new contents: truncated
 
-    store.writeDictionary(path);
+    store.writeDictionary(path, platform::SaveCalls::real());
 
     EXPECT_EQ(readBytes(path), ";\r\ndog;Hund\r\n;\r\n;abc\r\na;b;c\r\n");
 }
@@ -282,7 +282,7 @@ TEST_F(TempDirTest, WriteDictionaryOfEmptyTableWritesSeparatorLineOnly)
         WordStore store;
         store.Separator = row.separator;
         const std::string path = dir.file("words.txt");
-        store.writeDictionary(path);
+        store.writeDictionary(path, platform::SaveCalls::real());
         EXPECT_EQ(readBytes(path), row.bytes);
     }
 }
@@ -365,7 +365,7 @@ TEST_F(TempDirTest, RemoveThenWriteDropsThatLine)
     WordStore store;
     store.readDictionary(path, true);
     store.removeEntry(1);
-    store.writeDictionary(path);
+    store.writeDictionary(path, platform::SaveCalls::real());
     EXPECT_EQ(readBytes(path), ";\r\na;A\r\nc;C\r\n");
 }
 
@@ -456,7 +456,7 @@ TEST_P(DictionaryWriteErrors, WriteFails)
     const std::string path = c.path(dir);
     const auto namesBefore = dir.names();
 
-    const auto error = ioErrorOf([&] { store.writeDictionary(path); });
+    const auto error = ioErrorOf([&] { store.writeDictionary(path, platform::SaveCalls::real()); });
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->code(), c.code);
@@ -474,7 +474,9 @@ TEST_F(TempDirTest, FolderStaysAFolderAfterRefusedWrite)
     std::filesystem::create_directory(dir.path() / "words.txt");
     WordStore store;
     store.Separator = ';';
-    EXPECT_TRUE(ioErrorOf([&] { store.writeDictionary(dir.file("words.txt")); }).has_value());
+    EXPECT_TRUE(ioErrorOf([&] {
+                    store.writeDictionary(dir.file("words.txt"), platform::SaveCalls::real());
+                }).has_value());
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "words.txt"));
 }
 
@@ -611,7 +613,7 @@ TEST_F(TempDirTest, TableKnowsWhichFileItHolds)
     store.readDictionary(good, true);
     EXPECT_EQ(store.HeldFile, good);
     EXPECT_TRUE(advanced());
-    store.writeDictionary(good);
+    store.writeDictionary(good, platform::SaveCalls::real());
     EXPECT_FALSE(advanced()) << "a write changes no entry";
     store.removeEntry(0);
     EXPECT_TRUE(advanced());

@@ -302,7 +302,7 @@ const DiskRow kDiskRows[] = {
     // The pending copy is made, then the growth written first: it fails, and the file is cut
     // back to its old length.
     {"in_place_growing_without_fallocate", true, false, 150000, "28 I/O error 28", "old",
-     " reserve open unnamed write fsync link fsync write truncate fsync"},
+     " reserve open unnamed write fsync link sync folder write truncate fsync"},
     {"in_place_shrinking", true, true, 50000, "ok", "new", ""},
     {"copy", false, true, 150000, "28 I/O error 28", "old", ""},
 };

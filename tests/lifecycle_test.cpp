@@ -1057,7 +1057,7 @@ void LifecycleTest::twoWindowsOnOneListKeepBothDeletions()
 {
     remember();
     TForm1& first = launch(folder->path());
-    TForm1 second(*dialogs, folder->path(), card.draw());
+    TForm1 second(*dialogs, folder->path(), platform::SaveCalls::real(), card.draw());
     QVERIFY(showEntry(first, 0));
     deleteShown(first);
     first.start->Click();

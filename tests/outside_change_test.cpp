@@ -197,7 +197,7 @@ TEST_P(OutsideChange, SaveLooksAtTheFileFirst)
     const std::vector<Entry> before = entriesOf(store);
     const std::uint64_t generation = store.Generation;
 
-    EXPECT_EQ(store.saveDictionary(), c.outcome);
+    EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), c.outcome);
 
     EXPECT_EQ(readBytes(path), c.file);
     EXPECT_EQ(entriesOf(store), c.table);
@@ -262,7 +262,7 @@ TEST_P(RefusedSave, WritesNothingAndKeepsTheDeletion)
     const auto namesBefore = test::namesIn(dir.path());
     const std::string after = std::filesystem::exists(path) ? readBytes(path) : std::string();
 
-    const auto error = ioErrorOf([&] { store.saveDictionary(); });
+    const auto error = ioErrorOf([&] { store.saveDictionary(platform::SaveCalls::real()); });
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->code(), c.code);
@@ -287,11 +287,11 @@ TEST_F(TempDirTest, OwnSavesAreNotChanges)
     WordStore store;
     store.readDictionary(path, true);
     store.removeEntry(0);
-    EXPECT_EQ(store.saveDictionary(), SaveOutcome::Written);
+    EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
     store.removeEntry(1);
-    EXPECT_EQ(store.saveDictionary(), SaveOutcome::Written);
+    EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
     EXPECT_EQ(readBytes(path), ";\r\nbeta;two\r\n");
-    EXPECT_EQ(store.saveDictionary(), SaveOutcome::Written);
+    EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
     EXPECT_EQ(readBytes(path), ";\r\nbeta;two\r\n");
 }
 
@@ -307,13 +307,14 @@ TEST_F(TempDirTest, FailedDeletionLandsWithTheNext)
         store.readDictionary(path, true);
         std::filesystem::rename(path, path + ".away");
         store.removeEntry(0);
-        EXPECT_TRUE(ioErrorOf([&] { store.saveDictionary(); }).has_value());
+        EXPECT_TRUE(
+            ioErrorOf([&] { store.saveDictionary(platform::SaveCalls::real()); }).has_value());
         if (changedMeanwhile)
             rewriteInPlace(path + ".away", kNotes + "delta;four\r\n");
         std::filesystem::rename(path + ".away", path);
 
         store.removeEntry(1); // gamma, now that alpha has gone from the table
-        EXPECT_EQ(store.saveDictionary(), SaveOutcome::Written);
+        EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
         EXPECT_EQ(readBytes(path),
                   changedMeanwhile ? ";\r\nbeta;two\r\ndelta;four\r\n" : ";\r\nbeta;two\r\n");
         EXPECT_TRUE(store.Pending.empty());
@@ -332,14 +333,14 @@ TEST_F(TempDirTest, TwoTablesOnOneFileKeepBothDeletions)
     second.readDictionary(path, true);
 
     first.removeEntry(0);
-    EXPECT_EQ(first.saveDictionary(), SaveOutcome::Written);
+    EXPECT_EQ(first.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
     second.removeEntry(2);
-    EXPECT_EQ(second.saveDictionary(), SaveOutcome::Written);
+    EXPECT_EQ(second.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
     EXPECT_EQ(readBytes(path), ";\r\nbeta;two\r\n");
     EXPECT_EQ(entriesOf(second), (std::vector<Entry>{{"beta", "two"}}));
 
     // The first one's No finds a file it did not write: nothing is written.
-    EXPECT_EQ(first.saveDictionary(), SaveOutcome::NotWritten);
+    EXPECT_EQ(first.saveDictionary(platform::SaveCalls::real()), SaveOutcome::NotWritten);
     EXPECT_EQ(readBytes(path), ";\r\nbeta;two\r\n");
 }
 

@@ -79,7 +79,7 @@ void QtTranslationsTest::rightToLeftLanguageKeepsTheWindowsLayout()
     test::TempDir folder;
     test::rememberRun(folder, ";\r\ndog;Hund\r\n", "english", "[english]\r\n");
     test::ScriptedDialogs dialogs;
-    TForm1 main(dialogs, folder.path());
+    TForm1 main(dialogs, folder.path(), platform::SaveCalls::real());
     TForm2 about(dialogs, AboutSettings::fromBuild());
 
     const auto translator = installQtTranslations(QLocale(QLocale::Arabic));

@@ -92,7 +92,7 @@ TEST_P(KilledSave, FileIsAlwaysWholeOldOrWholeNewAfterTheNextStart)
     const WordStore second = storeOf(';', WordStore::kTableSize, "brand-new");
     const std::string firstBytes = first.serialize();
     const std::string secondBytes = second.serialize();
-    first.writeDictionary(path);
+    first.writeDictionary(path, platform::SaveCalls::real());
     if (inPlace)
         fs::create_hard_link(path, dir.file("second-name.txt"));
     const std::vector<std::string> names = dir.names();
@@ -266,8 +266,10 @@ struct WayCase {
 };
 
 const WayCase kWays[] = {
-    {Way::Unnamed, "unnamed copy", {Call::Fsync, Call::Link, Call::Close, Call::Rename}},
-    {Way::Named, "named copy", {Call::Fsync, Call::Close, Call::Rename}},
+    {Way::Unnamed,
+     "unnamed copy",
+     {Call::Fsync, Call::Link, Call::Close, Call::Rename, Call::SyncFolder}},
+    {Way::Named, "named copy", {Call::Fsync, Call::Close, Call::Rename, Call::SyncFolder}},
     {Way::InPlace, "in place", {Call::Write, Call::Truncate, Call::Fsync}},
     {Way::InPlaceNamedWithoutFallocate,
      "in place without unnamed files or fallocate",
@@ -277,6 +279,13 @@ const WayCase kWays[] = {
 bool inPlace(Way way)
 {
     return way == Way::InPlace || way == Way::InPlaceNamedWithoutFallocate;
+}
+
+// The one call that a new copy makes after its rename, to make the rename durable: its failure
+// is no failure of the save.
+bool afterRename(Way way, Call call)
+{
+    return !inPlace(way) && call == Call::SyncFolder;
 }
 
 // The calls for one save: every call real and recorded, the one at `failAt` failing.
@@ -351,6 +360,12 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
                                      nameOf(calls[at]) + ") fails with " + std::strerror(e.err));
                         reset();
                         const PlannedCalls failing = planFor(way, pending, calls, at, e.err);
+                        if (afterRename(way.way, calls[at])) {
+                            // The new copy is whole on disk and in place by now.
+                            EXPECT_NO_THROW(saver.save(path, failing));
+                            EXPECT_EQ(readBytes(path), saver.newBytes);
+                            continue;
+                        }
                         const auto error = ioErrorOf([&] { saver.save(path, failing); });
                         ASSERT_GE(failing.calls.size(), at + 1);
                         EXPECT_TRUE(std::equal(calls.begin(), calls.begin() + static_cast<long>(at),
@@ -395,7 +410,9 @@ TEST(FailingSave, LaterSaveOrStartRemovesStaleTemporariesOfItsOwnFileOnly)
     };
     const Trigger triggers[] = {
         {"save with unnamed temporaries",
-         [](const std::string& path) { storeOf(';', 2, "x").writeDictionary(path); }},
+         [](const std::string& path) {
+             storeOf(';', 2, "x").writeDictionary(path, platform::SaveCalls::real());
+         }},
         {"save with named temporaries",
          [](const std::string& path) {
              PlannedCalls named;

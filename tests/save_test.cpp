@@ -110,7 +110,7 @@ TEST_F(Save, SymbolicLinksAreWrittenThrough)
         store.Words[0] = WordPair{std::to_string(++n), "new"};
         store.WordCount = 1;
 
-        store.writeDictionary(row.link);
+        store.writeDictionary(row.link, platform::SaveCalls::real());
 
         EXPECT_TRUE(std::filesystem::is_symlink(row.link));
         EXPECT_EQ(std::filesystem::read_symlink(row.link).string(), row.pointsTo);
@@ -127,7 +127,7 @@ TEST_F(Save, DanglingLinkCreatesTheFileItNames)
     const std::string link = dir.file("link.txt");
     std::filesystem::create_symlink("real/new.txt", link);
 
-    writeSettings(link, {"/words.txt", "german"});
+    writeSettings(link, {"/words.txt", "german"}, platform::SaveCalls::real());
 
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(readBytes(dir.file("real/new.txt")), "/words.txt\r\ngerman\r\n");
@@ -154,7 +154,7 @@ TEST_F(Save, LinksToFoldersOnThePathAreFollowed)
         store.Words[0] = WordPair{std::to_string(++n), "new"};
         store.WordCount = 1;
 
-        store.writeDictionary(path);
+        store.writeDictionary(path, platform::SaveCalls::real());
 
         EXPECT_EQ(readBytes(target), ";\r\nnew;" + std::to_string(n) + "\r\n");
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"absolute", "folder", "real"}));
@@ -172,7 +172,7 @@ TEST_F(Save, PermissionBitsOfTheTargetAreKept)
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
         WordStore store;
         store.Separator = '=';
-        store.writeDictionary(path);
+        store.writeDictionary(path, platform::SaveCalls::real());
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode);
@@ -187,7 +187,7 @@ TEST_F(Save, NewFileGetsTheUsualMode)
         const std::string path = dir.file("new" + std::to_string(mask) + ".txt");
         {
             UmaskGuard guard(mask);
-            writeSettingsFirstLine(path, "/words.txt");
+            writeSettingsFirstLine(path, "/words.txt", platform::SaveCalls::real());
         }
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -472,7 +472,7 @@ TEST_P(SaveTarget, Outcome)
     store.Separator = ';';
     store.Words[0] = WordPair{"neu", "new"};
     store.WordCount = 1;
-    const auto save = [&] { store.writeDictionary(path); };
+    const auto save = [&] { store.writeDictionary(path, platform::SaveCalls::real()); };
     const int code = c.asNobody ? saveAsNobody(save) : [&] {
         const auto error = ioErrorOf(save);
         return error ? error->code() : 0;
@@ -584,7 +584,7 @@ TEST_F(Save, AclAndExtendedAttributesTravelWithANewCopy)
     ASSERT_EQ(attributes.size(), 2u);
     const struct stat before = statOf(path);
 
-    newStore().writeDictionary(path);
+    newStore().writeDictionary(path, platform::SaveCalls::real());
 
     EXPECT_EQ(readBytes(path), kNew);
     EXPECT_NE(statOf(path).st_ino, before.st_ino) << "not a new copy";
@@ -604,7 +604,7 @@ TEST_F(Save, NewCopyDropsTheDefaultAclOfItsFolder)
     if (!setAttribute(dir.path().string(), "system.posix_acl_default", aclWithASecondUser()))
         GTEST_SKIP() << "no ACLs on this file system";
 
-    newStore().writeDictionary(path);
+    newStore().writeDictionary(path, platform::SaveCalls::real());
 
     EXPECT_EQ(readBytes(path), kNew);
     EXPECT_EQ(attributesOf(path), Attributes{});

@@ -100,7 +100,7 @@ TEST_F(SettingsFolder, WritableExecutableFolderKeepsTheFileBesideIt)
 {
     const std::string file = settingsFilePath(dir.path().string());
     EXPECT_EQ(file, path("nivordo.ini"));
-    writeSettings(file, {"/words.txt", "german"});
+    writeSettings(file, {"/words.txt", "german"}, platform::SaveCalls::real());
     EXPECT_EQ(test::readBytes(file), "/words.txt\r\ngerman\r\n");
     EXPECT_FALSE(fs::exists(path("config")));
 }
@@ -112,7 +112,7 @@ TEST_F(SettingsFolder, InstalledCopyNeverWritesBesideItself)
     fs::create_directories(program);
     const std::string file = settingsFilePath(program);
     EXPECT_EQ(file, path("config/nivordo/nivordo.ini"));
-    writeSettings(file, {"/words.txt", "german"});
+    writeSettings(file, {"/words.txt", "german"}, platform::SaveCalls::real());
     EXPECT_EQ(test::readBytes(file), "/words.txt\r\ngerman\r\n");
     EXPECT_TRUE(fs::is_empty(program));
 }
@@ -124,7 +124,7 @@ TEST_F(SettingsFolder, ReadOnlyExecutableFolderUsesXdgConfigHome)
     const std::string file = settingsFilePath(path("program"));
     EXPECT_EQ(file, path("config/nivordo/nivordo.ini"));
 
-    writeSettings(file, {"/my words.txt", "french"});
+    writeSettings(file, {"/my words.txt", "french"}, platform::SaveCalls::real());
     EXPECT_EQ(test::readBytes(file), "/my words.txt\r\nfrench\r\n");
     struct stat st {};
     ASSERT_EQ(::stat(path("config/nivordo").c_str(), &st), 0);
@@ -146,7 +146,7 @@ TEST_F(SettingsFolder, ReadOnlyExecutableFolderFallsBackToHomeConfig)
         fs::remove_all(path("home/.config"));
         const std::string file = settingsFilePath(path("program"));
         EXPECT_EQ(file, path("home/.config/nivordo/nivordo.ini"));
-        writeSettingsFirstLine(file, "/words.txt");
+        writeSettingsFirstLine(file, "/words.txt", platform::SaveCalls::real());
         EXPECT_EQ(test::readBytes(file), "/words.txt\r\n");
     }
     xdgConfigHome.set(std::nullopt);
@@ -160,7 +160,7 @@ TEST_F(SettingsFolder, OtherMissingFoldersAreNotCreated)
          {path("elsewhere/nivordo.ini"), path("config/other/nivordo.ini")}) {
         SCOPED_TRACE(file);
         try {
-            writeSettings(file, {"/words.txt", "german"});
+            writeSettings(file, {"/words.txt", "german"}, platform::SaveCalls::real());
             ADD_FAILURE() << "no error";
         } catch (const IoError& error) {
             EXPECT_EQ(error.code(), IoError::InvalidFilename);
@@ -179,7 +179,8 @@ TEST_F(SettingsFolder, FolderThatCannotBeMadeIsReportedByItsCause)
     xdgConfigHome.set(path("locked/config"));
     const auto codeOf = [&] {
         try {
-            writeSettings(path("locked/config/nivordo/nivordo.ini"), {"/words.txt", "german"});
+            writeSettings(path("locked/config/nivordo/nivordo.ini"), {"/words.txt", "german"},
+                          platform::SaveCalls::real());
         } catch (const IoError& error) {
             return error.code();
         }

@@ -94,13 +94,13 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsRead, ::testing::ValuesIn(kReadCases), t
 TEST_F(SettingsFile, WriteSettingsWritesTwoCrLfLines)
 {
     writeBytes(path, "old contents that are longer than the new ones\r\nx\r\ny\r\nz\r\n");
-    writeSettings(path, {"/home/me/words.txt", "german"});
+    writeSettings(path, {"/home/me/words.txt", "german"}, platform::SaveCalls::real());
     EXPECT_EQ(readBytes(path), "/home/me/words.txt\r\ngerman\r\n");
 }
 
 TEST_F(SettingsFile, WriteSettingsWithEmptyValues)
 {
-    writeSettings(path, {"", ""});
+    writeSettings(path, {"", ""}, platform::SaveCalls::real());
     EXPECT_EQ(readBytes(path), "\r\n\r\n");
     const Settings settings = readSettings(path);
     EXPECT_EQ(settings.dictionaryPath, "");
@@ -109,8 +109,8 @@ TEST_F(SettingsFile, WriteSettingsWithEmptyValues)
 
 TEST_F(SettingsFile, FirstLineAloneLeavesOneLine)
 {
-    writeSettings(path, {"/old.txt", "german"});
-    writeSettingsFirstLine(path, "/new words.txt");
+    writeSettings(path, {"/old.txt", "german"}, platform::SaveCalls::real());
+    writeSettingsFirstLine(path, "/new words.txt", platform::SaveCalls::real());
     EXPECT_EQ(readBytes(path), "/new words.txt\r\n");
     const Settings settings = readSettings(path);
     EXPECT_EQ(settings.dictionaryPath, "/new words.txt");
@@ -127,7 +127,7 @@ TEST_F(SettingsFile, PathsWithBlanksAndNonAsciiBytesRoundTrip)
     };
     for (const Settings& written : rows) {
         SCOPED_TRACE(written.dictionaryPath);
-        writeSettings(path, written);
+        writeSettings(path, written, platform::SaveCalls::real());
         EXPECT_EQ(readBytes(path), written.dictionaryPath + "\r\n" + written.langName + "\r\n");
         const Settings read = readSettings(path);
         EXPECT_EQ(read.dictionaryPath, written.dictionaryPath);
@@ -152,9 +152,9 @@ TEST_F(SettingsFile, WriteFailuresAreReported)
         for (const bool both : {true, false}) {
             const auto error = ioErrorOf([&] {
                 if (both)
-                    writeSettings(row.path, {"/a.txt", "german"});
+                    writeSettings(row.path, {"/a.txt", "german"}, platform::SaveCalls::real());
                 else
-                    writeSettingsFirstLine(row.path, "/a.txt");
+                    writeSettingsFirstLine(row.path, "/a.txt", platform::SaveCalls::real());
             });
             ASSERT_TRUE(error.has_value());
             EXPECT_EQ(error->code(), row.code);
@@ -171,9 +171,9 @@ TEST_F(SettingsFile, PathsTheLinesCannotCarryAreNotRemembered)
     for (const std::string& dictionary :
          {"/words\n/other.txt"s, "/words\r\n.txt"s, "/words\r.txt"s, "/words\x1a.txt"s}) {
         SCOPED_TRACE(dictionary);
-        writeSettings(path, {dictionary, "german"});
+        writeSettings(path, {dictionary, "german"}, platform::SaveCalls::real());
         EXPECT_EQ(readBytes(path), "\r\ngerman\r\n");
-        writeSettingsFirstLine(path, dictionary);
+        writeSettingsFirstLine(path, dictionary, platform::SaveCalls::real());
         EXPECT_EQ(readBytes(path), "\r\n");
         EXPECT_EQ(readSettings(path).dictionaryPath, "");
     }

@@ -208,7 +208,7 @@ TEST_F(DictionaryEncoding, ReadKeepsBytesAndDecision)
     EXPECT_EQ(store.Encoding.name(), "WINDOWS-1251");
     EXPECT_EQ(store.Words[0][kLeftPart], "\xF1\xEE\xE1\xE0\xEA\xE0");
     EXPECT_EQ(store.Encoding.toUtf8(store.Words[0][kLeftPart]), "собака");
-    store.writeDictionary(dir.file("copy.txt"));
+    store.writeDictionary(dir.file("copy.txt"), platform::SaveCalls::real());
     EXPECT_EQ(test::readBytes(dir.file("copy.txt")), test::withCrLf(bytes));
 
     test::writeBytes(dir.file("en.txt"), ";\r\ndog;Hund\r\n");

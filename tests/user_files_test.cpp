@@ -179,7 +179,7 @@ TEST_P(RecentLists, NewestFirstEachOnceAtMostTen)
     const std::vector<std::string> lists = withRecentList(c.before, c.loaded);
     EXPECT_EQ(lists, c.after);
     const std::string file = dir.file("nivordo-recent");
-    writeRecentLists(file, lists);
+    writeRecentLists(file, lists, platform::SaveCalls::real());
     EXPECT_EQ(readRecentLists(file), c.after);
 }
 
@@ -190,7 +190,7 @@ TEST(RecentListsFile, BesideTheSettingsFileWrittenWithCrLf)
     EXPECT_EQ(recentListsPath("/home/me/.config/nivordo/nivordo.ini"),
               "/home/me/.config/nivordo/nivordo-recent");
     test::TempDir dir;
-    writeRecentLists(dir.file("nivordo-recent"), {"/b.txt", "/a.txt"});
+    writeRecentLists(dir.file("nivordo-recent"), {"/b.txt", "/a.txt"}, platform::SaveCalls::real());
     EXPECT_EQ(dir.read("nivordo-recent"), "/b.txt\r\n/a.txt\r\n");
 }
 

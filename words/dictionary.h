@@ -79,8 +79,7 @@ struct WordStore {
 
     /// Writes the separator and the valid entries to `path`, every line ended by CR LF,
     /// replacing the file whole. Throws IoError.
-    void writeDictionary(const std::string& path,
-                         const platform::SaveCalls& calls = platform::SaveCalls::real()) const;
+    void writeDictionary(const std::string& path, const platform::SaveCalls& calls) const;
 
     /// Removes the valid entry at `index`, moving the later ones down, and keeps it as a
     /// deletion that HeldFile does not hold yet.
@@ -94,7 +93,7 @@ struct WordStore {
     ///   written, so that the other program's text stays as it is.
     /// A file that is gone is not written again (IoError "File not found"). The deletions stay
     /// pending when the save fails. Throws IoError.
-    SaveOutcome saveDictionary(const platform::SaveCalls& calls = platform::SaveCalls::real());
+    SaveOutcome saveDictionary(const platform::SaveCalls& calls);
 
     /// The file's bytes for the current table.
     std::string serialize() const;

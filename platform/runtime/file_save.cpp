@@ -92,9 +92,10 @@ int SaveCalls::changeMode(int fd, mode_t mode) const
     return ::fchmod(fd, mode);
 }
 
-int SaveCalls::openFolder(const char* folder) const
+int SaveCalls::syncFolder(const char* folder) const
 {
-    return ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const detail::FileDescriptor fd(::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.get() < 0 ? -1 : ::fsync(fd.get());
 }
 
 int SaveCalls::setAttribute(int fd, const char* name, const void* value, size_t size) const
@@ -613,9 +614,7 @@ bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
         throw;
     }
     // Make the rename itself durable; the data are already safe, so a failure here is not one.
-    FileDescriptor folder(calls.openFolder(target.folder.c_str()));
-    if (folder.get() >= 0)
-        ::fsync(folder.get());
+    calls.syncFolder(target.folder.c_str());
     return true;
 }
 

@@ -11,7 +11,8 @@
 namespace nivordo::platform {
 
 /// The system calls that a save makes, and where an update in place keeps its copy of the
-/// update. The real ones by default; a test derives from this to make each one fail in turn.
+/// update. The program hands in real() once, at its start; a test derives from this to make
+/// each one fail in turn.
 class SaveCalls {
 public:
     virtual ~SaveCalls() = default;
@@ -39,8 +40,9 @@ public:
     virtual int changeOwner(int fd, uid_t owner, gid_t group) const;
     /// Gives a new copy the target's permission bits (fchmod).
     virtual int changeMode(int fd, mode_t mode) const;
-    /// A folder, opened to flush a rename or a new name in it to disk.
-    virtual int openFolder(const char* folder) const;
+    /// Flushes a rename or a new name in `folder` to disk: the folder opened, fsync'd and
+    /// closed.
+    virtual int syncFolder(const char* folder) const;
     /// Sets an extended attribute of a new copy (fsetxattr).
     virtual int setAttribute(int fd, const char* name, const void* value, size_t size) const;
     /// Removes one that a new copy got from its folder (fremovexattr).
@@ -66,8 +68,7 @@ public:
 ///   full disk changes no byte, and a copy of the update waits in pendingFolder() until the
 ///   new content is on disk, for finishInterruptedSaves() after a kill or a crash.
 /// Throws IoError.
-void replaceFile(const std::string& path, std::string_view bytes,
-                 const SaveCalls& calls = SaveCalls::real());
+void replaceFile(const std::string& path, std::string_view bytes, const SaveCalls& calls);
 
 /// "$XDG_STATE_HOME/nivordo", or "~/.local/state/nivordo".
 std::string pendingSavesFolder();
@@ -89,7 +90,7 @@ struct InterruptedSave {
 /// and tells what became of each. A save still running in another process is left alone; one
 /// that had written its new content whole is not mentioned. Costs one call when nothing is
 /// pending.
-std::vector<InterruptedSave> finishInterruptedSaves(const SaveCalls& calls = SaveCalls::real());
+std::vector<InterruptedSave> finishInterruptedSaves(const SaveCalls& calls);
 
 /// Removes the temporary files that killed saves left beside the file at `path`: at once where
 /// their process is gone on a local file system, else after a minute. Never fails.

@@ -154,8 +154,7 @@ private:
 
     void syncFolder(const SaveCalls& calls) const
     {
-        FileDescriptor folder(calls.openFolder(folder_.c_str()));
-        if (folder.get() < 0 || calls.fsync(folder.get()) != 0)
+        if (calls.syncFolder(folder_.c_str()) != 0)
             fail(folder_);
     }
 

@@ -67,15 +67,16 @@ enum class Call {
     Close,
     Rename,
     SetAttribute,
-    RemoveAttribute
+    RemoveAttribute,
+    SyncFolder
 };
 
 inline const char* nameOf(Call call)
 {
     static const char* const names[] = {
-        "open unnamed", "open named",    "open existing",   "read", "write",
-        "reserve",      "truncate",      "fsync",           "link", "close",
-        "rename",       "set attribute", "remove attribute"};
+        "open unnamed",     "open named", "open existing", "read",  "write",  "reserve",
+        "truncate",         "fsync",      "link",          "close", "rename", "set attribute",
+        "remove attribute", "sync folder"};
     return names[static_cast<int>(call)];
 }
 
@@ -172,6 +173,10 @@ public:
     int removeAttribute(int fd, const char* name) const override
     {
         return failsNow(Call::RemoveAttribute) ? -1 : SaveCalls::removeAttribute(fd, name);
+    }
+    int syncFolder(const char* folder) const override
+    {
+        return failsNow(Call::SyncFolder) ? -1 : SaveCalls::syncFolder(folder);
     }
     std::string pendingFolder() const override
     {

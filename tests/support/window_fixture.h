@@ -44,7 +44,8 @@ protected:
     // A window on whatever `executableFolder` holds, with the chosen draw.
     TForm1& launch(const std::string& executableFolder)
     {
-        form = std::make_unique<TForm1>(*dialogs, executableFolder, card.draw());
+        form = std::make_unique<TForm1>(*dialogs, executableFolder, platform::SaveCalls::real(),
+                                        card.draw());
         return *form;
     }
 
