@@ -3,17 +3,11 @@
 #include "app/interrupted_saves.h"
 
 #include "platform/runtime/file_save.h"
-#include "platform/runtime/text_encoding.h"
 #include "platform/window/dialogs.h"
 
 namespace nivordo {
 
 namespace {
-
-QString shownPath(const std::string& path)
-{
-    return shortened(QString::fromStdString(platform::shownText(path)));
-}
 
 void tell(Dialogs& dialogs, const platform::InterruptedSave& save)
 {

@@ -7,7 +7,6 @@
 #include "app/user_dictionaries.h"
 #include "platform/runtime/file_save.h"
 #include "platform/runtime/io_error.h"
-#include "platform/runtime/text_encoding.h"
 #include "platform/window/access_keys.h"
 #include "platform/window/dialogs.h"
 
@@ -270,9 +269,8 @@ void TForm1::FormCreate()
         // A list that is gone or unreadable explains itself; one refused for a limit of our
         // own would just not be there.
         if (error.isOwnLimit())
-            dialogs_.reportError(
-                shortened(QString::fromStdString(platform::shownText(settings.dictionaryPath))) +
-                '\n' + withFullStop(QString::fromStdString(error.what())));
+            dialogs_.reportError(shownPath(settings.dictionaryPath) + '\n' +
+                                 withFullStop(QString::fromStdString(error.what())));
         Load1Click(); // a failure in there ends start-up, before the language is applied
     } catch (const std::bad_alloc&) {
         Load1Click(); // too large for the memory left: the user may choose another

@@ -3,7 +3,6 @@
 // Binding the window to a language file and taking its captions.
 #include "app/unit1.h"
 #include "platform/window/dialogs.h"
-#include "platform/runtime/text_encoding.h"
 
 #include <climits>
 #include <filesystem>
@@ -29,8 +28,7 @@ void TForm1::ApplyLanguage(const std::string& name, const std::string& path)
 {
     language.LangIni.emplace(path);
     if (!fileExists(name, path))
-        dialogs_.showMessage(QStringLiteral("No exists") +
-                             shortened(QString::fromStdString(platform::shownText(path))));
+        dialogs_.showMessage(QStringLiteral("No exists") + shownPath(path));
 
     setMenuCaption(File1->menuAction(), "File");
     setMenuCaption(About, "About...");

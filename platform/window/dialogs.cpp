@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/window/dialogs.h"
 
+#include "platform/runtime/text_encoding.h"
+
 #include <new>
 
 namespace nivordo {
@@ -28,6 +30,11 @@ QString shortened(const QString& text, qsizetype maxLength)
     const qsizetype head = (maxLength - gap.size()) / 2;
     const qsizetype tail = maxLength - gap.size() - head;
     return text.left(head) + gap + text.right(tail);
+}
+
+QString shownPath(const std::string& path)
+{
+    return shortened(QString::fromStdString(platform::shownText(path)));
 }
 
 } // namespace nivordo

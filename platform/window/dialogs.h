@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <exception>
 #include <optional>
+#include <string>
 
 namespace nivordo {
 
@@ -56,5 +57,9 @@ QString errorMessage(const std::exception& error);
 /// `text` cut in its middle to at most `maxLength` characters, so that a message box stays
 /// readable whatever a file supplied.
 QString shortened(const QString& text, qsizetype maxLength = 200);
+
+/// A file's path as a message names it: decoded as a path stands alone (shownText()), then
+/// shortened().
+QString shownPath(const std::string& path);
 
 } // namespace nivordo
