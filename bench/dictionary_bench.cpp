@@ -51,9 +51,14 @@ std::vector<std::string> russianLines()
     std::vector<std::string> lines;
     std::string line;
     std::getline(in, line); // the separator's line
-    while (std::getline(in, line))
+    while (std::getline(in, line)) {
+        // The shipped list ends its lines in CR LF: the CR is not part of the entry, and kept it
+        // would give every line a lone CR for the reader to drop.
+        if (line.ends_with('\r'))
+            line.pop_back();
         if (!line.empty())
             lines.push_back(nivordo::test::encodeAs("WINDOWS-1251", line));
+    }
     if (lines.empty())
         throw std::runtime_error("no English-Russian list");
     return lines;

@@ -37,10 +37,12 @@ bool hasC1Bytes(std::string_view bytes)
     });
 }
 
-// The detector takes about 0.2 microseconds a byte, so it is given the file's lines that hold
-// letters outside ASCII, in file order, up to this many bytes: more than enough to tell a code
-// page, and quick beside reading the file.
-constexpr size_t kDetectorSample = 1024;
+// The detector's time grows faster than its input (about 60 microseconds for 512 bytes, 160 for
+// 1024), so it is given the file's lines that hold letters outside ASCII, in file order, up to
+// this many bytes: enough to tell a code page (the shipped lists and language files in every
+// legacy page they come in are decided alike at 512 and 1024 bytes), and quick beside reading
+// the file.
+constexpr size_t kDetectorSample = 512;
 
 std::string detectorSample(std::string_view bytes)
 {
