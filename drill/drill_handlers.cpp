@@ -10,15 +10,21 @@ void TForm1::startClick()
     // The timer's state decides, not the caption: a language applied while running shows "Start".
     if (Timer1->enabled()) {
         Timer1->setEnabled(false);
-        setButtonCaption(start, "Start");
+        setButtonCaption(start, Text::Start);
         del->setEnabled(true);
+        say(text(Text::DrillStopped));
         return;
     }
     Timer1->setInterval(intervalForPosition(TrackBar1->value()));
     Timer1->setEnabled(true);
     drill.AskNext = true;
+    // Said before the first question, and with it: the display alone does not tell that a drill
+    // with no words runs.
+    say(text(Text::DrillStarted));
+    if (words.WordCount == 0)
+        say(text(Text::NoWords));
     Timer1Timer(); // enabling never ticks, and the first question must not wait
-    setButtonCaption(start, "Stop");
+    setButtonCaption(start, Text::Stop);
     del->setEnabled(false);
 }
 
@@ -28,8 +34,10 @@ void TForm1::Timer1Timer()
     if (phase.question)
         Label1->setCaption(shownWord(phase.left));
     Label2->setCaption(shownWord(phase.right));
-    // A screen reader speaks the new word as the card shows it; the focus stays where it is.
-    StatusBar1->announcer()->announce((phase.question ? Label1 : Label2)->shownText());
+    // A screen reader speaks the new word as the card shows it, the focus staying where it is;
+    // only to a user in this window, while the drill runs on behind a dialog or another window.
+    if (userIsHere())
+        say((phase.question ? Label1 : Label2)->shownText());
 }
 
 QString TForm1::shownWord(const std::string& bytes) const
@@ -42,7 +50,7 @@ QString TForm1::shownWord(const std::string& bytes) const
 void TForm1::TrackBar1Change()
 {
     Timer1->setInterval(intervalForPosition(TrackBar1->value()));
-    StatusBar1->announcer()->announce(TrackBar1->valueText());
+    say(TrackBar1->valueText());
 }
 
 void TForm1::reverseClick()

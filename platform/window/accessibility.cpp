@@ -41,21 +41,21 @@ private:
     }
 };
 
-// The announcement: a notification named by its text, found through its parent.
-class AnnouncerAccessible : public QAccessibleObject {
+// An announcement: a notification named by its text, found through the announcer's parent.
+class NotificationAccessible : public QAccessibleObject {
 public:
-    explicit AnnouncerAccessible(Announcer* announcer) : QAccessibleObject(announcer) {}
+    explicit NotificationAccessible(Notification* notification) : QAccessibleObject(notification) {}
 
     QAccessibleInterface* parent() const override
     {
-        return QAccessible::queryAccessibleInterface(object()->parent());
+        return QAccessible::queryAccessibleInterface(object()->parent()->parent());
     }
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override
     {
-        return t == QAccessible::Name ? static_cast<Announcer*>(object())->text() : QString();
+        return t == QAccessible::Name ? static_cast<Notification*>(object())->text() : QString();
     }
     QAccessible::Role role() const override { return QAccessible::Notification; }
     QAccessible::State state() const override { return {}; }
@@ -65,8 +65,8 @@ QAccessibleInterface* accessibleInterface(const QString&, QObject* object)
 {
     if (auto* panel = qobject_cast<Panel*>(object))
         return new PanelAccessible(panel);
-    if (auto* announcer = qobject_cast<Announcer*>(object))
-        return new AnnouncerAccessible(announcer);
+    if (auto* notification = qobject_cast<Notification*>(object))
+        return new NotificationAccessible(notification);
     return nullptr;
 }
 
@@ -86,22 +86,54 @@ Panel::Panel(QAccessible::Role role, QWidget* parent) : QFrame(parent), role_(ro
     installAccessibleInterfaces();
 }
 
-Announcer::Announcer(QObject* parent) : QObject(parent)
+Notification::Notification(const QString& text, QObject* parent) : QObject(parent), text_(text)
 {
     installAccessibleInterfaces();
 }
+
+Announcer::Announcer(QObject* parent) : QObject(parent) {}
 
 void Announcer::announce(const QString& text)
 {
     if (text.isEmpty() || !(listener_ || QAccessible::isActive()))
         return;
+    if (batches_ > 0)
+        pending_ << text;
+    else
+        show(text);
+}
+
+void Announcer::show(const QString& text)
+{
     text_ = text;
+    // A new object for every announcement: a reader that reads an older one late must not
+    // find it renamed to a newer text.
+    auto* notification = new Notification(text, this);
+    kept_.push_back(notification);
+    if (kept_.size() > kKept) {
+        delete kept_.front();
+        kept_.pop_front();
+    }
     // Showing a notification is what a screen reader speaks, whatever has the focus.
-    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessibleEvent shown(notification, QAccessible::ObjectShow);
     if (listener_)
         listener_(&shown);
     else
         QAccessible::updateAccessibility(&shown);
+}
+
+Announcer::Batch::Batch(Announcer& announcer) : announcer_(announcer)
+{
+    ++announcer_.batches_;
+}
+
+Announcer::Batch::~Batch()
+{
+    if (--announcer_.batches_ > 0 || announcer_.pending_.isEmpty())
+        return;
+    const QString together = announcer_.pending_.join(' ');
+    announcer_.pending_.clear();
+    announcer_.show(together);
 }
 
 } // namespace nivordo

@@ -2,7 +2,13 @@
 // SPDX-License-Identifier: MIT
 #include "platform/window/controls.h"
 
+#include <QAccessibleWidget>
 #include <QFontDatabase>
+#include <QKeyEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+
+#include <cmath>
 
 namespace nivordo {
 
@@ -56,6 +62,81 @@ std::chrono::milliseconds steadyNow()
 
 } // namespace
 
+namespace {
+
+// The slider as assistive technology reads it: its value is the number the window gave each
+// position (the seconds of the interval), on a scale that starts at 0, as readers compute a
+// share of the scale from the value alone.
+class TrackBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit TrackBarAccessible(TrackBar* slider) : QAccessibleWidget(slider, QAccessible::Slider)
+    {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QVariant currentValue() const override { return slider()->valueNumber(); }
+    void setCurrentValue(const QVariant& value) override
+    {
+        slider()->setValueNumber(value.toDouble());
+    }
+    QVariant maximumValue() const override { return slider()->valueNumberTop(); }
+    QVariant minimumValue() const override { return 0.0; }
+    // Readers speak the value with as many decimals as the step has: the value's own
+    // precision says 3 seconds as "3" and 2.5 seconds as "2.5".
+    QVariant minimumStepSize() const override
+    {
+        const double value = slider()->valueNumber();
+        double step = 1;
+        for (int decimals = 0; decimals < 3 && value / step != std::round(value / step); ++decimals)
+            step /= 10;
+        return step;
+    }
+
+private:
+    TrackBar* slider() const { return static_cast<TrackBar*>(widget()); }
+};
+
+// A link label as assistive technology reads it: a link that can be pressed.
+class LinkLabelAccessible : public QAccessibleWidget {
+public:
+    explicit LinkLabelAccessible(LinkLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} << QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            static_cast<LinkLabel*>(widget())->Click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface* controlInterface(const QString&, QObject* object)
+{
+    if (auto* slider = qobject_cast<TrackBar*>(object))
+        return new TrackBarAccessible(slider);
+    if (auto* link = qobject_cast<LinkLabel*>(object))
+        return new LinkLabelAccessible(link);
+    return nullptr;
+}
+
+// Qt asks its factories, newest first, for each object that assistive technology meets.
+void installControlInterfaces()
+{
+    static const bool installed = (QAccessible::installFactory(controlInterface), true);
+    Q_UNUSED(installed);
+}
+
+} // namespace
+
 IntervalTimer::IntervalTimer(int interval, bool enabled, QObject* parent)
     : QObject(parent), clock_(steadyNow)
 {
@@ -103,6 +184,7 @@ int IntervalTimer::remainingTime() const
 
 TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
+    installControlInterfaces();
     // First, so that the handler finds the new position described.
     connect(this, &QAbstractSlider::valueChanged, this, &TrackBar::describeValue);
     // Qt applies a user's action after announcing it; apply it first, so the handler sees
@@ -129,6 +211,29 @@ void TrackBar::setValueText(std::function<QString(int position)> text)
 QString TrackBar::valueText() const
 {
     return valueText_ ? valueText_(value()) : QString();
+}
+
+void TrackBar::setValueNumber(std::function<double(int position)> number, double top)
+{
+    valueNumber_ = std::move(number);
+    valueNumberTop_ = top;
+}
+
+double TrackBar::valueNumber() const
+{
+    return valueNumber_ ? valueNumber_(value()) : value();
+}
+
+void TrackBar::setValueNumber(double number)
+{
+    int nearest = minimum();
+    for (int position = minimum(); position <= maximum(); ++position) {
+        const double here = valueNumber_ ? valueNumber_(position) : position;
+        const double best = valueNumber_ ? valueNumber_(nearest) : nearest;
+        if (std::abs(here - number) < std::abs(best - number))
+            nearest = position;
+    }
+    setValue(nearest);
 }
 
 void TrackBar::describeValue()
@@ -165,16 +270,47 @@ void StatusBar::setPanelText(const std::string& text)
 
 LinkLabel::LinkLabel(const QString& address, QWidget* parent) : QLabel(parent)
 {
+    installControlInterfaces();
     setTextFormat(Qt::RichText);
     setText(QStringLiteral("<a href=\"%1\">%2</a>")
                 .arg(address.toHtmlEscaped(), address.toHtmlEscaped()));
-    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // The keyboard reaches the label itself, not the link inside it: one Tab stop per link.
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(address);
-    connect(this, &QLabel::linkActivated, this, [this] {
-        if (OnClick)
-            OnClick();
-    });
+    connect(this, &QLabel::linkActivated, this, &LinkLabel::Click);
+}
+
+void LinkLabel::Click()
+{
+    if (OnClick)
+        OnClick();
+}
+
+void LinkLabel::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        Click();
+        return;
+    default:
+        QLabel::keyPressEvent(event);
+    }
+}
+
+void LinkLabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = contentsRect();
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
 }
 
 } // namespace nivordo
