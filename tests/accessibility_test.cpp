@@ -355,7 +355,7 @@ void AccessibilityTest::controlsKeepTheirNamesInEveryLanguage()
     QCOMPARE(nameOf(w.reverse), caption("Reverse"));
     QCOMPARE(nameOf(w.File1), caption("File"));
     QCOMPARE(nameOf(w.Help1), caption("Help"));
-    QCOMPARE(nameOf(w.TrackBar1), QString("Pace"));
+    QCOMPARE(nameOf(w.TrackBar1), w.text(Text::Pace));
     w.start->Click();
     QCOMPARE(nameOf(w.start), caption("Stop"));
     for (QObject* control : {static_cast<QObject*>(w.start), static_cast<QObject*>(w.del),
