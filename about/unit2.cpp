@@ -54,6 +54,9 @@ TForm2::TForm2(Dialogs& dialogs, const AboutSettings& settings, const Language& 
     Label1->move(152, 16);
     Label1->setFont(sansSerif(20, true));
     Label1->adjustSize();
+    // A screen reader names the window by the program and its version, then reads the
+    // description once.
+    setAccessibleName(Label1->text());
 
     StaticText1 = new QLabel(
         QStringLiteral("It's so simple program, that help you to learn other laguages."), this);
@@ -80,7 +83,10 @@ TForm2::TForm2(Dialogs& dialogs, const AboutSettings& settings, const Language& 
     Label11->OnClick = [this] { Label11Click(); };
     layoutCredits();
 
-    // Tie each caption to its link, so assistive technology reads them together.
+    // Tie each caption to its value, so assistive technology reads them together, and once:
+    // not with the window's text and again when the focus enters the credits.
+    Label2->setBuddy(Label4);
+    Label3->setBuddy(Label5);
     Label6->setBuddy(Label9);
     Label7->setBuddy(Label10);
     Label8->setBuddy(Label11);

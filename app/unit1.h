@@ -135,6 +135,7 @@ private:
     const platform::SaveCalls& saveCalls_;
     QWidget* aboutWindow_ = nullptr;
     Panel* client_ = nullptr;
+    bool startPressed_ = false; // while Start shows its first question
     DrawIndex draw_;
 };
 

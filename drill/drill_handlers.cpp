@@ -3,6 +3,8 @@
 // The drill's handlers of the main window: Start/Stop, the timer tick, the pace, the direction.
 #include "app/unit1.h"
 
+#include <QScopedValueRollback>
+
 namespace nivordo {
 
 void TForm1::startClick()
@@ -23,7 +25,12 @@ void TForm1::startClick()
     say(text(Text::DrillStarted));
     if (words.WordCount == 0)
         say(text(Text::NoWords));
-    Timer1Timer(); // enabling never ticks, and the first question must not wait
+    {
+        // The first question answers the user's own press in this window: spoken also while
+        // the desktop is still giving the window back its focus after Delete's question.
+        const QScopedValueRollback<bool> pressed(startPressed_, true);
+        Timer1Timer(); // enabling never ticks, and the first question must not wait
+    }
     setButtonCaption(start, Text::Stop);
     del->setEnabled(false);
 }
@@ -36,7 +43,7 @@ void TForm1::Timer1Timer()
     Label2->setCaption(shownWord(phase.right));
     // A screen reader speaks the new word as the card shows it, the focus staying where it is;
     // only to a user in this window, while the drill runs on behind a dialog or another window.
-    if (userIsHere())
+    if (startPressed_ || userIsHere())
         say((phase.question ? Label1 : Label2)->shownText());
 }
 

@@ -135,7 +135,8 @@ void AccessibilityTest::treeHoldsNamedObjectsOnly()
     TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language);
     QAccessibleInterface* dialog = accessible(&about);
     QCOMPARE(dialog->role(), QAccessible::Dialog);
-    QCOMPARE(dialog->text(QAccessible::Name), QString("Nivordo"));
+    QCOMPARE(about.windowTitle(), QString("Nivordo"));
+    QCOMPARE(dialog->text(QAccessible::Name), about.Label1->text()); // with the version
     QCOMPARE(accessible(about.Panel1)->role(), QAccessible::Grouping);
 
     QList<std::pair<QString, QAccessibleInterface*>> found;
@@ -464,10 +465,18 @@ void AccessibilityTest::noCardIsSpokenWhereTheUserIsNot()
     QCOMPARE(w.Label1->shownText(), QString("cat"));
     QCOMPARE(announcements(), QStringList());
 
+    // Start, pressed in the window (or by Delete's Yes) while the desktop has not yet given it
+    // the focus back: its question is the answer to the press.
+    w.start->Click();
+    card.choose(0);
+    w.start->Click();
+    QCOMPARE(announcements(), (QStringList{"Drill stopped.", "Drill started. dog"}));
+    heard.clear();
+
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.Timer1->OnTimer();
-    QCOMPARE(announcements(), QStringList{"Katze"});
+    QCOMPARE(announcements(), QStringList{"Hund"});
 }
 
 void AccessibilityTest::deleteNamesTheWordAndConfirmsIt_data()
