@@ -11,6 +11,7 @@
 #include "tests/support/modal_answer.h"
 #include "tests/support/scripted_dialogs.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -505,6 +506,15 @@ void PlatformTest::fileDialogShowsFolderNameAndPlaces()
         QCOMPARE(name->text(), shownName);
         for (const QString& place : places)
             QVERIFY(dialog->sidebarUrls().contains(QUrl::fromLocalFile(place)));
+        // A reader reads each place of the side bar by its name.
+        auto* sidebar = dialog->findChild<QListView*>("sidebar");
+        QVERIFY(sidebar);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sidebar);
+        QStringList read;
+        for (int i = 0; i < list->childCount(); ++i)
+            read << list->child(i)->text(QAccessible::Name);
+        QVERIFY2(read.contains("langs") && read.contains("dictionaries"),
+                 qPrintable(read.join('|')));
         name->setText("french");
         QTest::keyClick(name, Qt::Key_Return);
     });
