@@ -1,9 +1,12 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 #include "platform/window/accessibility.h"
+#include "platform/window/controls.h"
 
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+
+#include <cmath>
 
 namespace nivordo {
 
@@ -61,14 +64,75 @@ public:
     QAccessible::State state() const override { return {}; }
 };
 
+// The slider as assistive technology reads it: its value is the number the window gave each
+// position (the seconds of the interval), on a scale that starts at 0, as readers compute a
+// share of the scale from the value alone.
+class TrackBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit TrackBarAccessible(TrackBar* slider) : QAccessibleWidget(slider, QAccessible::Slider)
+    {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QVariant currentValue() const override { return slider()->valueNumber(); }
+    void setCurrentValue(const QVariant& value) override
+    {
+        slider()->setValueNumber(value.toDouble());
+    }
+    QVariant maximumValue() const override { return slider()->valueNumberTop(); }
+    QVariant minimumValue() const override { return 0.0; }
+    // Readers speak the value with as many decimals as the step has: the value's own
+    // precision says 3 seconds as "3" and 2.5 seconds as "2.5".
+    QVariant minimumStepSize() const override
+    {
+        const double value = slider()->valueNumber();
+        double step = 1;
+        for (int decimals = 0; decimals < 3 && value / step != std::round(value / step); ++decimals)
+            step /= 10;
+        return step;
+    }
+
+private:
+    TrackBar* slider() const { return static_cast<TrackBar*>(widget()); }
+};
+
+// A link label as assistive technology reads it: a link that can be pressed.
+class LinkLabelAccessible : public QAccessibleWidget {
+public:
+    explicit LinkLabelAccessible(LinkLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} << QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            static_cast<LinkLabel*>(widget())->Click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
 QAccessibleInterface* accessibleInterface(const QString&, QObject* object)
 {
     if (auto* panel = qobject_cast<Panel*>(object))
         return new PanelAccessible(panel);
     if (auto* notification = qobject_cast<Notification*>(object))
         return new NotificationAccessible(notification);
+    if (auto* slider = qobject_cast<TrackBar*>(object))
+        return new TrackBarAccessible(slider);
+    if (auto* link = qobject_cast<LinkLabel*>(object))
+        return new LinkLabelAccessible(link);
     return nullptr;
 }
+
+} // namespace
 
 // Qt asks its factories, newest first, for each object that assistive technology meets.
 void installAccessibleInterfaces()
@@ -76,8 +140,6 @@ void installAccessibleInterfaces()
     static const bool installed = (QAccessible::installFactory(accessibleInterface), true);
     Q_UNUSED(installed);
 }
-
-} // namespace
 
 Decoration::Decoration(QWidget* parent) : QFrame(parent) {}
 

@@ -15,6 +15,10 @@
 
 namespace nivordo {
 
+/// Lets assistive technology see the panels, notifications, slider and links of the windows as
+/// this file and controls.h describe them; every such control calls it when it is made.
+void installAccessibleInterfaces();
+
 /// A shape or bevel drawn for the look only. The Panel it lies on leaves it out of the
 /// accessibility tree.
 class Decoration : public QFrame {

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/window/controls.h"
 
-#include <QAccessibleWidget>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QStyleOptionFocusRect>
@@ -62,81 +61,6 @@ std::chrono::milliseconds steadyNow()
 
 } // namespace
 
-namespace {
-
-// The slider as assistive technology reads it: its value is the number the window gave each
-// position (the seconds of the interval), on a scale that starts at 0, as readers compute a
-// share of the scale from the value alone.
-class TrackBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit TrackBarAccessible(TrackBar* slider) : QAccessibleWidget(slider, QAccessible::Slider)
-    {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QVariant currentValue() const override { return slider()->valueNumber(); }
-    void setCurrentValue(const QVariant& value) override
-    {
-        slider()->setValueNumber(value.toDouble());
-    }
-    QVariant maximumValue() const override { return slider()->valueNumberTop(); }
-    QVariant minimumValue() const override { return 0.0; }
-    // Readers speak the value with as many decimals as the step has: the value's own
-    // precision says 3 seconds as "3" and 2.5 seconds as "2.5".
-    QVariant minimumStepSize() const override
-    {
-        const double value = slider()->valueNumber();
-        double step = 1;
-        for (int decimals = 0; decimals < 3 && value / step != std::round(value / step); ++decimals)
-            step /= 10;
-        return step;
-    }
-
-private:
-    TrackBar* slider() const { return static_cast<TrackBar*>(widget()); }
-};
-
-// A link label as assistive technology reads it: a link that can be pressed.
-class LinkLabelAccessible : public QAccessibleWidget {
-public:
-    explicit LinkLabelAccessible(LinkLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
-
-    QStringList actionNames() const override
-    {
-        return QStringList{pressAction()} << QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction())
-            static_cast<LinkLabel*>(widget())->Click();
-        else
-            QAccessibleWidget::doAction(action);
-    }
-};
-
-QAccessibleInterface* controlInterface(const QString&, QObject* object)
-{
-    if (auto* slider = qobject_cast<TrackBar*>(object))
-        return new TrackBarAccessible(slider);
-    if (auto* link = qobject_cast<LinkLabel*>(object))
-        return new LinkLabelAccessible(link);
-    return nullptr;
-}
-
-// Qt asks its factories, newest first, for each object that assistive technology meets.
-void installControlInterfaces()
-{
-    static const bool installed = (QAccessible::installFactory(controlInterface), true);
-    Q_UNUSED(installed);
-}
-
-} // namespace
-
 IntervalTimer::IntervalTimer(int interval, bool enabled, QObject* parent)
     : QObject(parent), clock_(steadyNow)
 {
@@ -184,7 +108,7 @@ int IntervalTimer::remainingTime() const
 
 TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
-    installControlInterfaces();
+    installAccessibleInterfaces();
     // First, so that the handler finds the new position described.
     connect(this, &QAbstractSlider::valueChanged, this, &TrackBar::describeValue);
     // Qt applies a user's action after announcing it; apply it first, so the handler sees
@@ -270,7 +194,7 @@ void StatusBar::setPanelText(const std::string& text)
 
 LinkLabel::LinkLabel(const QString& address, QWidget* parent) : QLabel(parent)
 {
-    installControlInterfaces();
+    installAccessibleInterfaces();
     setTextFormat(Qt::RichText);
     setText(QStringLiteral("<a href=\"%1\">%2</a>")
                 .arg(address.toHtmlEscaped(), address.toHtmlEscaped()));
