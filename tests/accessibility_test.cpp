@@ -617,6 +617,10 @@ void AccessibilityTest::aboutHasOneTabStopPerLink()
     QVERIFY(QTest::qWaitForWindowActive(&about));
     QCOMPARE(QApplication::focusWidget(), about.Label9);
     QCOMPARE(accessible(about.Label9)->role(), QAccessible::Link);
+    // The focus shows at once, before any key has moved it: a frame around the address.
+    const QColor frame = about.Label9->palette().color(QPalette::Highlight);
+    QCOMPARE(about.Label9->grab().toImage().pixelColor(0, about.Label9->height() / 2), frame);
+    QVERIFY(about.Label10->grab().toImage().pixelColor(0, about.Label10->height() / 2) != frame);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), about.Label10);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

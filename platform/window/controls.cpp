@@ -4,9 +4,9 @@
 
 #include <QFontDatabase>
 #include <QKeyEvent>
-#include <QStyleOptionFocusRect>
-#include <QStylePainter>
+#include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nivordo {
@@ -230,11 +230,14 @@ void LinkLabel::paintEvent(QPaintEvent* event)
     QLabel::paintEvent(event);
     if (!hasFocus())
         return;
-    QStylePainter painter(this);
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    focus.rect = contentsRect();
-    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    // A frame of its own around the address: styles draw their focus frame only after a key
+    // has moved the focus, and the first link has it as soon as the window opens.
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Highlight));
+    const QRect text(
+        contentsRect().topLeft(),
+        QSize(std::min(sizeHint().width(), contentsRect().width()), contentsRect().height()));
+    painter.drawRect(text.adjusted(0, 0, -1, -1));
 }
 
 } // namespace nivordo
