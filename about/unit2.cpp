@@ -32,10 +32,11 @@ AboutSettings AboutSettings::fromBuild()
             QString::fromUtf8(NIVORDO_PROGRAMMING_CREDIT)};
 }
 
-TForm2::TForm2(Dialogs& dialogs, const AboutSettings& settings, QWidget* parent)
+TForm2::TForm2(Dialogs& dialogs, const AboutSettings& settings, const Language& language,
+               QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      dialogs_(dialogs), settings_(settings)
+      dialogs_(dialogs), settings_(settings), language_(language)
 {
     setWindowTitle(QStringLiteral("Nivordo"));
     setFont(sansSerif(11, false));
@@ -53,15 +54,16 @@ TForm2::TForm2(Dialogs& dialogs, const AboutSettings& settings, QWidget* parent)
     Label1->move(152, 16);
     Label1->setFont(sansSerif(20, true));
     Label1->adjustSize();
+    // A screen reader names the window by the program and its version, then reads the
+    // description once.
+    setAccessibleName(Label1->text());
 
     StaticText1 = new QLabel(
         QStringLiteral("It's so simple program, that help you to learn other laguages."), this);
     StaticText1->setGeometry(128, 64, 185, 41);
     StaticText1->setWordWrap(true);
-    StaticText1->setFocusPolicy(Qt::TabFocus);
 
     Panel1 = new Panel(QAccessible::Grouping, this);
-    Panel1->setAccessibleName(QStringLiteral("Credits"));
     Panel1->setGeometry(8, 112, 321, 97);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(1);
@@ -81,10 +83,19 @@ TForm2::TForm2(Dialogs& dialogs, const AboutSettings& settings, QWidget* parent)
     Label11->OnClick = [this] { Label11Click(); };
     layoutCredits();
 
-    // Tie each caption to its link, so assistive technology reads them together.
+    // Tie each caption to its value, so assistive technology reads them together, and once:
+    // not with the window's text and again when the focus enters the credits.
+    Label2->setBuddy(Label4);
+    Label3->setBuddy(Label5);
     Label6->setBuddy(Label9);
     Label7->setBuddy(Label10);
     Label8->setBuddy(Label11);
+    applyAddedTexts();
+}
+
+void TForm2::applyAddedTexts()
+{
+    Panel1->setAccessibleName(QString::fromStdString(language_.text(Text::Credits)));
 }
 
 void TForm2::layoutCredits()
@@ -123,6 +134,8 @@ void TForm2::changeEvent(QEvent* event)
     // The window's own font is set before the credits exist; the last of them is Label11.
     if (event->type() == QEvent::FontChange && Label11)
         layoutCredits();
+    if (event->type() == QEvent::LanguageChange && Panel1)
+        applyAddedTexts();
 }
 
 void TForm2::Label9Click()

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "lang/captions.h"
 #include "platform/window/controls.h"
 
 #include <QDialog>
@@ -29,7 +30,9 @@ struct AboutSettings {
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
-    TForm2(Dialogs& dialogs, const AboutSettings& settings, QWidget* parent = nullptr);
+    /// Names what it adds for assistive technology in `language`, again at each LanguageChange.
+    TForm2(Dialogs& dialogs, const AboutSettings& settings, const Language& language,
+           QWidget* parent = nullptr);
 
     QLabel* Label1 = nullptr;
     QLabel* StaticText1 = nullptr;
@@ -56,8 +59,11 @@ private:
     /// Places the credits' captions and values in two columns that never touch.
     void layoutCredits();
 
+    void applyAddedTexts();
+
     Dialogs& dialogs_;
     AboutSettings settings_;
+    const Language& language_;
 };
 
 } // namespace nivordo

@@ -2,41 +2,40 @@
 // SPDX-License-Identifier: MIT
 #include "app/interrupted_saves.h"
 
-#include "platform/runtime/file_save.h"
+#include "lang/captions.h"
 #include "platform/window/dialogs.h"
 
 namespace nivordo {
 
 namespace {
 
-void tell(Dialogs& dialogs, const platform::InterruptedSave& save)
+void tell(Dialogs& dialogs, const platform::InterruptedSave& save, const Language& language)
 {
+    const auto text = [&language](Text text) {
+        return QString::fromStdString(language.text(text));
+    };
     const QString path = shownPath(save.path);
     switch (save.outcome) {
     case platform::InterruptedSave::Outcome::Finished:
-        dialogs.showMessage(QStringLiteral("An interrupted save of %1 was finished.").arg(path));
+        dialogs.showMessage(text(Text::InterruptedSaveFinished).arg(path));
         break;
     case platform::InterruptedSave::Outcome::Changed:
-        dialogs.showMessage(
-            QStringLiteral("An interrupted save of %1 was not finished: the file was changed "
-                           "since.")
-                .arg(path));
+        dialogs.showMessage(text(Text::InterruptedSaveChanged).arg(path));
         break;
     case platform::InterruptedSave::Outcome::Failed:
         dialogs.reportError(
-            QStringLiteral("An interrupted save of %1 could not be finished (%2); it is tried "
-                           "again at the next start.")
-                .arg(path, QString::fromStdString(save.error)));
+            text(Text::InterruptedSaveFailed).arg(path, QString::fromStdString(save.error)));
         break;
     }
 }
 
 } // namespace
 
-void finishInterruptedSaves(Dialogs& dialogs, const platform::SaveCalls& calls)
+void tellInterruptedSaves(Dialogs& dialogs, const std::vector<platform::InterruptedSave>& saves,
+                          const Language& language)
 {
-    for (const platform::InterruptedSave& save : platform::finishInterruptedSaves(calls))
-        tell(dialogs, save);
+    for (const platform::InterruptedSave& save : saves)
+        tell(dialogs, save, language);
 }
 
 } // namespace nivordo

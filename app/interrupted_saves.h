@@ -2,15 +2,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/runtime/file_save.h"
+
+#include <vector>
+
 namespace nivordo {
 
-namespace platform {
-class SaveCalls;
-}
 class Dialogs;
+struct Language;
 
-/// What start-up does first, before a file is read: finishes the updates in place that a kill
-/// or a crash of an earlier run cut short, telling the user of each in a message.
-void finishInterruptedSaves(Dialogs& dialogs, const platform::SaveCalls& calls);
+/// Tells the user, one message each in `language`, of the updates in place that start-up
+/// finished or could not finish after a kill or a crash of an earlier run cut them short.
+void tellInterruptedSaves(Dialogs& dialogs, const std::vector<platform::InterruptedSave>& saves,
+                          const Language& language);
 
 } // namespace nivordo

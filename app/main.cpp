@@ -28,7 +28,7 @@ int main(int argc, char* argv[])
     nivordo::TForm1 Form1(dialogs,
                           QFile::encodeName(QApplication::applicationDirPath()).toStdString(),
                           nivordo::platform::SaveCalls::real());
-    nivordo::TForm2 Form2(dialogs, nivordo::AboutSettings::fromBuild());
+    nivordo::TForm2 Form2(dialogs, nivordo::AboutSettings::fromBuild(), Form1.language);
     Form1.setAboutWindow(&Form2);
     Form1.show();
     // Only now: a signal during start-up's dialogs ends the program at once, as before.

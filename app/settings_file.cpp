@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 #include "app/settings_file.h"
+#include "lang/texts.h"
 
 #include "platform/runtime/file_read.h"
 #include "platform/runtime/file_save.h"
@@ -31,7 +32,7 @@ std::string readSettingsBytes(const std::string& path)
     try {
         return platform::readWholeFile(path, kMaxSettingsBytes);
     } catch (const platform::FileTooLarge&) {
-        throw IoError(IoError::TooLarge, "Settings file too large");
+        throw textError(IoError::TooLarge, Text::SettingsTooLarge);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/window/access_keys.h"
 #include "platform/window/dialogs.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -47,7 +48,7 @@ QFrame* makeBevel(QWidget* parent, const QRect& geometry)
 }
 
 AccessLabel* makeDisplay(QWidget* parent, const QRect& geometry, const QString& caption,
-                         const QColor& colour, Qt::Alignment alignment, const QString& name)
+                         const QColor& colour, Qt::Alignment alignment)
 {
     auto* label = new AccessLabel(parent);
     label->setGeometry(geometry);
@@ -61,7 +62,6 @@ AccessLabel* makeDisplay(QWidget* parent, const QRect& geometry, const QString& 
     label->setPalette(palette);
     label->setAlignment(alignment | Qt::AlignVCenter);
     label->setWordWrap(true);
-    label->setAccessibleDescription(name);
     label->setCaption(caption);
     return label;
 }
@@ -91,6 +91,7 @@ TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, const platform::S
     createComponents();
     createMenu();
     bindHandlers();
+    applyAddedTexts();
 
     setFixedSize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -101,8 +102,7 @@ TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, const platform::S
 
 void TForm1::createComponents()
 {
-    auto* client = new Panel(QAccessible::Client, this);
-    client->setAccessibleName(QStringLiteral("Drill"));
+    auto* client = client_ = new Panel(QAccessible::Client, this);
     client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
 
@@ -111,14 +111,13 @@ void TForm1::createComponents()
     Shape1 = makeShape(client, {272, 8, 249, 169});
     Bevel1 = makeBevel(client, {272, 8, 249, 169});
     Label2 = makeDisplay(client, {280, 16, 233, 153}, QStringLiteral("Добро пожаловать"),
-                         kAnswerRed, Qt::AlignLeft, QStringLiteral("Answer"));
+                         kAnswerRed, Qt::AlignLeft);
     Label1 = makeDisplay(client, {16, 16, 233, 153}, QStringLiteral("Welcome"), Qt::black,
-                         Qt::AlignRight, QStringLiteral("Question"));
+                         Qt::AlignRight);
     start = makeButton(client, QStringLiteral("Start"), {544, 16, 121, 25});
 
     StatusBar1 = new StatusBar(client);
     StatusBar1->setGeometry(0, 189, kClientWidth, 19);
-    StatusBar1->setAccessibleName(QStringLiteral("Dictionary"));
 
     del = makeButton(client, QStringLiteral("Delete"), {544, 48, 121, 25});
     del->setEnabled(false);
@@ -131,10 +130,9 @@ void TForm1::createComponents()
     TrackBar1->setTickInterval(1);
     TrackBar1->setSingleStep(1);
     TrackBar1->setPageStep(2);
-    TrackBar1->setAccessibleName(QStringLiteral("Pace"));
-    TrackBar1->setValueText([](int position) {
-        return QString::fromStdString(intervalText(intervalForPosition(position)));
-    });
+    // Read in seconds, on a scale up to the slowest interval.
+    TrackBar1->setValueNumber([](int position) { return intervalForPosition(position) / 1000.0; },
+                              intervalForPosition(TrackBar1->minimum()) / 1000.0);
 
     reverse = makeButton(client, QStringLiteral("Reverse"), {544, 136, 121, 25});
     // Latched while the direction is reversed: its tag is its checked state.
@@ -184,7 +182,6 @@ void TForm1::createMenu()
     addActions({Load1, Language1, Quit1});
 
     // Assistive technology names each menu after its caption, in whatever language.
-    MainMenu1->setAccessibleName(QStringLiteral("Menu"));
     for (QMenu* menu : {File1, Help1}) {
         connect(menu->menuAction(), &QAction::changed, menu,
                 [menu] { menu->setAccessibleName(withoutAccessKeyMarks(menu->title())); });
@@ -214,24 +211,92 @@ void TForm1::bindHandlers()
 
 bool TForm1::guarded(void (TForm1::*handler)())
 {
+    const Announcer::Batch spokenTogether(*StatusBar1->announcer());
     try {
         (this->*handler)();
         return true;
     } catch (const std::exception& error) {
-        dialogs_.reportError(withFullStop(errorMessage(error)));
+        dialogs_.reportError(withFullStop(errorText(error)));
         return false;
     }
 }
 
-void TForm1::setMenuCaption(QAction* item, const std::string& key)
+QString TForm1::errorText(const std::exception& error) const
 {
-    item->setProperty("caption", QString::fromStdString(language.ReadCaption(key)));
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return text(Text::OutOfMemory);
+    const auto* ioError = dynamic_cast<const IoError*>(&error);
+    if (ioError && !ioError->textKey().empty()) {
+        const std::string pattern = language.ReadCaption(ioError->textKey(), std::string());
+        if (!pattern.empty())
+            return QString::fromStdString(filledIn(pattern, ioError->argument()));
+    }
+    return QString::fromStdString(error.what());
+}
+
+QString TForm1::text(Text text) const
+{
+    return QString::fromStdString(language.text(text));
+}
+
+void TForm1::say(const QString& news)
+{
+    StatusBar1->announcer()->announce(news);
+}
+
+bool TForm1::userIsHere() const
+{
+    return !QApplication::activeModalWidget() && isActiveWindow();
+}
+
+void TForm1::setMenuCaption(QAction* item, Text key)
+{
+    item->setProperty("caption", text(key));
     refreshAccessKeys();
 }
 
-void TForm1::setButtonCaption(Button* button, const std::string& key)
+void TForm1::setButtonCaption(Button* button, Text key)
 {
-    button->setText(QString::fromStdString(language.ReadCaption(key)));
+    button->setText(text(key));
+}
+
+namespace {
+
+// A menu caption as a dialog's title: without its access-key marks and the dots that say the
+// command opens a dialog.
+QString titleOf(const QString& caption)
+{
+    QString title = withoutAccessKeyMarks(caption).trimmed();
+    while (title.endsWith('.') || title.endsWith(QChar(0x2026)))
+        title.chop(1);
+    return title.trimmed();
+}
+
+} // namespace
+
+void TForm1::applyAddedTexts()
+{
+    client_->setAccessibleName(text(Text::DrillArea));
+    Label1->setAccessibleDescription(text(Text::QuestionCard));
+    Label2->setAccessibleDescription(text(Text::AnswerCard));
+    MainMenu1->setAccessibleName(text(Text::Menu));
+    TrackBar1->setAccessibleName(text(Text::Pace));
+    TrackBar1->setValueText(
+        [this](int position) { return text(intervalText(intervalForPosition(position))); });
+    showDictionary(StatusBar1->panelText());
+    OpenDialog1.Title = titleOf(text(Text::Load));
+    langdialog.Title = titleOf(text(Text::Language));
+    if (aboutWindow_) {
+        QEvent changed(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(aboutWindow_, &changed);
+    }
+}
+
+void TForm1::showDictionary(const std::string& path)
+{
+    StatusBar1->setPanelText(path);
+    StatusBar1->setAccessibleName(path.empty() ? text(Text::Dictionary)
+                                               : text(Text::DictionaryNamed).arg(shownPath(path)));
 }
 
 void TForm1::refreshAccessKeys()
@@ -253,35 +318,53 @@ std::string TForm1::settingsPath() const
     return settingsFilePath(executableFolder_);
 }
 
+std::string TForm1::languagePath(const std::string& name) const
+{
+    return executableFolder_ + "/langs/" + name;
+}
+
 void TForm1::FormCreate()
 {
     // First: the save cut short may have been of the settings file itself.
-    finishInterruptedSaves(dialogs_, saveCalls_);
+    const std::vector<platform::InterruptedSave> finished =
+        platform::finishInterruptedSaves(saveCalls_);
     Timer1->setEnabled(false);
-    const Settings settings = readSettings(settingsPath());
+    Settings settings;
+    try {
+        settings = readSettings(settingsPath());
+    } catch (...) {
+        tellInterruptedSaves(dialogs_, finished, Language());
+        throw;
+    }
+    // Told in the language of the last run: the one about to be applied.
+    tellInterruptedSaves(dialogs_, finished,
+                         Language{settings.langName, IniFile(languagePath(settings.langName))});
     platform::removeStaleTemporaries(settingsPath());
     platform::removeStaleTemporaries(settings.dictionaryPath);
     language.LangName = settings.langName;
     try {
         words.readDictionary(settings.dictionaryPath, false);
-        StatusBar1->setPanelText(settings.dictionaryPath);
+        showDictionary(settings.dictionaryPath);
     } catch (const IoError& error) {
         // A list that is gone or unreadable explains itself; one refused for a limit of our
         // own would just not be there.
         if (error.isOwnLimit())
             dialogs_.reportError(shownPath(settings.dictionaryPath) + '\n' +
-                                 withFullStop(QString::fromStdString(error.what())));
+                                 withFullStop(errorText(error)));
         Load1Click(); // a failure in there ends start-up, before the language is applied
     } catch (const std::bad_alloc&) {
         Load1Click(); // too large for the memory left: the user may choose another
     }
-    ApplyLanguage(language.LangName, executableFolder_ + "/langs/" + language.LangName);
+    ApplyLanguage(language.LangName, languagePath(language.LangName));
 }
 
-void TForm1::saveDictionaryIfModified()
+bool TForm1::saveDictionaryIfModified()
 {
-    if (mustWriteDictionary(del->Tag, words, StatusBar1->panelText()))
-        tellOutcome(words.saveDictionary(saveCalls_));
+    if (!mustWriteDictionary(del->Tag, words, StatusBar1->panelText()))
+        return true;
+    const SaveOutcome outcome = words.saveDictionary(saveCalls_);
+    tellOutcome(outcome);
+    return outcome != SaveOutcome::EntryGone;
 }
 
 bool TForm1::deletionPending() const
@@ -298,7 +381,7 @@ void TForm1::savePendingDeletions()
 void TForm1::tellOutcome(SaveOutcome outcome)
 {
     if (outcome == SaveOutcome::EntryGone)
-        dialogs_.showMessage(QString::fromLatin1(kEntryGoneMessage));
+        dialogs_.showMessage(text(Text::EntryGone));
 }
 
 void TForm1::saveSettings()
@@ -319,8 +402,7 @@ void TForm1::rememberDictionary(const std::string& path)
 
 bool TForm1::closeAnyway(bool dictionarySaved)
 {
-    if (!dialogs_.askYesNoDefaultNo(QString::fromLatin1(kCloseAnywayQuestion),
-                                    QStringLiteral("Nivordo")))
+    if (!dialogs_.askYesNoDefaultNo(text(Text::CloseAnyway), QStringLiteral("Nivordo")))
         return false;
     // Only the dictionary failed: the settings may still be written.
     if (!dictionarySaved)
@@ -339,12 +421,11 @@ bool TForm1::FormClose()
 
 void TForm1::endSession()
 {
-    const auto attempt = [](const std::function<void()>& step) {
+    const auto attempt = [this](const std::function<void()>& step) {
         try {
             step();
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "nivordo: %s\n",
-                         qUtf8Printable(withFullStop(errorMessage(error))));
+            std::fprintf(stderr, "nivordo: %s\n", qUtf8Printable(withFullStop(errorText(error))));
         }
     };
     attempt([this] {

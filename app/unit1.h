@@ -27,13 +27,6 @@ public:
     TForm1(Dialogs& dialogs, std::string executableFolder, const platform::SaveCalls& saveCalls,
            DrawIndex draw = WordDraw(), QWidget* parent = nullptr);
 
-    /// The question that follows a close whose save failed; fixed English, like Delete's.
-    static constexpr const char* kCloseAnywayQuestion =
-        "The changes could not be saved. Close anyway?";
-    /// What a save says when another program has already removed the word to delete.
-    static constexpr const char* kEntryGoneMessage =
-        "This word is no longer in the file: nothing was removed.";
-
     /// The window that Help, About... shows.
     void setAboutWindow(QWidget* about) { aboutWindow_ = about; }
 
@@ -89,6 +82,11 @@ public:
     void endSession();
 
     std::string settingsPath() const;
+    /// Where start-up looks for the language file `name`: the "langs" folder beside the program.
+    std::string languagePath(const std::string& name) const;
+
+    /// One of the program's texts in the current language.
+    QString text(Text text) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,15 +98,27 @@ private:
     /// Runs a handler; an input/output error that escapes it goes to the error report.
     /// Returns false when one did.
     bool guarded(void (TForm1::*handler)());
-    void setMenuCaption(QAction* item, const std::string& key);
-    void setButtonCaption(Button* button, const std::string& key);
+    void setMenuCaption(QAction* item, Text key);
+    void setButtonCaption(Button* button, Text key);
+    /// The names, descriptions and titles that the window adds to the captions, in the
+    /// current language; the About window is told to take its own.
+    void applyAddedTexts();
+    /// Shows the dictionary's path in the status bar, which assistive technology reads too.
+    void showDictionary(const std::string& path);
+    /// What the error report says for an error that ended a handler, in the current language.
+    QString errorText(const std::exception& error) const;
+    /// Tells assistive technology `news`; what one handler says is spoken as one.
+    void say(const QString& news);
+    /// Whether the user is in this window: no modal dialog open, and it is the active window.
+    bool userIsHere() const;
     void refreshAccessKeys();
     /// A word of the table as the display areas show it, decoded by its file's encoding.
     QString shownWord(const std::string& bytes) const;
     /// Delete's save, after Yes or No: writes the dictionary after a deletion in this list,
     /// unless Load has emptied the table since (the file would lose every word) or another
-    /// program changed the file and nothing is left to remove from it.
-    void saveDictionaryIfModified();
+    /// program changed the file and nothing is left to remove from it. False when the word
+    /// to delete was no longer in the file.
+    bool saveDictionaryIfModified();
     /// The close's save: only a deletion that is not in the file yet, because its save failed.
     void savePendingDeletions();
     bool deletionPending() const;
@@ -124,6 +134,8 @@ private:
     std::string executableFolder_;
     const platform::SaveCalls& saveCalls_;
     QWidget* aboutWindow_ = nullptr;
+    Panel* client_ = nullptr;
+    bool startPressed_ = false; // while Start shows its first question
     DrawIndex draw_;
 };
 

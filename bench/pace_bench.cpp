@@ -69,7 +69,10 @@ public:
         return unexpected(), std::nullopt;
     }
     void showMessage(const QString&) override { unexpected(); }
-    bool askYesNo(const QString&, const QString&) override { return unexpected(), false; }
+    bool askYesNo(const QString&, const QString&, const QString&) override
+    {
+        return unexpected(), false;
+    }
     bool askYesNoDefaultNo(const QString&, const QString&) override { return unexpected(), false; }
     void reportError(const QString& message) override
     {

@@ -17,9 +17,6 @@ constexpr int intervalForPosition(int position)
     return 6000 - 500 * position;
 }
 
-/// A phase length in words, as the slider tells it: "3 seconds", "2.5 seconds", "1 second".
-std::string intervalText(int milliseconds);
-
 /// Draws the question's entry: uniform below the word count, 0 for an empty table.
 /// Seeded once; reseeding from the clock at every draw would add nothing but correlation.
 class WordDraw {
@@ -51,6 +48,16 @@ struct PhaseDisplay {
     std::string left;  // only for a question
     std::string right; // empty for a question
 };
+
+/// Which part of an entry a card asks, and which it answers with, in a direction.
+struct CardParts {
+    int question;
+    int answer;
+};
+constexpr CardParts cardParts(bool reversed)
+{
+    return reversed ? CardParts{kRightPart, kLeftPart} : CardParts{kLeftPart, kRightPart};
+}
 
 /// One phase of the drill. `reversed` asks the right part and answers with the left one.
 PhaseDisplay runPhase(DrillState& state, const WordStore& store, bool reversed,

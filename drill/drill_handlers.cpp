@@ -3,6 +3,8 @@
 // The drill's handlers of the main window: Start/Stop, the timer tick, the pace, the direction.
 #include "app/unit1.h"
 
+#include <QScopedValueRollback>
+
 namespace nivordo {
 
 void TForm1::startClick()
@@ -10,15 +12,26 @@ void TForm1::startClick()
     // The timer's state decides, not the caption: a language applied while running shows "Start".
     if (Timer1->enabled()) {
         Timer1->setEnabled(false);
-        setButtonCaption(start, "Start");
+        setButtonCaption(start, Text::Start);
         del->setEnabled(true);
+        say(text(Text::DrillStopped));
         return;
     }
     Timer1->setInterval(intervalForPosition(TrackBar1->value()));
     Timer1->setEnabled(true);
     drill.AskNext = true;
-    Timer1Timer(); // enabling never ticks, and the first question must not wait
-    setButtonCaption(start, "Stop");
+    // Said before the first question, and with it: the display alone does not tell that a drill
+    // with no words runs.
+    say(text(Text::DrillStarted));
+    if (words.WordCount == 0)
+        say(text(Text::NoWords));
+    {
+        // The first question answers the user's own press in this window: spoken also while
+        // the desktop is still giving the window back its focus after Delete's question.
+        const QScopedValueRollback<bool> pressed(startPressed_, true);
+        Timer1Timer(); // enabling never ticks, and the first question must not wait
+    }
+    setButtonCaption(start, Text::Stop);
     del->setEnabled(false);
 }
 
@@ -28,8 +41,10 @@ void TForm1::Timer1Timer()
     if (phase.question)
         Label1->setCaption(shownWord(phase.left));
     Label2->setCaption(shownWord(phase.right));
-    // A screen reader speaks the new word as the card shows it; the focus stays where it is.
-    StatusBar1->announcer()->announce((phase.question ? Label1 : Label2)->shownText());
+    // A screen reader speaks the new word as the card shows it, the focus staying where it is;
+    // only to a user in this window, while the drill runs on behind a dialog or another window.
+    if (startPressed_ || userIsHere())
+        say((phase.question ? Label1 : Label2)->shownText());
 }
 
 QString TForm1::shownWord(const std::string& bytes) const
@@ -42,7 +57,7 @@ QString TForm1::shownWord(const std::string& bytes) const
 void TForm1::TrackBar1Change()
 {
     Timer1->setInterval(intervalForPosition(TrackBar1->value()));
-    StatusBar1->announcer()->announce(TrackBar1->valueText());
+    say(TrackBar1->valueText());
 }
 
 void TForm1::reverseClick()

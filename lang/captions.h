@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lang/ini_file.h"
+#include "lang/texts.h"
 
 #include <optional>
 #include <string>
@@ -19,6 +20,12 @@ struct Language {
     /// value is empty or missing, the file is missing, or no reader is bound. UTF-8 text,
     /// whatever code page the language file is written in.
     std::string ReadCaption(const std::string& key) const;
+    /// The same lookup with another fallback than the key: for the texts the program adds,
+    /// whose keys are no English text.
+    std::string ReadCaption(const std::string& key, const std::string& fallback) const;
+    /// One of the program's texts: a caption, or an added text under its own key with its
+    /// English as the fallback.
+    std::string text(Text text) const;
 };
 
 } // namespace nivordo

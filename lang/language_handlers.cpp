@@ -30,15 +30,16 @@ void TForm1::ApplyLanguage(const std::string& name, const std::string& path)
     if (!fileExists(name, path))
         dialogs_.showMessage(QStringLiteral("No exists") + shownPath(path));
 
-    setMenuCaption(File1->menuAction(), "File");
-    setMenuCaption(About, "About...");
-    setMenuCaption(Help1->menuAction(), "Help");
-    setMenuCaption(Load1, "Load...");
-    setMenuCaption(Quit1, "Quit");
-    setButtonCaption(start, "Start");
-    setButtonCaption(del, "Delete");
-    setButtonCaption(reverse, "Reverse");
-    setMenuCaption(Language1, "Language...");
+    setMenuCaption(File1->menuAction(), Text::File);
+    setMenuCaption(About, Text::AboutItem);
+    setMenuCaption(Help1->menuAction(), Text::Help);
+    setMenuCaption(Load1, Text::Load);
+    setMenuCaption(Quit1, Text::Quit);
+    setButtonCaption(start, Text::Start);
+    setButtonCaption(del, Text::Delete);
+    setButtonCaption(reverse, Text::Reverse);
+    setMenuCaption(Language1, Text::Language);
+    applyAddedTexts();
 }
 
 void TForm1::Language1Click()

@@ -9,10 +9,12 @@
 #include "tests/support/window_fixture.h"
 
 #include <QAccessible>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 
 using namespace nivordo;
 
@@ -30,6 +32,7 @@ struct Heard {
     QAccessible::Role role;
     QString name;
     bool inStatusBar;
+    QAccessibleInterface* object; // to read again later, as a busy reader does
 };
 
 bool inStatusBar(QAccessibleInterface* object)
@@ -64,13 +67,15 @@ private:
     QList<Heard> heard;
 
     // The window, shown with the focus on Start, and every announcement it makes recorded.
-    TForm1& openListened(const QByteArray& dictionary = ";\r\ndog;Hund\r\n")
+    TForm1& openListened(const QByteArray& dictionary = ";\r\ndog;Hund\r\n",
+                         const QByteArray& lang = "english",
+                         const QByteArray& langText = "[english]\r\n")
     {
-        TForm1& w = open(dictionary);
+        TForm1& w = open(dictionary, lang, langText);
         w.StatusBar1->announcer()->setListener([this](QAccessibleEvent* event) {
             QAccessibleInterface* object = event->accessibleInterface();
             heard << Heard{event->type(), object->role(), object->text(QAccessible::Name),
-                           inStatusBar(object)};
+                           inStatusBar(object), object};
         });
         w.show();
         if (!QTest::qWaitForWindowActive(&w))
@@ -102,12 +107,23 @@ private slots:
     void cleanup() { finishWindowTest(); }
 
     void treeHoldsNamedObjectsOnly();
+    void drillStateIsSpoken_data();
+    void drillStateIsSpoken();
+    void busyReaderReadsEveryCardInOrder();
+    void noCardIsSpokenWhereTheUserIsNot();
+    void deleteNamesTheWordAndConfirmsIt_data();
+    void deleteNamesTheWordAndConfirmsIt();
+    void dialogsAndStatusBarAreNamed_data();
+    void dialogsAndStatusBarAreNamed();
+    void addedTextsComeFromTheLanguageFile();
+    void aboutHasOneTabStopPerLink();
     void cardsAreAnnouncedAsShown_data();
     void cardsAreAnnouncedAsShown();
     void nothingIsBuiltWithoutAssistiveTechnology();
     void displayAreasHoldTheirWords();
     void sliderSaysSeconds_data();
     void sliderSaysSeconds();
+    void sliderValueReadsAsSeconds();
     void reverseShowsTheDirection();
     void controlsKeepTheirNamesInEveryLanguage_data();
     void controlsKeepTheirNamesInEveryLanguage();
@@ -116,10 +132,11 @@ private slots:
 void AccessibilityTest::treeHoldsNamedObjectsOnly()
 {
     TForm1& w = open();
-    TForm2 about(*dialogs, AboutSettings::fromBuild());
+    TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language);
     QAccessibleInterface* dialog = accessible(&about);
     QCOMPARE(dialog->role(), QAccessible::Dialog);
-    QCOMPARE(dialog->text(QAccessible::Name), QString("Nivordo"));
+    QCOMPARE(about.windowTitle(), QString("Nivordo"));
+    QCOMPARE(dialog->text(QAccessible::Name), about.Label1->text()); // with the version
     QCOMPARE(accessible(about.Panel1)->role(), QAccessible::Grouping);
 
     QList<std::pair<QString, QAccessibleInterface*>> found;
@@ -151,17 +168,21 @@ void AccessibilityTest::cardsAreAnnouncedAsShown_data()
 {
     QTest::addColumn<QByteArray>("dictionary");
     QTest::addColumn<int>("direction");
-    QTest::addColumn<QStringList>("spoken"); // question, then answer
-    QTest::addRow("normal") << QByteArray(";\r\ndog;Hund\r\n") << 0 << QStringList{"dog", "Hund"};
-    QTest::addRow("reversed") << QByteArray(";\r\ndog;Hund\r\n") << 1 << QStringList{"Hund", "dog"};
+    QTest::addColumn<QStringList>("spoken"); // the start with the question, then the answer
+    QTest::addRow("normal") << QByteArray(";\r\ndog;Hund\r\n") << 0
+                            << QStringList{"Drill started. dog", "Hund"};
+    QTest::addRow("reversed") << QByteArray(";\r\ndog;Hund\r\n") << 1
+                              << QStringList{"Drill started. Hund", "dog"};
     // The access-key marks as the cards show them: "&" hidden, "&&" one "&".
     QTest::addRow("access keys") << QByteArray(";\r\nR&D;Fish && Chips\r\n") << 0
-                                 << QStringList{"RD", "Fish & Chips"};
+                                 << QStringList{"Drill started. RD", "Fish & Chips"};
     // An empty card has nothing to say.
-    QTest::addRow("empty question") << QByteArray(";\r\n;Hund\r\n") << 0 << QStringList{"Hund"};
+    QTest::addRow("empty question")
+        << QByteArray(";\r\n;Hund\r\n") << 0 << QStringList{"Drill started.", "Hund"};
     // A card shows only the beginning of a huge entry.
     QTest::addRow("huge") << QByteArray(";\r\n" + QByteArray(700, 'x') + ";y\r\n") << 0
-                          << QStringList{QString(600, 'x') + QChar(0x2026), "y"};
+                          << QStringList{"Drill started. " + QString(600, 'x') + QChar(0x2026),
+                                         "y"};
 }
 
 void AccessibilityTest::cardsAreAnnouncedAsShown()
@@ -174,7 +195,7 @@ void AccessibilityTest::cardsAreAnnouncedAsShown()
     QCOMPARE(QApplication::focusWidget(), w.start);
 
     QTest::keyClick(w.start, Qt::Key_Space); // Start: the question at once
-    w.Timer1Timer();                         // the answer
+    w.Timer1->OnTimer();                     // the answer
     QCOMPARE(announcements(), spoken);
     QCOMPARE(w.StatusBar1->announcer()->text(), spoken.last());
     // Spoken where the user is: the focus never moves.
@@ -186,9 +207,11 @@ void AccessibilityTest::nothingIsBuiltWithoutAssistiveTechnology()
     QVERIFY(!QAccessible::isActive()); // offscreen, none listens
     TForm1& w = open();
     w.start->Click();
-    w.Timer1Timer();
+    w.Timer1->OnTimer();
     w.TrackBar1->setValue(8);
+    w.start->Click();
     QCOMPARE(w.StatusBar1->announcer()->text(), QString());
+    QVERIFY(w.StatusBar1->announcer()->notifications().empty());
 }
 
 void AccessibilityTest::displayAreasHoldTheirWords()
@@ -237,10 +260,44 @@ void AccessibilityTest::sliderSaysSeconds()
     QCOMPARE(slider->text(QAccessible::Description), spoken.last());
     QCOMPARE(w.TrackBar1->toolTip(), spoken.last());
     QCOMPARE(w.Timer1->interval(), intervalForPosition(position));
-    // The positions themselves are the slider's value, as before.
-    QCOMPARE(slider->valueInterface()->currentValue().toInt(), position);
-    QCOMPARE(slider->valueInterface()->minimumValue().toInt(), 2);
-    QCOMPARE(slider->valueInterface()->maximumValue().toInt(), 10);
+    // Its value is the interval in seconds, on a scale from 0 to the slowest, 5 seconds.
+    QAccessibleValueInterface* value = slider->valueInterface();
+    QVERIFY(value);
+    const double seconds = intervalForPosition(position) / 1000.0;
+    QCOMPARE(value->currentValue().toDouble(), seconds);
+    QCOMPARE(value->minimumValue().toDouble(), 0.0);
+    QCOMPARE(value->maximumValue().toDouble(), 5.0);
+}
+
+// What a reader makes of the value interface: the number it speaks, formatted with as many
+// decimals as the step has, and the share of the scale that flat review shows.
+void AccessibilityTest::sliderValueReadsAsSeconds()
+{
+    TForm1& w = open();
+    QAccessibleValueInterface* value = accessible(w.TrackBar1)->valueInterface();
+    QVERIFY(value);
+    const auto spoken = [value] {
+        const double step = value->minimumStepSize().toDouble();
+        const int decimals = int(std::ceil(std::max(0.0, -std::log10(step))));
+        return QString::number(value->currentValue().toDouble(), 'f', decimals);
+    };
+    const QStringList expected = {"5", "4.5", "4", "3.5", "3", "2.5", "2", "1.5", "1"};
+    for (int position = 2; position <= 10; ++position) {
+        w.TrackBar1->setValue(position);
+        QCOMPARE(spoken(), expected[position - 2]);
+        const double share = value->currentValue().toDouble() /
+                             (value->maximumValue().toDouble() - value->minimumValue().toDouble());
+        QVERIFY2(share > 0 && share <= 1, qPrintable(QString::number(share)));
+    }
+    // A reader may set the value: the nearest position, as if moved there.
+    value->setCurrentValue(2.5);
+    QCOMPARE(w.TrackBar1->value(), 7);
+    QCOMPARE(w.Timer1->interval(), 2500);
+    value->setCurrentValue(60.0);
+    QCOMPARE(w.TrackBar1->value(), 2);
+    // Keys, range and positions stay the slider's own.
+    QCOMPARE(w.TrackBar1->minimum(), 2);
+    QCOMPARE(w.TrackBar1->maximum(), 10);
 }
 
 void AccessibilityTest::reverseShowsTheDirection()
@@ -299,13 +356,283 @@ void AccessibilityTest::controlsKeepTheirNamesInEveryLanguage()
     QCOMPARE(nameOf(w.reverse), caption("Reverse"));
     QCOMPARE(nameOf(w.File1), caption("File"));
     QCOMPARE(nameOf(w.Help1), caption("Help"));
-    QCOMPARE(nameOf(w.TrackBar1), QString("Pace"));
+    QCOMPARE(nameOf(w.TrackBar1), w.text(Text::Pace));
     w.start->Click();
     QCOMPARE(nameOf(w.start), caption("Stop"));
     for (QObject* control : {static_cast<QObject*>(w.start), static_cast<QObject*>(w.del),
                              static_cast<QObject*>(w.reverse), static_cast<QObject*>(w.File1),
                              static_cast<QObject*>(w.Help1)})
         QVERIFY(!nameOf(control).isEmpty());
+}
+
+void AccessibilityTest::drillStateIsSpoken_data()
+{
+    QTest::addColumn<QByteArray>("dictionary");
+    QTest::addColumn<QByteArray>("langText"); // of the language file "german"
+    QTest::addColumn<QStringList>("spoken");  // after Start, then after Stop
+    const QByteArray words = ";\r\ndog;Hund\r\n";
+    const QByteArray german = "[german]\r\nDrillStarted=Abfrage gestartet.\r\n"
+                              "DrillStopped=Abfrage angehalten.\r\n"
+                              "NoWords=Die Wortliste ist leer.\r\n";
+    QTest::addRow("words") << words << QByteArray("[german]\r\n")
+                           << QStringList{"Drill started. dog", "Drill stopped."};
+    QTest::addRow("empty table") << QByteArray(";\r\n") << QByteArray("[german]\r\n")
+                                 << QStringList{"Drill started. The word list is empty.",
+                                                "Drill stopped."};
+    QTest::addRow("language") << words << german
+                              << QStringList{"Abfrage gestartet. dog", "Abfrage angehalten."};
+    QTest::addRow("language, empty table")
+        << QByteArray(";\r\n") << german
+        << QStringList{"Abfrage gestartet. Die Wortliste ist leer.", "Abfrage angehalten."};
+    // A user's own file without the new keys still speaks, in English.
+    QTest::addRow("language without the keys")
+        << words << QByteArray("[german]\r\nStart=Los\r\nStop=Halt\r\n")
+        << QStringList{"Drill started. dog", "Drill stopped."};
+}
+
+void AccessibilityTest::drillStateIsSpoken()
+{
+    QFETCH(QByteArray, dictionary);
+    QFETCH(QByteArray, langText);
+    QFETCH(QStringList, spoken);
+    TForm1& w = openListened(dictionary, "german", langText);
+    QTest::keyClick(w.start, Qt::Key_Space);
+    QVERIFY(w.Timer1->enabled());
+    QTest::keyClick(w.start, Qt::Key_Space);
+    QVERIFY(!w.Timer1->enabled());
+    QCOMPARE(announcements(), spoken);
+    // The display stays as it was: the question, and an empty answer.
+    QCOMPARE(w.Label1->shownText(), dictionary.contains("dog") ? QString("dog") : QString());
+    QCOMPARE(w.Label2->shownText(), QString());
+}
+
+// A busy screen reader handles each notification well after it was made: each must still say
+// its own card, at the fastest pace, in order, none missing.
+void AccessibilityTest::busyReaderReadsEveryCardInOrder()
+{
+    QByteArray dictionary = ";\r\n";
+    QStringList expected;
+    for (int i = 0; i < 12; ++i) {
+        dictionary += QStringLiteral("q%1;a%1\r\n").arg(i).toLatin1();
+        expected << QStringLiteral("q%1").arg(i) << QStringLiteral("a%1").arg(i);
+    }
+    expected[0] = "Drill started. q0";
+    TForm1& w = openListened(dictionary);
+    w.TrackBar1->setValue(10);
+    QCOMPARE(w.Timer1->interval(), 1000);
+    heard.clear();
+    QTest::keyClick(w.start, Qt::Key_Space);
+    w.Timer1->OnTimer();
+    for (int i = 1; i < 12; ++i) {
+        card.choose(i);
+        w.Timer1->OnTimer();
+        w.Timer1->OnTimer();
+    }
+    QStringList readLate;
+    for (const Heard& event : heard)
+        readLate << event.object->text(QAccessible::Name);
+    QCOMPARE(readLate, expected);
+    QCOMPARE(announcements(), expected);
+    // Kept for a reader that is late (the cards and the slider's move), but not forever.
+    QCOMPARE(qsizetype(w.StatusBar1->announcer()->notifications().size()), qsizetype(25));
+    for (int i = 0; i < Announcer::kKept; ++i)
+        w.Timer1->OnTimer();
+    QCOMPARE(qsizetype(w.StatusBar1->announcer()->notifications().size()), Announcer::kKept);
+}
+
+// The drill runs on behind a modal dialog and while another window is active, in silence.
+void AccessibilityTest::noCardIsSpokenWhereTheUserIsNot()
+{
+    TForm1& w = openListened(";\r\ndog;Hund\r\ncat;Katze\r\n");
+    QTest::keyClick(w.start, Qt::Key_Space);
+    heard.clear();
+
+    QDialog modal(&w);
+    modal.setModal(true);
+    modal.show();
+    QCOMPARE(QApplication::activeModalWidget(), &modal);
+    w.Timer1->OnTimer();
+    QCOMPARE(w.Label2->shownText(), QString("Hund"));
+    modal.hide();
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!w.isActiveWindow());
+    card.choose(1);
+    w.Timer1->OnTimer();
+    QCOMPARE(w.Label1->shownText(), QString("cat"));
+    QCOMPARE(announcements(), QStringList());
+
+    // Start, pressed in the window (or by Delete's Yes) while the desktop has not yet given it
+    // the focus back: its question is the answer to the press.
+    w.start->Click();
+    card.choose(0);
+    w.start->Click();
+    QCOMPARE(announcements(), (QStringList{"Drill stopped.", "Drill started. dog"}));
+    heard.clear();
+
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.Timer1->OnTimer();
+    QCOMPARE(announcements(), QStringList{"Hund"});
+}
+
+void AccessibilityTest::deleteNamesTheWordAndConfirmsIt_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("word");       // below the question
+    QTest::addColumn<QStringList>("spoken"); // after the answer
+    // The parts as the cards show them: "R&D" as "RD", "Fish && Chips" as "Fish & Chips".
+    QTest::addRow("yes") << 0 << true << "RD – Fish & Chips"
+                         << QStringList{"RD – Fish & Chips deleted. Drill started. cat"};
+    QTest::addRow("reversed") << 1 << true << "Fish & Chips – RD"
+                              << QStringList{"Fish & Chips – RD deleted. Drill started. Katze"};
+    QTest::addRow("no") << 0 << false << "RD – Fish & Chips" << QStringList();
+}
+
+void AccessibilityTest::deleteNamesTheWordAndConfirmsIt()
+{
+    QFETCH(int, direction);
+    QFETCH(bool, yes);
+    QFETCH(QString, word);
+    QFETCH(QStringList, spoken);
+    TForm1& w = openListened(";\r\nR&D;Fish && Chips\r\ncat;Katze\r\n");
+    w.reverse->Tag = direction;
+    QTest::keyClick(w.start, Qt::Key_Space); // the question only: the answer is not shown yet
+    QTest::keyClick(w.start, Qt::Key_Space);
+    heard.clear();
+    w.del->setFocus();
+    dialogs->answerYesNo(yes);
+    card.choose(0);
+    if (yes)
+        card.choose(1); // the next question, drawn from what is left
+    QTest::keyClick(w.del, Qt::Key_Space);
+    QCOMPARE(dialogs->log.last(), QString("yesno: Delete | You realy want to delete this word?"));
+    QCOMPARE(dialogs->questionDetails, QStringList{word});
+    QCOMPARE(announcements(), spoken);
+    // After Yes the focus is on the button that stops the restarted drill, not on the slider.
+    QCOMPARE(QApplication::focusWidget(), yes ? static_cast<QWidget*>(w.start) : w.del);
+    QCOMPARE(w.words.WordCount, yes ? 1 : 2);
+}
+
+void AccessibilityTest::dialogsAndStatusBarAreNamed_data()
+{
+    QTest::addColumn<QByteArray>("langText"); // of the language file "german"
+    QTest::addColumn<QStringList>("titles");  // Load's, Language's
+    QTest::addColumn<QString>("statusBar");   // with %1 for the path
+    QTest::addRow("english") << QByteArray("[german]\r\n") << QStringList{"Load", "Language"}
+                             << "Dictionary: %1";
+    QTest::addRow("german") << QByteArray("[german]\r\nLoad...=&Laden...\r\n"
+                                          "Language...=Sprache …\r\n"
+                                          "DictionaryNamed=Wörterbuch: %1\r\n")
+                            << QStringList{"Laden", "Sprache"} << "Wörterbuch: %1";
+}
+
+void AccessibilityTest::dialogsAndStatusBarAreNamed()
+{
+    QFETCH(QByteArray, langText);
+    QFETCH(QStringList, titles);
+    QFETCH(QString, statusBar);
+    TForm1& w = openListened(";\r\ndog;Hund\r\n", "german", langText);
+    const QString path = QString::fromStdString(folder->file("words.txt"));
+    QCOMPARE(accessible(w.StatusBar1)->text(QAccessible::Name), statusBar.arg(path));
+
+    const QString other = QString::fromStdString(folder->write("other.txt", ";\r\na;b\r\n"));
+    dialogs->answerFile(other);
+    w.Load1->Click();
+    dialogs->answerFile(std::nullopt);
+    w.Language1->Click();
+    QCOMPARE(dialogs->requests.size(), 2);
+    QCOMPARE(dialogs->requests[0].title, titles[0]);
+    QCOMPARE(dialogs->requests[1].title, titles[1]);
+    QCOMPARE(accessible(w.StatusBar1)->text(QAccessible::Name), statusBar.arg(other));
+}
+
+// Every name, description and message the program adds is looked up under its own key; a
+// language file that has the key gives its text, one without it the English.
+void AccessibilityTest::addedTextsComeFromTheLanguageFile()
+{
+    QByteArray langText = "[marked]\r\n";
+    for (const TextEntry& entry : kTexts)
+        langText += QByteArray(entry.key) + "=<" + entry.key + " %1>\r\n";
+    TForm1& w = openListened(";\r\ndog;Hund\r\n", "marked", langText);
+    TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language);
+    w.setAboutWindow(&about);
+    const auto marked = [](Text text) {
+        return "<" + QString::fromLatin1(entryOf(text).key) + " %1>";
+    };
+    const auto description = [](QObject* object) {
+        return accessible(object)->text(QAccessible::Description);
+    };
+    const auto name = [](QObject* object) { return accessible(object)->text(QAccessible::Name); };
+    w.language.LangName = "marked";
+    w.ApplyLanguage("marked", folder->file("langs/marked"));
+    const QString path = QString::fromStdString(folder->file("words.txt"));
+    QCOMPARE(name(w.centralWidget()), marked(Text::DrillArea));
+    QCOMPARE(description(w.Label1), marked(Text::QuestionCard));
+    QCOMPARE(description(w.Label2), marked(Text::AnswerCard));
+    QCOMPARE(name(w.TrackBar1), marked(Text::Pace));
+    QCOMPARE(description(w.TrackBar1), marked(Text::Interval3000));
+    QCOMPARE(w.TrackBar1->toolTip(), marked(Text::Interval3000));
+    QCOMPARE(name(w.MainMenu1), marked(Text::Menu));
+    QCOMPARE(name(w.StatusBar1), QStringLiteral("<DictionaryNamed %1>").arg(path));
+    QCOMPARE(name(about.Panel1), marked(Text::Credits));
+    QTest::keyClick(w.start, Qt::Key_Space);
+    QCOMPARE(announcements().last(), marked(Text::DrillStarted) + " dog");
+
+    // A message made in the core, filled in by the window.
+    const QString utf16 = QString::fromStdString(folder->write("utf16.txt", "\xFF\xFE;\0"));
+    dialogs->answerFile(utf16);
+    dialogs->answerError();
+    w.Load1->Click();
+    QCOMPARE(dialogs->log.last(), QStringLiteral("error: <Utf16Dictionary >."));
+
+    // Without the keys, the English.
+    folder->write("langs/marked", "[marked]\r\n");
+    w.ApplyLanguage("marked", folder->file("langs/marked"));
+    QCOMPARE(name(w.centralWidget()), QString("Drill"));
+    QCOMPARE(description(w.Label1), QString("Question"));
+    QCOMPARE(name(w.TrackBar1), QString("Pace"));
+    QCOMPARE(w.TrackBar1->toolTip(), QString("3 seconds"));
+    QCOMPARE(name(w.StatusBar1), "Dictionary: " + path);
+    QCOMPARE(name(about.Panel1), QString("Credits"));
+    dialogs->answerFile(utf16);
+    dialogs->answerError();
+    w.Load1->Click();
+    QCOMPARE(dialogs->log.last(),
+             QStringLiteral("error: Unicode (UTF-16) dictionary: save it as UTF-8."));
+}
+
+// The About window: the first focus on a control that shows it, and each link one Tab stop
+// that Enter opens.
+void AccessibilityTest::aboutHasOneTabStopPerLink()
+{
+    TForm1& w = open();
+    TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language);
+    about.show();
+    about.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&about));
+    QCOMPARE(QApplication::focusWidget(), about.Label9);
+    QCOMPARE(accessible(about.Label9)->role(), QAccessible::Link);
+    // The focus shows at once, before any key has moved it: a frame around the address.
+    const QColor frame = about.Label9->palette().color(QPalette::Highlight);
+    QCOMPARE(about.Label9->grab().toImage().pixelColor(0, about.Label9->height() / 2), frame);
+    QVERIFY(about.Label10->grab().toImage().pixelColor(0, about.Label10->height() / 2) != frame);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), about.Label10);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), about.Label11);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(dialogs->addresses, QStringList{about.Label11->accessibleName()});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), about.Label9);
+    accessible(about.Label10)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(dialogs->addresses.last(), "mailto:" + about.Label10->accessibleName());
 }
 
 QTEST_MAIN(AccessibilityTest)

@@ -112,6 +112,24 @@ TEST_F(Captions, FallsBackToTheKey)
     EXPECT_EQ((Language{"german", IniFile("")}.ReadCaption("Start")), "Start") << "empty path";
 }
 
+// A text the program adds has a key of its own: every fallback gives its English instead.
+TEST_F(Captions, AddedTextsFallBackToTheirEnglish)
+{
+    const auto lookup = [&](const std::string& file) {
+        writeBytes(dir.file("german"), file);
+        return languageFile(dir, "german").text(Text::DrillStarted);
+    };
+    EXPECT_EQ(lookup("[german]\r\nDrillStarted=Abfrage gestartet.\r\n"), "Abfrage gestartet.");
+    EXPECT_EQ(lookup("[german]\r\nDrillStarted=\r\n"), "Drill started.") << "empty value";
+    EXPECT_EQ(lookup("[german]\r\nStart=Los\r\n"), "Drill started.") << "missing key";
+    EXPECT_EQ(lookup("[german2]\r\nDrillStarted=Los\r\n"), "Drill started.") << "other section";
+    EXPECT_EQ(Language{}.text(Text::DrillStarted), "Drill started.") << "no reader bound";
+    // A caption's key is its English, as before.
+    EXPECT_EQ(lookup("[german]\r\n"), "Drill started.");
+    EXPECT_EQ(languageFile(dir, "german").text(Text::Load), "Load...");
+    EXPECT_EQ(languageFile(dir, "german").ReadCaption("DrillStarted"), "DrillStarted");
+}
+
 TEST_F(Captions, FileIsReadAgainAtEveryLookup)
 {
     const std::string path = dir.file("german");

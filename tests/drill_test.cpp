@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 #include "drill/drill.h"
+#include "lang/texts.h"
 #include "tests/support/chosen_draw.h"
 #include "words/dictionary.h"
 
@@ -35,11 +36,9 @@ TEST(IntervalText, SecondsAsTheSliderTellsThem)
     };
     for (const Row& row : {Row{2, "5 seconds"}, Row{3, "4.5 seconds"}, Row{6, "3 seconds"},
                            Row{7, "2.5 seconds"}, Row{9, "1.5 seconds"}, Row{10, "1 second"}}) {
-        EXPECT_EQ(intervalText(intervalForPosition(row.position)), row.text)
+        EXPECT_STREQ(entryOf(intervalText(intervalForPosition(row.position))).english, row.text)
             << "position " << row.position;
     }
-    EXPECT_EQ(intervalText(1250), "1.25 seconds");
-    EXPECT_EQ(intervalText(500), "0.5 seconds");
 }
 
 TEST(WordDraw, EmptyTableGivesZero)

@@ -141,7 +141,7 @@ window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Nivordo$' | hea
   fail "the main window did not appear again within 10 s"
 focus "$window"
 xdotool key ctrl+o
-dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Open' | head -n 1) ||
+dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Load$' | head -n 1) ||
   fail "the Load dialog did not appear within 10 s"
 focus "$dialog"
 xdotool type --delay 20 "$app/other.txt"

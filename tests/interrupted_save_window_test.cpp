@@ -115,6 +115,19 @@ private slots:
         QVERIFY(!std::filesystem::exists(pending()));
     }
 
+    // Told in the language the last run had chosen, the one start-up applies next.
+    void toldInTheRememberedLanguage()
+    {
+        const std::string path = remember();
+        folder->write("langs/english", "[english]\r\nInterruptedSaveFinished=Fertig: %1\r\n");
+        test::leaveTornUpdate(path, kOld, newList(), pending());
+        dialogs->answerMessage();
+
+        launch(folder->path());
+
+        QCOMPARE(dialogs->log, QStringList{"message: Fertig: " + QString::fromStdString(path)});
+    }
+
     void listChangedSinceIsLeftAsItIs()
     {
         const std::string path = remember();

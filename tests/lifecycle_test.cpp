@@ -30,8 +30,8 @@ const QByteArray kGermanFile = "[german]\r\nFile=Datei\r\nAbout...=Über...\r\nH
 const QByteArray kThreeWords = "|notes\r\nalpha|one\r\nbeta|two\r\ngamma|three\r\n";
 
 const QString kQuestion = "yesno: Delete | You realy want to delete this word?";
-const QString kCloseAnyway =
-    QStringLiteral("yesno, No default: Nivordo | ") + TForm1::kCloseAnywayQuestion;
+const QString kCloseAnyway = QStringLiteral("yesno, No default: Nivordo | ") +
+                             QString::fromLatin1(entryOf(Text::CloseAnyway).english);
 
 // The nine translatable captions in the order the language is applied, access keys removed.
 QStringList captions(const TForm1& w)
@@ -890,7 +890,8 @@ void LifecycleTest::outsideChange_data()
     QTest::addColumn<QStringList>("shown"); // by the trigger, after the change
 
     const QString notFound = "error: File not found.";
-    const QString gone = QStringLiteral("message: ") + TForm1::kEntryGoneMessage;
+    const QString gone =
+        QStringLiteral("message: ") + QString::fromLatin1(entryOf(Text::EntryGone).english);
     // Yes on beta in the list as read: the list as the other program left it, without beta.
     QTest::addRow("Yes, editor") << Trigger::Yes << Change::EditorRename
                                  << QByteArray(

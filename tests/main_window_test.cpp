@@ -425,8 +425,10 @@ void MainWindowTest::dialogsOpenWhereTheFilesAre()
 void MainWindowTest::aboutWindowAndItsLinks()
 {
     TForm1& w = open();
-    TForm2 about(*dialogs, {"https://example.org/", "me@example.org", "https://example.org/forum",
-                            "Idea", "Code"});
+    TForm2 about(
+        *dialogs,
+        {"https://example.org/", "me@example.org", "https://example.org/forum", "Idea", "Code"},
+        w.language);
     w.setAboutWindow(&about);
     QVERIFY(!about.isVisible());
     w.About->Click();
@@ -460,7 +462,7 @@ void MainWindowTest::aboutWindowClosesWithEscape()
 {
     QFETCH(QString, focus);
     TForm1& w = open();
-    TForm2 about(*dialogs, AboutSettings::fromBuild());
+    TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language);
     w.setAboutWindow(&about);
     w.show();
     w.About->Click();
@@ -490,7 +492,8 @@ void MainWindowTest::aboutCaptionsNeverTouchTheirValues()
 {
     QFETCH(int, pixelSize);
     QFETCH(int, stretch);
-    TForm2 about(*dialogs, AboutSettings::fromBuild());
+    const Language english;
+    TForm2 about(*dialogs, AboutSettings::fromBuild(), english);
     QFont font = sansSerif(pixelSize);
     font.setStretch(stretch);
     about.setFont(font);
@@ -556,7 +559,7 @@ void MainWindowTest::controlsAreReadableByAssistiveTechnology()
     QCOMPARE(nameOf(w.reverse), std::pair(QAccessible::CheckBox, QString("Reverse")));
     QCOMPARE(nameOf(w.TrackBar1), std::pair(QAccessible::Slider, QString("Pace")));
     QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(w.TrackBar1);
-    QCOMPARE(slider->valueInterface()->currentValue().toInt(), 6);
+    QCOMPARE(slider->valueInterface()->currentValue().toDouble(), 3.0); // seconds
     const QList<QLabel*> panels = w.StatusBar1->findChildren<QLabel*>();
     QCOMPARE(panels.size(), 1);
     QCOMPARE(nameOf(panels[0]).second, QString::fromStdString(folder->file("words.txt")));

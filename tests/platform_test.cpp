@@ -1,16 +1,17 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 // The stand-in controls and dialogs behave as the window's handlers expect.
+#include "platform/runtime/io_error.h"
 #include "platform/window/access_keys.h"
 #include "platform/window/controls.h"
 #include "platform/window/dialogs.h"
-#include "platform/runtime/io_error.h"
 #include "platform/window/open_dialog.h"
 #include "platform/window/qt_dialogs.h"
 #include "platform/window/session_signals.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/scripted_dialogs.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -38,7 +39,6 @@ private slots:
     void labelMarkup();
     void fullStop_data();
     void fullStop();
-    void errorMessages();
     void shortenedKeepsBothEnds();
     void markupShowsAsText_data();
     void markupShowsAsText();
@@ -142,13 +142,6 @@ void PlatformTest::fullStop()
     QCOMPARE(withFullStop(message), shown);
 }
 
-void PlatformTest::errorMessages()
-{
-    QCOMPARE(errorMessage(std::bad_alloc()), QString("Out of memory"));
-    QCOMPARE(withFullStop(errorMessage(std::bad_alloc())), QString("Out of memory."));
-    QCOMPARE(errorMessage(IoError::fromCode(IoError::AccessDenied)), QString("File access denied"));
-}
-
 void PlatformTest::shortenedKeepsBothEnds()
 {
     QCOMPARE(shortened("short", 10), QString("short"));
@@ -187,7 +180,7 @@ void PlatformTest::markupShowsAsText()
     const std::function<void()> boxes[] = {
         [&] { dialogs.showMessage("No exists" + text); },
         [&] { dialogs.reportError(text + "\nToo many words."); },
-        [&] { dialogs.askYesNo(text, "Delete"); },
+        [&] { dialogs.askYesNo(text, "Delete", text); },
         [&] { dialogs.askYesNoDefaultNo(text, "Nivordo"); },
     };
     for (const auto& box : boxes) {
@@ -196,6 +189,11 @@ void PlatformTest::markupShowsAsText()
             const auto* label = modal->findChild<QLabel*>("qt_msgbox_label");
             QVERIFY(label);
             showsAsWritten(label);
+            // The word under Delete's question, too, wrapped as it needs.
+            if (const auto* details = modal->findChild<QLabel*>("qt_msgbox_informativelabel")) {
+                QCOMPARE(details->textFormat(), Qt::PlainText);
+                QCOMPARE(details->text(), text);
+            }
             ++seen;
         });
         box();
@@ -500,17 +498,33 @@ void PlatformTest::fileDialogShowsFolderNameAndPlaces()
     test::answerNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog);
+        // Named by its command, so that a reader tells it from the other open dialog.
+        QCOMPARE(dialog->windowTitle(), QString("Sprache"));
         QCOMPARE(dialog->directory().absolutePath(), langs);
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
         QVERIFY(name);
         QCOMPARE(name->text(), shownName);
         for (const QString& place : places)
             QVERIFY(dialog->sidebarUrls().contains(QUrl::fromLocalFile(place)));
+        // A reader reads each place of the side bar by its name.
+        auto* sidebar = dialog->findChild<QListView*>("sidebar");
+        QVERIFY(sidebar);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sidebar);
+        QStringList read;
+        for (int i = 0; i < list->childCount(); ++i)
+            read << list->child(i)->text(QAccessible::Name);
+        QVERIFY2(read.contains("langs") && read.contains("dictionaries"),
+                 qPrintable(read.join('|')));
         name->setText("french");
         QTest::keyClick(name, Qt::Key_Return);
     });
-    const std::optional<QString> chosen = dialogs.chooseFile(
-        {QString(), langs, last.isEmpty() ? QString() : QDir(langs).filePath(last), places, {}});
+    const std::optional<QString> chosen =
+        dialogs.chooseFile({"Sprache",
+                            QString(),
+                            langs,
+                            last.isEmpty() ? QString() : QDir(langs).filePath(last),
+                            places,
+                            {}});
     QCOMPARE(chosen, std::optional(QDir(langs).filePath("french"))); // need not exist
 
     // Our folders stay out of the side bar that Qt keeps for every program's dialogs.
@@ -565,8 +579,12 @@ void PlatformTest::fileDialogOffersTheFilesChosenBefore()
         QCOMPARE(name->text(), QString("english-german.txt"));
         QTest::keyClick(name, Qt::Key_Return);
     });
-    const std::optional<QString> chosen = dialogs.chooseFile(
-        {QString(), root.filePath("start"), QString(), {root.filePath("dictionaries")}, history});
+    const std::optional<QString> chosen = dialogs.chooseFile({"Load",
+                                                              QString(),
+                                                              root.filePath("start"),
+                                                              QString(),
+                                                              {root.filePath("dictionaries")},
+                                                              history});
     QCOMPARE(chosen, std::optional(newest));
 
     // Qt's own list, which it keeps for every program's dialogs, holds none of ours.

@@ -65,13 +65,15 @@ void QtTranslationsTest::deleteQuestionAndFileDialog()
         QCOMPARE(box->defaultButton(), box->button(QMessageBox::Yes));
         box->button(QMessageBox::No)->click();
     });
-    QVERIFY(!dialogs.askYesNo("You realy want to delete this word?", "Delete"));
+    QVERIFY(!dialogs.askYesNo("You realy want to delete this word?", "Delete", "dog – Hund"));
 
     test::answerNextModal([&](QWidget* modal) {
         QVERIFY(qobject_cast<QFileDialog*>(modal));
         QCOMPARE(modal->windowTitle(), open);
     });
-    QCOMPARE(dialogs.chooseFile({QString(), QDir::tempPath(), QString(), {}, {}}), std::nullopt);
+    // Without a title of the program's own, Qt's "Open" in the desktop's language.
+    QCOMPARE(dialogs.chooseFile({QString(), QString(), QDir::tempPath(), QString(), {}, {}}),
+             std::nullopt);
 }
 
 void QtTranslationsTest::rightToLeftLanguageKeepsTheWindowsLayout()
@@ -80,7 +82,7 @@ void QtTranslationsTest::rightToLeftLanguageKeepsTheWindowsLayout()
     test::rememberRun(folder, ";\r\ndog;Hund\r\n", "english", "[english]\r\n");
     test::ScriptedDialogs dialogs;
     TForm1 main(dialogs, folder.path(), platform::SaveCalls::real());
-    TForm2 about(dialogs, AboutSettings::fromBuild());
+    TForm2 about(dialogs, AboutSettings::fromBuild(), main.language);
 
     const auto translator = installQtTranslations(QLocale(QLocale::Arabic));
     QVERIFY(translator);

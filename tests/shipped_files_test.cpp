@@ -4,6 +4,7 @@
 // them.
 #include "lang/captions.h"
 #include "lang/ini_file.h"
+#include "lang/texts.h"
 #include "tests/support/temp_folder.h"
 #include "words/dictionary.h"
 
@@ -25,14 +26,26 @@ namespace fs = std::filesystem;
 
 const fs::path kSource = NIVORDO_SOURCE_DIR;
 
-const std::vector<std::string> kKeys = {"File",  "About...", "Help",   "Load...", "Quit",
-                                        "Start", "Stop",     "Delete", "Reverse", "Language..."};
-
-// Translations that a native interface really spells like the English caption.
+// Translations that a native interface really spells like the English.
 const std::set<std::pair<std::string, std::string>> kSameAsEnglish = {
-    {"italian", "File"},
-    {"dutch", "Help"},
+    {"italian", "File"},    {"dutch", "Help"}, {"french", "Menu"}, {"italian", "Menu"},
+    {"portuguese", "Menu"}, {"dutch", "Menu"}, {"polish", "Menu"}, {"french", "QuestionCard"},
 };
+
+bool isKnownKey(const std::string& key)
+{
+    return std::ranges::any_of(kTexts, [&key](const TextEntry& entry) { return entry.key == key; });
+}
+
+// The "%1" and "%2" that the program fills in, in order of number.
+std::string placeholders(const std::string& text)
+{
+    std::string found;
+    for (const char* mark : {"%1", "%2"})
+        if (text.find(mark) != std::string::npos)
+            found += mark;
+    return found;
+}
 
 // The file's lines without their LF or CR LF ends.
 std::vector<std::string> linesOf(const std::string& text)
@@ -99,30 +112,33 @@ TEST_P(ShippedLanguage, SectionNamedAfterTheFileAndOnlyKnownKeys)
         const size_t eq = lines[i].find('=');
         ASSERT_NE(eq, std::string::npos);
         const std::string key = lines[i].substr(0, eq);
-        EXPECT_TRUE(std::ranges::count(kKeys, key) == 1) << "unknown key";
+        EXPECT_TRUE(isKnownKey(key)) << "unknown key";
         EXPECT_TRUE(seen.insert(key).second) << "key twice";
         // The menu picks access keys by itself; an "&" would show up or steal the key.
         EXPECT_EQ(lines[i].find('&'), std::string::npos);
     }
 }
 
-TEST_P(ShippedLanguage, EveryCaptionIsTranslated)
+// Every key the program looks up: the captions and every text it adds.
+TEST_P(ShippedLanguage, EveryTextIsTranslated)
 {
     Language language;
     language.LangName = name;
     language.LangIni.emplace(path.string());
-    for (const std::string& key : kKeys) {
-        SCOPED_TRACE(key);
+    for (const TextEntry& entry : kTexts) {
+        SCOPED_TRACE(entry.key);
         // Present with a value of its own, not found through a fallback.
-        const std::string value = language.LangIni->readString(name, key, "\x01missing");
+        const std::string value = language.LangIni->readString(name, entry.key, "\x01missing");
         EXPECT_NE(value, "\x01missing");
         EXPECT_FALSE(value.empty());
-        const std::string caption = language.ReadCaption(key);
-        EXPECT_EQ(caption, value);
+        const std::string text = language.text(entry.id);
+        EXPECT_EQ(text, value);
+        EXPECT_EQ(placeholders(text), placeholders(entry.english))
+            << "fills in what the program gives";
         if (name == "english") {
-            EXPECT_EQ(caption, key);
-        } else if (!kSameAsEnglish.contains({name, key})) {
-            EXPECT_NE(caption, key) << "falls back to English";
+            EXPECT_EQ(text, entry.english);
+        } else if (!kSameAsEnglish.contains({name, entry.key})) {
+            EXPECT_NE(text, entry.english) << "falls back to English";
         }
     }
 }

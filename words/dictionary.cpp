@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "words/dictionary.h"
 
+#include "lang/texts.h"
 #include "platform/runtime/file_read.h"
 #include "platform/runtime/file_save.h"
 #include "platform/runtime/io_error.h"
@@ -17,9 +18,8 @@ namespace {
 
 const IoError& tooManyWords()
 {
-    static const IoError error(IoError::TooManyWords,
-                               "Too many words: a dictionary holds at most " +
-                                   std::to_string(WordStore::kTableSize));
+    static const IoError error =
+        textError(IoError::TooManyWords, Text::TooManyWords, std::to_string(WordStore::kTableSize));
     return error;
 }
 
@@ -29,15 +29,14 @@ std::string readDictionaryBytes(const std::string& path, platform::FileIdentity&
     try {
         return platform::readWholeFile(path, WordStore::kMaxFileBytes, &identity);
     } catch (const platform::FileTooLarge&) {
-        throw IoError(IoError::TooLarge, "Dictionary too large: a dictionary holds at most " +
-                                             std::to_string(WordStore::kMaxFileBytes >> 20) +
-                                             " MiB");
+        throw textError(IoError::TooLarge, Text::DictionaryTooLarge,
+                        std::to_string(WordStore::kMaxFileBytes >> 20));
     }
 }
 
 const IoError& utf16()
 {
-    static const IoError error(IoError::Utf16, "Unicode (UTF-16) dictionary: save it as UTF-8");
+    static const IoError error = textError(IoError::Utf16, Text::Utf16Dictionary);
     return error;
 }
 

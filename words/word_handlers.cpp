@@ -17,7 +17,7 @@ void TForm1::Load1Click()
     if (!chosen)
         return;
     words.readDictionary(OpenDialog1.FileName, true);
-    StatusBar1->setPanelText(OpenDialog1.FileName);
+    showDictionary(OpenDialog1.FileName);
     rememberDictionary(OpenDialog1.FileName);
 }
 
@@ -27,23 +27,31 @@ void TForm1::delClick()
     // Nothing the user saw is left to remove: an empty table, or one Load has replaced.
     if (!mayDelete(drill, words))
         return;
+    // The question names the word, as the cards show it: the user may have heard it a while ago.
+    const CardParts parts = cardParts(reverse->Tag != 0);
+    const WordPair& entry = words.Words[drill.CurWord];
+    const QString word = shownCardText(shownWord(entry[parts.question])) + " – " +
+                         shownCardText(shownWord(entry[parts.answer]));
     const bool confirmed = dialogs_.askYesNo(QStringLiteral("You realy want to delete this word?"),
-                                             QStringLiteral("Delete"));
-    if (confirmed) {
-        words.removeEntry(drill.CurWord);
-        del->Tag = 1;
-    }
-    // The save may take in another program's changes: the drill goes on from what the file
-    // holds then, and also after a failed save.
-    try {
+                                             QStringLiteral("Delete"), word);
+    if (!confirmed) {
         saveDictionaryIfModified();
+        return;
+    }
+    words.removeEntry(drill.CurWord);
+    del->Tag = 1;
+    // The save may take in another program's changes: the drill goes on from what the file
+    // holds then, and also after a failed save. Delete is disabled while it runs: the focus
+    // stays on the button that stops it.
+    start->setFocus();
+    try {
+        if (saveDictionaryIfModified())
+            say(text(Text::WordDeleted).arg(word));
     } catch (...) {
-        if (confirmed)
-            start->Click();
+        start->Click();
         throw;
     }
-    if (confirmed)
-        start->Click();
+    start->Click();
 }
 
 } // namespace nivordo

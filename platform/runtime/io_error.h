@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace nivordo {
 
@@ -24,6 +25,12 @@ public:
     };
 
     IoError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    /// An error whose message the window looks up in the language file under `textKey`,
+    /// with `argument` for its "%1"; `message` is its English.
+    IoError(int code, const std::string& message, std::string textKey, std::string argument)
+        : std::runtime_error(message), code_(code), textKey_(std::move(textKey)),
+          argument_(std::move(argument))
+    {}
 
     /// The error for a code of the table; any other code reads "I/O error N".
     static IoError fromCode(int code);
@@ -32,12 +39,17 @@ public:
     static IoError fromErrno(int err, const std::string& path);
 
     int code() const { return code_; }
+    /// Empty for a message that is not looked up: the system's and the table's own.
+    const std::string& textKey() const { return textKey_; }
+    const std::string& argument() const { return argument_; }
 
     /// True when the file was refused by one of the program's own limits, not by the system.
     bool isOwnLimit() const { return code_ == TooManyWords || code_ == TooLarge || code_ == Utf16; }
 
 private:
     int code_;
+    std::string textKey_;
+    std::string argument_;
 };
 
 } // namespace nivordo

@@ -53,6 +53,11 @@ QString elided(const QTextLayout& layout, const QSizeF& area)
 
 } // namespace
 
+QString shownCardText(const QString& caption)
+{
+    return parseAccessText(shownPart(caption)).plain;
+}
+
 AccessLabel::AccessLabel(QWidget* parent) : QLabel(parent) {}
 
 AccessLabel::~AccessLabel() = default;

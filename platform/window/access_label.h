@@ -13,6 +13,9 @@
 
 namespace nivordo {
 
+/// Text as a display area shows it: without access-key marks, a very long one cut short.
+QString shownCardText(const QString& caption);
+
 /// A display area: text with "&" as an access-key prefix (the "&" hidden and the next
 /// character underlined; "&&" shows one "&"), wrapped between words. A word wider than the
 /// area breaks inside the word; text that still does not fit shrinks, down to 12 pixels, and

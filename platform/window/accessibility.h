@@ -9,9 +9,15 @@
 #include <QFrame>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <deque>
 #include <functional>
 
 namespace nivordo {
+
+/// Lets assistive technology see the panels, notifications, slider and links of the windows as
+/// this file and controls.h describe them; every such control calls it when it is made.
+void installAccessibleInterfaces();
 
 /// A shape or bevel drawn for the look only. The Panel it lies on leaves it out of the
 /// accessibility tree.
@@ -34,6 +40,19 @@ private:
     QAccessible::Role role_;
 };
 
+/// One piece of news, read by assistive technology as a notification named by its text. The
+/// text never changes, so a screen reader that comes to it late still reads what was said.
+class Notification : public QObject {
+    Q_OBJECT
+public:
+    Notification(const QString& text, QObject* parent);
+
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
 /// News for assistive technology: each announcement is a notification that a screen reader
 /// speaks at once, wherever the focus is, leaving the focus where it was. Under a status bar it
 /// is spoken as the bare text, as a status message is. It is no control: it stays out of the
@@ -44,21 +63,47 @@ public:
     /// Receives the events that assistive technology would.
     using Listener = std::function<void(QAccessibleEvent* event)>;
 
+    /// How many announcements stay readable: a busy screen reader reads each one well after it
+    /// was made (a minute of cards at the fastest pace).
+    static constexpr qsizetype kKept = 64;
+
     explicit Announcer(QObject* parent);
 
     /// Announces `text`, unless it is empty. While no assistive technology listens it builds
     /// nothing at all.
     void announce(const QString& text);
 
+    /// Gathers the announcements made while it lives into one, made when the outermost batch
+    /// ends: a screen reader cuts a phrase short for the next one, so news that comes together
+    /// is spoken together.
+    class Batch {
+    public:
+        explicit Batch(Announcer& announcer);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        Announcer& announcer_;
+    };
+
     /// The last text announced.
     const QString& text() const { return text_; }
+
+    /// The announcements still readable, oldest first.
+    const std::deque<Notification*>& notifications() const { return kept_; }
 
     /// Hands the events to `listener` instead of Qt's bridge to assistive technology, as if
     /// one were listening, so that a test can see them.
     void setListener(Listener listener) { listener_ = std::move(listener); }
 
 private:
+    void show(const QString& text);
+
     QString text_;
+    QStringList pending_;
+    int batches_ = 0;
+    std::deque<Notification*> kept_;
     Listener listener_;
 };
 

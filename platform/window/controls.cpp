@@ -3,6 +3,11 @@
 #include "platform/window/controls.h"
 
 #include <QFontDatabase>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace nivordo {
 
@@ -103,6 +108,7 @@ int IntervalTimer::remainingTime() const
 
 TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
+    installAccessibleInterfaces();
     // First, so that the handler finds the new position described.
     connect(this, &QAbstractSlider::valueChanged, this, &TrackBar::describeValue);
     // Qt applies a user's action after announcing it; apply it first, so the handler sees
@@ -129,6 +135,29 @@ void TrackBar::setValueText(std::function<QString(int position)> text)
 QString TrackBar::valueText() const
 {
     return valueText_ ? valueText_(value()) : QString();
+}
+
+void TrackBar::setValueNumber(std::function<double(int position)> number, double top)
+{
+    valueNumber_ = std::move(number);
+    valueNumberTop_ = top;
+}
+
+double TrackBar::valueNumber() const
+{
+    return valueNumber_ ? valueNumber_(value()) : value();
+}
+
+void TrackBar::setValueNumber(double number)
+{
+    int nearest = minimum();
+    for (int position = minimum(); position <= maximum(); ++position) {
+        const double here = valueNumber_ ? valueNumber_(position) : position;
+        const double best = valueNumber_ ? valueNumber_(nearest) : nearest;
+        if (std::abs(here - number) < std::abs(best - number))
+            nearest = position;
+    }
+    setValue(nearest);
 }
 
 void TrackBar::describeValue()
@@ -165,16 +194,50 @@ void StatusBar::setPanelText(const std::string& text)
 
 LinkLabel::LinkLabel(const QString& address, QWidget* parent) : QLabel(parent)
 {
+    installAccessibleInterfaces();
     setTextFormat(Qt::RichText);
     setText(QStringLiteral("<a href=\"%1\">%2</a>")
                 .arg(address.toHtmlEscaped(), address.toHtmlEscaped()));
-    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // The keyboard reaches the label itself, not the link inside it: one Tab stop per link.
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(address);
-    connect(this, &QLabel::linkActivated, this, [this] {
-        if (OnClick)
-            OnClick();
-    });
+    connect(this, &QLabel::linkActivated, this, &LinkLabel::Click);
+}
+
+void LinkLabel::Click()
+{
+    if (OnClick)
+        OnClick();
+}
+
+void LinkLabel::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        Click();
+        return;
+    default:
+        QLabel::keyPressEvent(event);
+    }
+}
+
+void LinkLabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // A frame of its own around the address: styles draw their focus frame only after a key
+    // has moved the focus, and the first link has it as soon as the window opens.
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Highlight));
+    const QRect text(
+        contentsRect().topLeft(),
+        QSize(std::min(sizeHint().width(), contentsRect().width()), contentsRect().height()));
+    painter.drawRect(text.adjusted(0, 0, -1, -1));
 }
 
 } // namespace nivordo

@@ -107,11 +107,22 @@ public:
     /// The current position in words.
     QString valueText() const;
 
+    /// Tells in a number what each position means (seconds, say) on a scale from 0 to `top`:
+    /// assistive technology reads it as the slider's value instead of the position.
+    void setValueNumber(std::function<double(int position)> number, double top);
+    /// The current position as a number; the position itself while none was set.
+    double valueNumber() const;
+    double valueNumberTop() const { return valueNumberTop_; }
+    /// Moves to the position whose number is nearest to `number`, as a move from code does.
+    void setValueNumber(double number);
+
 private:
     void describeValue();
 
     bool applyingUserAction_ = false;
     std::function<QString(int)> valueText_;
+    std::function<double(int)> valueNumber_;
+    double valueNumberTop_ = 0;
 };
 
 /// A status bar with one text panel that spans the whole bar. The panel holds bytes, so a
@@ -134,13 +145,20 @@ private:
 };
 
 /// A label that shows an address as a link and runs OnClick when it is activated by the
-/// mouse or the keyboard.
+/// mouse, or by Enter or Space while it has the focus. It is one stop of the Tab chain, shows
+/// the focus, and assistive technology sees it as a link named by its address.
 class LinkLabel : public QLabel {
     Q_OBJECT
 public:
     LinkLabel(const QString& address, QWidget* parent);
 
     std::function<void()> OnClick;
+
+    void Click();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 /// The system's sans-serif at a pixel size: the windows' designed font does not exist here.

@@ -4,8 +4,6 @@
 
 #include "platform/runtime/text_encoding.h"
 
-#include <new>
-
 namespace nivordo {
 
 QString withFullStop(const QString& message)
@@ -13,13 +11,6 @@ QString withFullStop(const QString& message)
     if (!message.isEmpty() && message.back() > QChar('.'))
         return message + '.';
     return message;
-}
-
-QString errorMessage(const std::exception& error)
-{
-    if (dynamic_cast<const std::bad_alloc*>(&error))
-        return QStringLiteral("Out of memory");
-    return QString::fromStdString(error.what());
 }
 
 QString shortened(const QString& text, qsizetype maxLength)

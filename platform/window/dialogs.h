@@ -12,6 +12,7 @@ namespace nivordo {
 
 /// What an open-file dialog is asked to show.
 struct OpenFileRequest {
+    QString title;        // the dialog's window title
     QString filter;       // e.g. "Text files (*.txt)"; empty for no filter
     QString folder;       // the folder it opens in
     QString selectedFile; // the name chosen last time, shown again
@@ -32,8 +33,9 @@ public:
     /// A simple message box: the application title as caption, no icon, one OK button.
     virtual void showMessage(const QString& text) = 0;
 
-    /// The application's Yes/No box, Yes the default, no icon. True for Yes.
-    virtual bool askYesNo(const QString& text, const QString& caption) = 0;
+    /// The application's Yes/No box, Yes the default, no icon, with `details` under the
+    /// question (nothing when empty). True for Yes.
+    virtual bool askYesNo(const QString& text, const QString& caption, const QString& details) = 0;
 
     /// The same box with No the default, for a question whose Yes gives something up.
     virtual bool askYesNoDefaultNo(const QString& text, const QString& caption) = 0;
@@ -49,10 +51,6 @@ public:
 /// The message as the error report shows it: a full stop is added when the message is not
 /// empty and its last character sorts above ".".
 QString withFullStop(const QString& message);
-
-/// What the error report says for an error that ended a handler: its own message, or
-/// "Out of memory" when memory ran out.
-QString errorMessage(const std::exception& error);
 
 /// `text` cut in its middle to at most `maxLength` characters, so that a message box stays
 /// readable whatever a file supplied.

@@ -19,6 +19,7 @@ QString decodedPath(const std::string& path);
 /// again next time, and moves the working folder to the chosen file's folder.
 class OpenDialog {
 public:
+    QString Title;       // the window title
     QString Filter;      // e.g. "Text files (*.txt)"
     QString DefaultExt;  // without the dot; empty for none
     QString InitialDir;  // relative to the working folder when opened; empty for the working folder

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -60,10 +61,12 @@ QStringList offerHistory(QFileDialog& dialog, const QStringList& files)
     return own;
 }
 
-// Every box shows its text as written: paths and language names may hold markup.
+// Every box shows its texts as written: paths, words and language names may hold markup.
 int showBox(QMessageBox& box)
 {
     box.setTextFormat(Qt::PlainText);
+    if (auto* details = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        details->setTextFormat(Qt::PlainText);
     return box.exec();
 }
 
@@ -71,8 +74,9 @@ int showBox(QMessageBox& box)
 
 std::optional<QString> QtDialogs::chooseFile(const OpenFileRequest& request)
 {
-    QFileDialog dialog(QApplication::activeWindow(), QFileDialog::tr("Open"), request.folder,
-                       request.filter);
+    QFileDialog dialog(QApplication::activeWindow(),
+                       request.title.isEmpty() ? QFileDialog::tr("Open") : request.title,
+                       request.folder, request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile); // a name typed for a file that does not exist is fine
     // Qt's own dialog, not the desktop's: only it lists our folders in its side bar, takes a
@@ -99,25 +103,26 @@ void QtDialogs::showMessage(const QString& text)
 
 namespace {
 
-bool askYesNoBox(const QString& text, const QString& caption,
+bool askYesNoBox(const QString& text, const QString& caption, const QString& details,
                  QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
     box.setDefaultButton(defaultButton);
+    box.setInformativeText(details);
     return showBox(box) == QMessageBox::Yes;
 }
 
 } // namespace
 
-bool QtDialogs::askYesNo(const QString& text, const QString& caption)
+bool QtDialogs::askYesNo(const QString& text, const QString& caption, const QString& details)
 {
-    return askYesNoBox(text, caption, QMessageBox::Yes);
+    return askYesNoBox(text, caption, details, QMessageBox::Yes);
 }
 
 bool QtDialogs::askYesNoDefaultNo(const QString& text, const QString& caption)
 {
-    return askYesNoBox(text, caption, QMessageBox::No);
+    return askYesNoBox(text, caption, QString(), QMessageBox::No);
 }
 
 void QtDialogs::reportError(const QString& message)

@@ -11,7 +11,7 @@ class QtDialogs final : public Dialogs {
 public:
     std::optional<QString> chooseFile(const OpenFileRequest& request) override;
     void showMessage(const QString& text) override;
-    bool askYesNo(const QString& text, const QString& caption) override;
+    bool askYesNo(const QString& text, const QString& caption, const QString& details) override;
     bool askYesNoDefaultNo(const QString& text, const QString& caption) override;
     void reportError(const QString& message) override;
     void openAddress(const QString& address) override;

@@ -37,9 +37,10 @@ public:
         log << QStringLiteral("message: ") + text;
         next(Kind::Message, QStringLiteral("message \"%1\"").arg(text));
     }
-    bool askYesNo(const QString& text, const QString& caption) override
+    bool askYesNo(const QString& text, const QString& caption, const QString& details) override
     {
         log << QStringLiteral("yesno: %1 | %2").arg(caption, text);
+        questionDetails << details;
         return next(Kind::YesNo, QStringLiteral("question \"%1\"").arg(text)).yes;
     }
     bool askYesNoDefaultNo(const QString& text, const QString& caption) override
@@ -63,7 +64,9 @@ public:
         return all;
     }
 
-    QStringList log;                 // every dialog shown, in order
+    QStringList log; // every dialog shown, in order
+    QStringList
+        questionDetails; // what each Yes/No box with Yes the default said below its question
     QList<OpenFileRequest> requests; // what each open dialog was asked to show
     QStringList addresses;           // every address given to the desktop
 

@@ -1,0 +1,151 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Every key the program looks up in a language file, in one list: the captions of the menu
+// and the buttons, whose keys are their English captions, and the texts the program adds
+// beyond them (names and descriptions for assistive technology, what it announces, its
+// messages), each under a key of its own with its English text as the fallback. A new text
+// is one enumerator and one row.
+
+#include "platform/runtime/io_error.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace nivordo {
+
+enum class Text {
+    // The captions, in the order a language is applied; each key is the English caption.
+    File,
+    AboutItem,
+    Help,
+    Load,
+    Quit,
+    Start,
+    Stop,
+    Delete,
+    Reverse,
+    Language,
+    // Names and descriptions that assistive technology reads.
+    DrillArea,
+    QuestionCard,
+    AnswerCard,
+    Pace,
+    Menu,
+    Dictionary,
+    DictionaryNamed,
+    Credits,
+    // The slider's intervals, 1 s to 5 s in half seconds.
+    Interval1000,
+    Interval1500,
+    Interval2000,
+    Interval2500,
+    Interval3000,
+    Interval3500,
+    Interval4000,
+    Interval4500,
+    Interval5000,
+    // What the drill says.
+    DrillStarted,
+    DrillStopped,
+    NoWords,
+    WordDeleted,
+    // Messages.
+    EntryGone,
+    CloseAnyway,
+    InterruptedSaveFinished,
+    InterruptedSaveChanged,
+    InterruptedSaveFailed,
+    TooManyWords,
+    DictionaryTooLarge,
+    Utf16Dictionary,
+    SettingsTooLarge,
+    OutOfMemory,
+    Count
+};
+
+struct TextEntry {
+    Text id;
+    const char* key;
+    const char* english; // "%1" and "%2" stand for what the program fills in
+};
+
+inline constexpr std::array<TextEntry, std::size_t(Text::Count)> kTexts = {{
+    {Text::File, "File", "File"},
+    {Text::AboutItem, "About...", "About..."},
+    {Text::Help, "Help", "Help"},
+    {Text::Load, "Load...", "Load..."},
+    {Text::Quit, "Quit", "Quit"},
+    {Text::Start, "Start", "Start"},
+    {Text::Stop, "Stop", "Stop"},
+    {Text::Delete, "Delete", "Delete"},
+    {Text::Reverse, "Reverse", "Reverse"},
+    {Text::Language, "Language...", "Language..."},
+    {Text::DrillArea, "DrillArea", "Drill"},
+    {Text::QuestionCard, "QuestionCard", "Question"},
+    {Text::AnswerCard, "AnswerCard", "Answer"},
+    {Text::Pace, "Pace", "Pace"},
+    {Text::Menu, "Menu", "Menu"},
+    {Text::Dictionary, "Dictionary", "Dictionary"},
+    {Text::DictionaryNamed, "DictionaryNamed", "Dictionary: %1"},
+    {Text::Credits, "Credits", "Credits"},
+    {Text::Interval1000, "Interval1000", "1 second"},
+    {Text::Interval1500, "Interval1500", "1.5 seconds"},
+    {Text::Interval2000, "Interval2000", "2 seconds"},
+    {Text::Interval2500, "Interval2500", "2.5 seconds"},
+    {Text::Interval3000, "Interval3000", "3 seconds"},
+    {Text::Interval3500, "Interval3500", "3.5 seconds"},
+    {Text::Interval4000, "Interval4000", "4 seconds"},
+    {Text::Interval4500, "Interval4500", "4.5 seconds"},
+    {Text::Interval5000, "Interval5000", "5 seconds"},
+    {Text::DrillStarted, "DrillStarted", "Drill started."},
+    {Text::DrillStopped, "DrillStopped", "Drill stopped."},
+    {Text::NoWords, "NoWords", "The word list is empty."},
+    {Text::WordDeleted, "WordDeleted", "%1 deleted."},
+    {Text::EntryGone, "EntryGone", "This word is no longer in the file: nothing was removed."},
+    {Text::CloseAnyway, "CloseAnyway", "The changes could not be saved. Close anyway?"},
+    {Text::InterruptedSaveFinished, "InterruptedSaveFinished",
+     "An interrupted save of %1 was finished."},
+    {Text::InterruptedSaveChanged, "InterruptedSaveChanged",
+     "An interrupted save of %1 was not finished: the file was changed since."},
+    {Text::InterruptedSaveFailed, "InterruptedSaveFailed",
+     "An interrupted save of %1 could not be finished (%2); it is tried again at the next start."},
+    {Text::TooManyWords, "TooManyWords", "Too many words: a dictionary holds at most %1"},
+    {Text::DictionaryTooLarge, "DictionaryTooLarge",
+     "Dictionary too large: a dictionary holds at most %1 MiB"},
+    {Text::Utf16Dictionary, "Utf16Dictionary", "Unicode (UTF-16) dictionary: save it as UTF-8"},
+    {Text::SettingsTooLarge, "SettingsTooLarge", "Settings file too large"},
+    {Text::OutOfMemory, "OutOfMemory", "Out of memory"},
+}};
+
+constexpr bool rowsInEnumOrder()
+{
+    for (std::size_t i = 0; i < kTexts.size(); ++i)
+        if (kTexts[i].id != Text(i) || !kTexts[i].key || !kTexts[i].english)
+            return false;
+    return true;
+}
+static_assert(rowsInEnumOrder(), "one row per Text, in the enumeration's order");
+
+constexpr const TextEntry& entryOf(Text text)
+{
+    return kTexts[std::size_t(text)];
+}
+
+/// The text for an interval of 1000 to 5000 ms in half seconds, as the slider tells it.
+constexpr Text intervalText(int milliseconds)
+{
+    return Text(int(Text::Interval1000) + (milliseconds - 1000) / 500);
+}
+
+/// `pattern` with "%1" replaced by `argument`.
+std::string filledIn(std::string pattern, const std::string& argument);
+
+/// The error for one of the program's own limits: its message is `text` in English with
+/// `argument` for "%1", and it carries the text's key, so that the window can say it in the
+/// user's language.
+IoError textError(int code, Text text, const std::string& argument = {});
+
+} // namespace nivordo
