@@ -58,7 +58,8 @@ a core file includes Qt|words/dictionary.cpp|#include <QString>
 nivordo_core includes a file of nivordo_ui|lang/captions.cpp|#include "app/unit1.h"
 nivordo_core includes a file of nivordo_ui|words/dictionary.h|#include "../app/interrupted_saves.h"
 platform/runtime/ builds on|platform/runtime/text_reader.cpp|#include <words/dictionary.h>
-words/ builds on|words/dictionary.cpp|#include "lang/captions.h"
+words/ builds on|words/dictionary.cpp|#include "drill/drill.h"
+lang/ builds on|lang/captions.cpp|#include <words/dictionary.h>
 drill/ builds on|drill/drill.h|#include "app/settings_file.h"
 platform/ includes a subsystem|platform/window/controls.cpp|#include "drill/drill.h"
 platform/runtime/ includes platform/window/|platform/runtime/io_error.cpp|#include <platform/window/dialogs.h>
