@@ -49,6 +49,7 @@ private slots:
     void languageDialogOpensAtLangsOfWorkingFolder();
     void dialogsOpenWhereTheFilesAre_data();
     void dialogsOpenWhereTheFilesAre();
+    void loadWithoutAListOpensInTheWordLists();
     void aboutWindowAndItsLinks();
     void aboutWindowClosesWithEscape_data();
     void aboutWindowClosesWithEscape();
@@ -392,13 +393,15 @@ void MainWindowTest::dialogsOpenWhereTheFilesAre_data()
     QTest::addColumn<bool>("language"); // File, Language... rather than File, Load...
     QTest::addColumn<QString>("workingFolder");
     QTest::addColumn<QString>("opensIn");
+    QTest::addColumn<QString>("selected");
     QTest::addRow("language, langs in the working folder") << true << "work"
-                                                           << "work/langs";
+                                                           << "work/langs" << "";
     // After a Load from another folder: the program's own languages, no name typed in.
     QTest::addRow("language, no langs in the working folder") << true << "elsewhere"
-                                                              << "langs";
+                                                              << "langs" << "";
+    // Load: where the list in use lies, that list chosen, wherever the working folder is.
     QTest::addRow("load") << false << "elsewhere"
-                          << "elsewhere";
+                          << "" << "words.txt";
 }
 
 void MainWindowTest::dialogsOpenWhereTheFilesAre()
@@ -406,6 +409,7 @@ void MainWindowTest::dialogsOpenWhereTheFilesAre()
     QFETCH(bool, language);
     QFETCH(QString, workingFolder);
     QFETCH(QString, opensIn);
+    QFETCH(QString, selected);
     TForm1& w = open();
     folder->write("dictionaries/english-german.txt", kOneWord);
     folder->write("work/langs/english", "[english]\r\n");
@@ -416,10 +420,27 @@ void MainWindowTest::dialogsOpenWhereTheFilesAre()
 
     QCOMPARE(dialogs->requests.size(), 1);
     const OpenFileRequest& request = dialogs->requests[0];
-    QCOMPARE(request.folder, QString::fromStdString(folder->file(opensIn.toStdString())));
-    QCOMPARE(request.selectedFile, QString());
-    QCOMPARE(request.places, (QStringList{QString::fromStdString(folder->file("dictionaries")),
-                                          QString::fromStdString(folder->file("langs"))}));
+    QCOMPARE(request.folder, QDir::cleanPath(QString::fromStdString(
+                                 folder->file(opensIn.toStdString()))));
+    QCOMPARE(request.selectedFile,
+             selected.isEmpty() ? QString()
+                                : QString::fromStdString(folder->file(selected.toStdString())));
+    // A copy run from its folder: its word lists and languages, each under a plain name.
+    QCOMPARE(request.places,
+             (QList<Place>{{QString::fromStdString(folder->file("dictionaries")), "Word lists"},
+                           {QString::fromStdString(folder->file("langs")), "Languages"}}));
+}
+
+// Without a list in use, Load opens in the word lists, not in the working folder.
+void MainWindowTest::loadWithoutAListOpensInTheWordLists()
+{
+    folder->write("dictionaries/english-german.txt", kOneWord);
+    folder->write("langs/english", "[english]\r\n");
+    QDir::setCurrent(QString::fromStdString(folder->path().string()));
+    dialogs->answerFile(std::nullopt); // the first start asks for a list
+    launch(folder->path());
+    QCOMPARE(dialogs->requests.size(), 1);
+    QCOMPARE(dialogs->requests[0].folder, QString::fromStdString(folder->file("dictionaries")));
 }
 
 void MainWindowTest::aboutWindowAndItsLinks()
