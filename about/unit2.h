@@ -31,6 +31,7 @@ class TForm2 : public QDialog {
 public:
     TForm2(Dialogs& dialogs, const AboutSettings& settings, QWidget* parent = nullptr);
 
+    QLabel* Image1 = nullptr; // the application's icon, top left
     QLabel* Label1 = nullptr;
     QLabel* StaticText1 = nullptr;
     QFrame* Panel1 = nullptr;

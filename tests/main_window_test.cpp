@@ -1,10 +1,13 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 // The main window as a user meets it: layout, the drill, Load, languages and About.
+#include "about/about_config.h"
 #include "about/unit2.h"
+#include "resources/application_icon.h"
 #include "tests/support/window_fixture.h"
 
 #include <QAccessible>
+#include <QRegularExpression>
 #include <QTest>
 #include <chrono>
 #include <map>
@@ -445,6 +448,7 @@ void MainWindowTest::loadWithoutAListOpensInTheWordLists()
 
 void MainWindowTest::aboutWindowAndItsLinks()
 {
+    QApplication::setWindowIcon(applicationIcon()); // as the program sets it
     TForm1& w = open();
     TForm2 about(*dialogs, {"https://example.org/", "me@example.org", "https://example.org/forum",
                             "Idea", "Code"});
@@ -454,7 +458,12 @@ void MainWindowTest::aboutWindowAndItsLinks()
     QVERIFY(about.isVisible());
     QVERIFY(!about.isModal());
     QVERIFY(w.isEnabled());
-    QCOMPARE(about.Label1->text(), QString("Nivordo v2.3"));
+    // The package's version, x.y.z, as debian/changelog gives it.
+    QCOMPARE(about.Label1->text(), QString("Nivordo v" NIVORDO_VERSION));
+    QVERIFY(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(NIVORDO_VERSION).hasMatch());
+    // The application's icon, top left.
+    QCOMPARE(about.Image1->pos(), QPoint(16, 16));
+    QVERIFY(!about.Image1->pixmap().isNull());
     QCOMPARE(about.Label4->text(), QString("Idea"));
     QCOMPARE(about.Label5->text(), QString("Code"));
 
