@@ -5,6 +5,7 @@
 #include "about/about_config.h"
 #include "platform/window/dialogs.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
@@ -48,9 +49,15 @@ TForm2::TForm2(Dialogs& dialogs, const AboutSettings& settings, const Language& 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    Label1 = new QLabel(
-        QStringLiteral("Nivordo v%1.%2").arg(NIVORDO_VERSION_MAJOR).arg(NIVORDO_VERSION_MINOR),
-        this);
+    // The application's icon, as the title bar and the taskbar show it.
+    Image1 = new QLabel(this);
+    Image1->setGeometry(16, 16, 96, 80);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setPixmap(QApplication::windowIcon().pixmap(64, 64));
+    Image1->setAccessibleName(QStringLiteral("Nivordo icon"));
+
+    // The package's version, as apt and the manual page name it.
+    Label1 = new QLabel(QStringLiteral("Nivordo v" NIVORDO_VERSION), this);
     Label1->move(152, 16);
     Label1->setFont(sansSerif(20, true));
     Label1->adjustSize();

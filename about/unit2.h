@@ -34,6 +34,7 @@ public:
     TForm2(Dialogs& dialogs, const AboutSettings& settings, const Language& language,
            QWidget* parent = nullptr);
 
+    QLabel* Image1 = nullptr; // the application's icon, top left
     QLabel* Label1 = nullptr;
     QLabel* StaticText1 = nullptr;
     QFrame* Panel1 = nullptr;

@@ -10,6 +10,7 @@
 #include "resources/application_icon.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QFile>
 
 int main(int argc, char* argv[])
@@ -24,10 +25,26 @@ int main(int argc, char* argv[])
     // Qt's own buttons and file dialog speak the desktop's language; ours stay English.
     const auto qtTexts = nivordo::installQtTranslations(QLocale::system());
 
+    // `nivordo FILE` opens FILE, as a file manager's "Open with" does; nothing else is read.
+    QCommandLineParser arguments;
+    arguments.setApplicationDescription(
+        QStringLiteral("Learn foreign words with timed flash cards."));
+    arguments.addHelpOption();
+    arguments.addVersionOption();
+    arguments.addPositionalArgument(QStringLiteral("file"),
+                                    QStringLiteral("A word list to open instead of the last one."),
+                                    QStringLiteral("[file]"));
+    arguments.process(app);
+    const QStringList files = arguments.positionalArguments();
+    if (files.size() > 1)
+        arguments.showHelp(2);
+
     nivordo::QtDialogs dialogs;
     nivordo::TForm1 Form1(dialogs,
                           QFile::encodeName(QApplication::applicationDirPath()).toStdString(),
-                          nivordo::platform::SaveCalls::real());
+                          nivordo::platform::SaveCalls::real(), nivordo::WordDraw(), nullptr,
+                          files.isEmpty() ? std::string()
+                                          : QFile::encodeName(files.constFirst()).toStdString());
     nivordo::TForm2 Form2(dialogs, nivordo::AboutSettings::fromBuild(), Form1.language);
     Form1.setAboutWindow(&Form2);
     Form1.show();

@@ -5,8 +5,10 @@
 #include "app/interrupted_saves.h"
 #include "app/settings_file.h"
 #include "app/user_dictionaries.h"
+#include "lang/desktop_language.h"
 #include "platform/runtime/file_save.h"
 #include "platform/runtime/io_error.h"
+#include "platform/runtime/text_encoding.h"
 #include "platform/window/access_keys.h"
 #include "platform/window/dialogs.h"
 
@@ -76,9 +78,9 @@ Button* makeButton(QWidget* parent, const QString& caption, const QRect& geometr
 } // namespace
 
 TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, const platform::SaveCalls& saveCalls,
-               DrawIndex draw, QWidget* parent)
+               DrawIndex draw, QWidget* parent, std::string listToOpen)
     : QMainWindow(parent), dialogs_(dialogs), executableFolder_(std::move(executableFolder)),
-      saveCalls_(saveCalls), draw_(std::move(draw))
+      saveCalls_(saveCalls), listToOpen_(std::move(listToOpen)), draw_(std::move(draw))
 {
     setWindowTitle(QStringLiteral("Nivordo"));
     // Title bar: system menu and minimise, no maximise; the size is fixed below.
@@ -148,11 +150,23 @@ void TForm1::createComponents()
     OpenDialog1.Filter = QStringLiteral("Text files (*.txt)");
     OpenDialog1.DefaultExt = QStringLiteral("txt");
     langdialog.InitialDir = QStringLiteral("./langs");
-    // The shipped word lists (an installed copy's: the user's own copies of them) and
-    // languages, wherever the working folder has moved to; and the lists loaded before.
+    // The word lists (an installed copy's: the user's own copies, and the shipped ones beside
+    // them) and the languages, wherever the working folder has moved to; and the lists loaded
+    // before.
     const QString programFolder = decodedPath(executableFolder_);
+    const QString shippedLists = programFolder + "/dictionaries";
+    const QString userLists = decodedPath(dictionaryFolder(executableFolder_));
     langdialog.FallbackDir = programFolder + "/langs";
-    OpenDialog1.Places = {decodedPath(dictionaryFolder(executableFolder_)), langdialog.FallbackDir};
+    // Without a list in use, Load opens in the user's lists.
+    OpenDialog1.InitialDir = userLists;
+    OpenDialog1.FallbackDir = userLists;
+    if (userLists == shippedLists) {
+        OpenDialog1.Places = {{userLists, QStringLiteral("Word lists")}};
+    } else {
+        OpenDialog1.Places = {{userLists, QStringLiteral("My word lists")},
+                              {shippedLists, QStringLiteral("Shipped lists (read-only)")}};
+    }
+    OpenDialog1.Places << Place{langdialog.FallbackDir, QStringLiteral("Languages")};
     langdialog.Places = OpenDialog1.Places;
     OpenDialog1.History = readRecentLists(recentListsPath(settingsPath()));
 }
@@ -342,20 +356,36 @@ void TForm1::FormCreate()
     platform::removeStaleTemporaries(settingsPath());
     platform::removeStaleTemporaries(settings.dictionaryPath);
     language.LangName = settings.langName;
+    if (listToOpen_.empty())
+        openRememberedList(settings.dictionaryPath);
+    else
+        guarded(&TForm1::loadGivenList); // reported as Load reports it; the start goes on
+    applyStartLanguage();
+}
+
+void TForm1::openRememberedList(const std::string& path)
+{
     try {
-        words.readDictionary(settings.dictionaryPath, false);
-        showDictionary(settings.dictionaryPath);
+        words.readDictionary(path, false);
+        showDictionary(path);
     } catch (const IoError& error) {
         // A list that is gone or unreadable explains itself; one refused for a limit of our
         // own would just not be there.
         if (error.isOwnLimit())
-            dialogs_.reportError(shownPath(settings.dictionaryPath) + '\n' +
-                                 withFullStop(errorText(error)));
+            dialogs_.reportError(shownPath(path) + '\n' + withFullStop(errorText(error)));
         Load1Click(); // a failure in there ends start-up, before the language is applied
     } catch (const std::bad_alloc&) {
         Load1Click(); // too large for the memory left: the user may choose another
     }
-    ApplyLanguage(language.LangName, languagePath(language.LangName));
+}
+
+void TForm1::applyStartLanguage()
+{
+    if (language.LangName.empty())
+        language.LangName = desktopLanguageFile(executableFolder_ + "/langs", platform::userLocale());
+    // No language chosen and none shipped: nothing is missing, the English captions stay.
+    if (!language.LangName.empty())
+        ApplyLanguage(language.LangName, languagePath(language.LangName));
 }
 
 bool TForm1::saveDictionaryIfModified()

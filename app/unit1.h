@@ -14,6 +14,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <optional>
+#include <string>
+
 namespace nivordo {
 
 /// The main window: the display areas, the buttons, the slider, the menu and the status bar,
@@ -23,9 +26,10 @@ class TForm1 : public QMainWindow {
 public:
     /// Builds the window and runs FormCreate. `executableFolder` is where the settings file
     /// and the "langs" folder are looked for; every save goes through `saveCalls`; `draw` picks
-    /// each question's entry.
+    /// each question's entry. A `listToOpen` (from the command line) is loaded at the start
+    /// as if chosen with Load, in place of the list remembered from the last run.
     TForm1(Dialogs& dialogs, std::string executableFolder, const platform::SaveCalls& saveCalls,
-           DrawIndex draw = WordDraw(), QWidget* parent = nullptr);
+           DrawIndex draw = WordDraw(), QWidget* parent = nullptr, std::string listToOpen = {});
 
     /// The window that Help, About... shows.
     void setAboutWindow(QWidget* about) { aboutWindow_ = about; }
@@ -93,6 +97,17 @@ protected:
 
 private:
     void createComponents();
+    /// Start-up's dictionary: the list remembered from the last run, or Load when it cannot
+    /// be read.
+    void openRememberedList(const std::string& path);
+    /// Start-up's dictionary when the command line names one: Load's steps on that list.
+    void loadGivenList();
+    /// Load's steps after the dialog: the table emptied, then `path` read and remembered;
+    /// nothing more without a path.
+    void loadDictionary(const std::optional<std::string>& path);
+    /// Start-up's language: the one remembered, else the desktop's (or English); with no
+    /// language file at all, the built-in English captions without a message.
+    void applyStartLanguage();
     void createMenu();
     void bindHandlers();
     /// Runs a handler; an input/output error that escapes it goes to the error report.
@@ -133,6 +148,7 @@ private:
     Dialogs& dialogs_;
     std::string executableFolder_;
     const platform::SaveCalls& saveCalls_;
+    std::string listToOpen_;
     QWidget* aboutWindow_ = nullptr;
     Panel* client_ = nullptr;
     bool startPressed_ = false; // while Start shows its first question

@@ -6,11 +6,16 @@
 
 namespace nivordo {
 
-/// Makes `userFolder` holding a copy of every file in `shippedFolder`, unless `userFolder`
-/// exists already: then it is left as it is, so that words and lists the user deleted stay
-/// deleted, also after an upgrade. The folder appears whole or not at all. Costs one stat when
-/// the folder exists. Returns whether `userFolder` is a folder now; never throws.
+/// Makes `userFolder` holding a copy of every file in `shippedFolder`; the folder appears whole
+/// or not at all. When it exists already, only lists shipped for the first time since are
+/// copied in, those not named in offeredListsRecord(): a list the user changed is never
+/// overwritten, and one the user removed stays removed, also after an upgrade. Returns whether
+/// `userFolder` is a folder now; never throws.
 bool provideUserDictionaries(const std::string& shippedFolder, const std::string& userFolder);
+
+/// The record of the lists offered to the user so far: "offered-lists" beside `userFolder`, one
+/// file name a line.
+std::string offeredListsRecord(const std::string& userFolder);
 
 /// The folder of word lists that the open dialogs list in their side bar: "dictionaries" beside
 /// the executable, or, for a copy that keeps its files in the user's folders, the user's own

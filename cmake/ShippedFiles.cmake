@@ -8,10 +8,18 @@
 file(GLOB NIVORDO_LANG_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/langs/*)
 file(GLOB NIVORDO_DICTIONARY_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/dictionaries/*.txt)
 
-# configure_file makes a changed file re-run the configuration, which copies it again.
-foreach(file IN LISTS NIVORDO_LANG_FILES NIVORDO_DICTIONARY_FILES)
+# configure_file makes a changed language file re-run the configuration, which copies it again.
+foreach(file IN LISTS NIVORDO_LANG_FILES)
   file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${file})
   configure_file(${file} ${CMAKE_BINARY_DIR}/${relative} COPYONLY)
+endforeach()
+# A word list only when the build folder has none of that name: Delete writes the copy beside
+# the program, and the next configuration (every `make run`) must not put the words back.
+foreach(file IN LISTS NIVORDO_DICTIONARY_FILES)
+  file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${file})
+  if(NOT EXISTS ${CMAKE_BINARY_DIR}/${relative})
+    file(COPY ${file} DESTINATION ${CMAKE_BINARY_DIR}/dictionaries)
+  endif()
 endforeach()
 
 # Installed layout: <prefix>/lib/nivordo holds the program, <prefix>/share/nivordo its languages
@@ -20,7 +28,7 @@ endforeach()
 # relative targets right whatever the platform's library folder is called; the program also
 # knows an installed copy by its folder "<prefix>/lib/nivordo" (app/settings_file.cpp).
 install(TARGETS nivordo RUNTIME DESTINATION lib/nivordo)
-# A stripped install (CPack's, `cmake --install --strip`) runs plain strip, which keeps the
+# A stripped install (`cmake --install --strip`) runs plain strip, which keeps the
 # compiler's version notes in .comment; Debian's dh_strip removes them, and so does this.
 install(CODE "if(CMAKE_INSTALL_DO_STRIP)
   execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
@@ -53,7 +61,16 @@ endfunction()
 
 nivordo_gzip(${CMAKE_SOURCE_DIR}/dist/nivordo.1 ${CMAKE_BINARY_DIR}/nivordo.1.gz)
 install(FILES ${CMAKE_BINARY_DIR}/nivordo.1.gz DESTINATION share/man/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/nivordo)
+# The installed README stands alone: its pictures and its links into the source tree would
+# lead nowhere, so the pictures go and the links keep their text; web links and links to its
+# own sections stay.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
+file(READ ${CMAKE_SOURCE_DIR}/README.md readme)
+string(REGEX REPLACE "!\\[[^]]*\\]\\([^)]*\\)\n*" "" readme "${readme}")
+string(REGEX REPLACE " *\\(\\[screenshot\\]\\([^):]*\\)\\)" "" readme "${readme}")
+string(REGEX REPLACE "\\[([^]]*)\\]\\(([^)#:][^):]*)\\)" "\\1" readme "${readme}")
+file(WRITE ${CMAKE_BINARY_DIR}/installed/README.md "${readme}")
+install(FILES ${CMAKE_BINARY_DIR}/installed/README.md DESTINATION share/doc/nivordo)
 
 install(FILES ${CMAKE_SOURCE_DIR}/dist/${NIVORDO_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/${NIVORDO_APP_ID}.metainfo.xml DESTINATION share/metainfo)

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 #include "lang/captions.h"
+#include "lang/desktop_language.h"
 #include "lang/ini_file.h"
 #include "tests/support/named_rows.h"
 #include "tests/support/temp_dir_test.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace nivordo {
 namespace {
@@ -189,6 +192,52 @@ TEST(LookupIniValue, FallbackWhenMissing)
     EXPECT_EQ(lookupIniValue("[s]\nk=v\n", "s", "x", "fb"), "fb");
     EXPECT_EQ(lookupIniValue("[s]\nk=v\n", "t", "k", "fb"), "fb");
     EXPECT_EQ(lookupIniValue("[s]\nk=\n", "s", "k", "fb"), "");
+}
+
+
+// The first start's language, from the locale as LC_ALL, LC_MESSAGES or LANG names it.
+struct DesktopLanguageCase {
+    const char* name;
+    std::string locale;
+    std::vector<std::string> files; // the "langs" folder
+    std::string expected;
+};
+
+const std::vector<std::string> kShippedFiles = {"english", "german", "french", "portuguese"};
+
+const DesktopLanguageCase kDesktopLanguages[] = {
+    {"german_utf8", "de_DE.UTF-8", kShippedFiles, "german"},
+    {"language_alone", "fr", kShippedFiles, "french"},
+    {"territory_and_modifier", "de_AT.ISO-8859-15@euro", kShippedFiles, "german"},
+    {"brazil_is_portuguese", "pt_BR.UTF-8", kShippedFiles, "portuguese"},
+    {"no_file_for_it", "ja_JP.UTF-8", kShippedFiles, "english"},
+    {"c_locale", "C.UTF-8", kShippedFiles, "english"},
+    {"posix", "POSIX", kShippedFiles, "english"},
+    {"nothing_set", "", kShippedFiles, "english"},
+    {"code_is_not_a_prefix", "dea_XX", kShippedFiles, "english"},
+    {"its_file_removed", "de_DE.UTF-8", {"english", "french"}, "english"},
+    {"no_english_either", "ja_JP.UTF-8", {"german"}, ""},
+    {"no_languages_at_all", "de_DE.UTF-8", {}, ""},
+};
+
+class DesktopLanguage : public test::TempDirTableTest<DesktopLanguageCase> {};
+
+TEST_P(DesktopLanguage, ChosenFromTheLocale)
+{
+    const DesktopLanguageCase& c = GetParam();
+    for (const std::string& file : c.files)
+        dir.write("langs/" + file, "[" + file + "]\n");
+    std::filesystem::create_directories(dir.file("langs/german2"));
+    EXPECT_EQ(desktopLanguageFile(dir.file("langs"), c.locale), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DesktopLanguage, ::testing::ValuesIn(kDesktopLanguages),
+                         test::rowName);
+
+TEST_F(Captions, AFolderIsNoLanguageFile)
+{
+    std::filesystem::create_directories(dir.file("langs/german"));
+    EXPECT_EQ(desktopLanguageFile(dir.file("langs"), "de_DE.UTF-8"), "");
 }
 
 } // namespace

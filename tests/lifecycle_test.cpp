@@ -5,6 +5,7 @@
 #include "app/unit1.h"
 #include "platform/window/access_keys.h"
 #include "tests/support/outside_edit.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/store_entries.h"
 #include "tests/support/temp_folder.h"
@@ -214,13 +215,17 @@ private slots:
         finishWindowTest();
     }
 
-    void firstRunAsksForDictionaryThenReportsLanguage_data();
-    void firstRunAsksForDictionaryThenReportsLanguage();
+    void firstRunAsksForDictionaryOnly_data();
+    void firstRunAsksForDictionaryOnly();
     void unreadableRememberedDictionaryOpensLoad_data();
     void unreadableRememberedDictionaryOpensLoad();
     void refusedRememberedDictionaryIsNamedWithItsReason_data();
     void refusedRememberedDictionaryIsNamedWithItsReason();
     void dictionaryChosenAtStartUpIsRecorded();
+    void firstStartTakesTheDesktopLanguage_data();
+    void firstStartTakesTheDesktopLanguage();
+    void listNamedOnTheCommandLineIsLoaded_data();
+    void listNamedOnTheCommandLineIsLoaded();
     void restartRestoresDictionaryAndLanguage_data();
     void restartRestoresDictionaryAndLanguage();
     void failedLoadAtStartUpEndsStartUp_data();
@@ -251,22 +256,22 @@ private slots:
     void sessionEndSavesAsACloseWithoutAsking();
 };
 
-void LifecycleTest::firstRunAsksForDictionaryThenReportsLanguage_data()
+void LifecycleTest::firstRunAsksForDictionaryOnly_data()
 {
     QTest::addColumn<bool>("choose");
     QTest::addRow("load cancelled") << false;
     QTest::addRow("dictionary chosen") << true;
 }
 
-void LifecycleTest::firstRunAsksForDictionaryThenReportsLanguage()
+// No language was chosen and none is shipped: nothing is missing, so nothing is reported.
+void LifecycleTest::firstRunAsksForDictionaryOnly()
 {
     QFETCH(bool, choose);
     const std::string dictionary = folder->write("lists/words.txt", ";\r\ncat;Katze\r\n\r\n");
     dialogs->answerFile(choose ? std::optional(QString::fromStdString(dictionary)) : std::nullopt);
-    dialogs->answerMessage();
 
     TForm1& w = launch(folder->path());
-    QCOMPARE(dialogs->log, (QStringList{"file", "message: No exists" + qpath("langs/")}));
+    QCOMPARE(dialogs->log, QStringList{"file"});
     QCOMPARE(dialogs->requests.first().filter, QString("Text files (*.txt)"));
     QCOMPARE(captions(w), kEnglish);
     QCOMPARE(w.language.LangName, std::string());
@@ -355,6 +360,110 @@ void LifecycleTest::refusedRememberedDictionaryIsNamedWithItsReason()
     QCOMPARE(identity(file), before);
 }
 
+void LifecycleTest::firstStartTakesTheDesktopLanguage_data()
+{
+    // The locale variables as the C library reads them; a null value is unset.
+    QTest::addColumn<QByteArray>("lcAll");
+    QTest::addColumn<QByteArray>("lcMessages");
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<QByteArray>("remembered"); // the settings file's language line
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("fileCaption");
+    const QByteArray unset;
+    QTest::addRow("LANG") << unset << unset << QByteArray("de_DE.UTF-8") << QByteArray()
+                          << QByteArray("german") << "Datei";
+    QTest::addRow("LC_MESSAGES before LANG")
+        << unset << QByteArray("fr_FR.UTF-8") << QByteArray("de_DE.UTF-8") << QByteArray()
+        << QByteArray("french") << "Fichier";
+    QTest::addRow("LC_ALL before both")
+        << QByteArray("de_AT.UTF-8") << QByteArray("fr_FR.UTF-8") << QByteArray("fr_FR")
+        << QByteArray() << QByteArray("german") << "Datei";
+    QTest::addRow("empty LC_ALL does not count")
+        << QByteArray("") << QByteArray("fr_FR.UTF-8") << QByteArray("de_DE") << QByteArray()
+        << QByteArray("french") << "Fichier";
+    QTest::addRow("no file for the language")
+        << unset << unset << QByteArray("ja_JP.UTF-8") << QByteArray() << QByteArray("english")
+        << "File";
+    QTest::addRow("nothing set") << unset << unset << unset << QByteArray()
+                                 << QByteArray("english") << "File";
+    QTest::addRow("a chosen language wins")
+        << unset << unset << QByteArray("de_DE.UTF-8") << QByteArray("french")
+        << QByteArray("french") << "Fichier";
+}
+
+// With no language chosen, the first start speaks the desktop's language when a file for it is
+// shipped, else English; without a message, and remembered at the close as a choice would be.
+void LifecycleTest::firstStartTakesTheDesktopLanguage()
+{
+    QFETCH(QByteArray, lcAll);
+    QFETCH(QByteArray, lcMessages);
+    QFETCH(QByteArray, lang);
+    QFETCH(QByteArray, remembered);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, fileCaption);
+    const auto value = [](const QByteArray& v) {
+        return v.isNull() ? std::nullopt : std::optional(v.toStdString());
+    };
+    const test::ScopedEnvironment all("LC_ALL", value(lcAll));
+    const test::ScopedEnvironment messages("LC_MESSAGES", value(lcMessages));
+    const test::ScopedEnvironment language("LANG", value(lang));
+    folder->write("langs/english", "[english]\r\n");
+    folder->write("langs/german", kGermanFile);
+    folder->write("langs/french", "[french]\r\nFile=Fichier\r\n");
+    const std::string dictionary = folder->write("words.txt", kThreeWords);
+    folder->write("nivordo.ini", bytes(dictionary) + "\r\n" + remembered + "\r\n");
+
+    TForm1& w = launch(folder->path());
+    QCOMPARE(dialogs->log, QStringList());
+    QCOMPARE(QByteArray::fromStdString(w.language.LangName), expected);
+    QCOMPARE(withoutAccessKeyMarks(w.File1->menuAction()->text()), fileCaption);
+    QVERIFY(showActive(w));
+    QVERIFY(closeWindow(w, CloseBy::CloseCall));
+    QCOMPARE(settings(), bytes(dictionary) + "\r\n" + expected + "\r\n");
+}
+
+void LifecycleTest::listNamedOnTheCommandLineIsLoaded_data()
+{
+    QTest::addColumn<QString>("given"); // relative to the executable's folder
+    QTest::addColumn<QStringList>("log");
+    QTest::addRow("a list") << "lists/new.txt" << QStringList();
+    QTest::addRow("a relative path") << "./lists/../lists/new.txt" << QStringList();
+    QTest::addRow("a missing list") << "lists/gone.txt"
+                                    << QStringList{"error: File not found."};
+    QTest::addRow("a folder") << "lists" << QStringList{"error: File access denied."};
+}
+
+// `nivordo FILE`: FILE is loaded as if chosen with Load, in place of the remembered list, and
+// fails as Load fails; the language is applied either way, and no dialog opens.
+void LifecycleTest::listNamedOnTheCommandLineIsLoaded()
+{
+    QFETCH(QString, given);
+    QFETCH(QStringList, log);
+    remember();
+    const std::string chosen = folder->write("lists/new.txt", ";\r\na;1\r\n\r\nb;2\r\n");
+    if (log.isEmpty())
+        dialogs->answerFile(std::nullopt); // Load, afterwards
+    else
+        dialogs->answerError();
+    QDir::setCurrent(QString::fromStdString(folder->path().string()));
+
+    TForm1& w = launch(folder->path(), given.toStdString());
+    QCOMPARE(dialogs->log, log);
+    QCOMPARE(captions(w), kGerman);
+    if (!log.isEmpty()) {
+        QCOMPARE(w.words.WordCount, 0);
+        QCOMPARE(w.StatusBar1->panelText(), std::string());
+        return;
+    }
+    QCOMPARE(table(w), (QByteArrayList{"a|1", "b|2"})); // as Load reads: empty lines skipped
+    QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(chosen));
+    QCOMPARE(settings(), bytes(chosen) + "\r\n");
+    // Load opens where that list lies, with it chosen.
+    w.Load1->Click();
+    QCOMPARE(dialogs->requests.last().folder, qpath("lists"));
+    QCOMPARE(dialogs->requests.last().selectedFile, QString::fromStdString(chosen));
+}
+
 void LifecycleTest::dictionaryChosenAtStartUpIsRecorded()
 {
     folder->write("langs/german", kGermanFile);
@@ -397,7 +506,7 @@ void LifecycleTest::restartRestoresDictionaryAndLanguage()
     folder->write(languageFile.toStdString(),
                   langText.replace("[german]", "[" + name.toUtf8() + "]"));
     dialogs->answerFile(QString::fromStdString(dictionary));
-    dialogs->answerMessage();
+    const test::ScopedEnvironment locale("LC_ALL", "C.UTF-8"); // English: the German file waits
     TForm1& first = launch(folder->path());
     QCOMPARE(table(first), (QByteArrayList{"sun|Sonne", "moon|Mond"}));
     dialogs->answerFile(qpath(languageFile));
@@ -778,9 +887,8 @@ void LifecycleTest::hugeSettingsOrLanguageNameStartsAtOnce()
     const std::string file = folder->write("words.txt", kThreeWords);
     folder->write("nivordo.ini", bytes(file) + "\r\n" + QByteArray(10'000'000, 'g') + "\r\n");
     dialogs->answerFile(std::nullopt);
-    dialogs->answerMessage();
     launch(folder->path());
-    QCOMPARE(dialogs->log, (QStringList{"file", "message: No exists" + qpath("langs/")}));
+    QCOMPARE(dialogs->log, QStringList{"file"}); // no language: none is missing
     form.reset();
 
     const QByteArray longName(300'000, 'g');

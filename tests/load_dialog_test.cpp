@@ -69,7 +69,6 @@ void LoadDialogTest::listsLoadedBeforeAreOfferedAgain()
              QByteArray(a.toUtf8() + "\r\n" + b.toUtf8() + "\r\n"));
 
     form.reset();
-    dialogs->answerMessage(); // the language, which no close recorded
     QCOMPARE(load(launch(folder->path()), std::nullopt), (QStringList{a, b}));
 }
 
@@ -92,11 +91,15 @@ void LoadDialogTest::installedCopyOffersTheUsersOwnWordLists()
     const QString own = qpath("data/nivordo/dictionaries");
     const QString copy = own + "/english-german.txt";
     dialogs->answerFile(copy); // the first start asks for a dictionary
-    dialogs->answerMessage();  // and reports that no language was chosen yet
     card.choose(1);            // dog, the one deleted below
     launch(program);
+    // The user's copies, the shipped lists beside them, and the languages, each named.
     QCOMPARE(dialogs->requests[0].places,
-             (QStringList{own, QString::fromStdString(program + "/langs")}));
+             (QList<Place>{{own, "My word lists"},
+                           {QString::fromStdString(program + "/dictionaries"),
+                            "Shipped lists (read-only)"},
+                           {QString::fromStdString(program + "/langs"), "Languages"}}));
+    QCOMPARE(dialogs->requests[0].folder, own);
     QCOMPARE(form->words.WordCount, 3);
 
     form->start->Click();
@@ -110,12 +113,15 @@ void LoadDialogTest::installedCopyOffersTheUsersOwnWordLists()
              shipped);
     QCOMPARE(folder->read<QByteArray>("config/nivordo/nivordo-recent"), copy.toUtf8() + "\r\n");
 
-    // The next start leaves the user's copy as it is.
+    // The next start, after an upgrade that ships a second list, leaves the user's copy as it
+    // is and brings in the new list.
     form.reset();
-    dialogs->answerMessage();
+    const QByteArray added = ";\r\ndog;chien\r\n";
+    folder->write("usr/share/nivordo/dictionaries/english-french.txt", added);
     launch(program);
     QCOMPARE(folder->read<QByteArray>("data/nivordo/dictionaries/english-german.txt"),
              QByteArray(";\r\ncat;Katze\r\nfox;Fuchs\r\n"));
+    QCOMPARE(folder->read<QByteArray>("data/nivordo/dictionaries/english-french.txt"), added);
 }
 
 QTEST_MAIN(LoadDialogTest)

@@ -1,10 +1,13 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 // The main window as a user meets it: layout, the drill, Load, languages and About.
+#include "about/about_config.h"
 #include "about/unit2.h"
+#include "resources/application_icon.h"
 #include "tests/support/window_fixture.h"
 
 #include <QAccessible>
+#include <QRegularExpression>
 #include <QTest>
 #include <chrono>
 #include <map>
@@ -49,6 +52,7 @@ private slots:
     void languageDialogOpensAtLangsOfWorkingFolder();
     void dialogsOpenWhereTheFilesAre_data();
     void dialogsOpenWhereTheFilesAre();
+    void loadWithoutAListOpensInTheWordLists();
     void aboutWindowAndItsLinks();
     void aboutWindowClosesWithEscape_data();
     void aboutWindowClosesWithEscape();
@@ -392,13 +396,15 @@ void MainWindowTest::dialogsOpenWhereTheFilesAre_data()
     QTest::addColumn<bool>("language"); // File, Language... rather than File, Load...
     QTest::addColumn<QString>("workingFolder");
     QTest::addColumn<QString>("opensIn");
+    QTest::addColumn<QString>("selected");
     QTest::addRow("language, langs in the working folder") << true << "work"
-                                                           << "work/langs";
+                                                           << "work/langs" << "";
     // After a Load from another folder: the program's own languages, no name typed in.
     QTest::addRow("language, no langs in the working folder") << true << "elsewhere"
-                                                              << "langs";
+                                                              << "langs" << "";
+    // Load: where the list in use lies, that list chosen, wherever the working folder is.
     QTest::addRow("load") << false << "elsewhere"
-                          << "elsewhere";
+                          << "" << "words.txt";
 }
 
 void MainWindowTest::dialogsOpenWhereTheFilesAre()
@@ -406,6 +412,7 @@ void MainWindowTest::dialogsOpenWhereTheFilesAre()
     QFETCH(bool, language);
     QFETCH(QString, workingFolder);
     QFETCH(QString, opensIn);
+    QFETCH(QString, selected);
     TForm1& w = open();
     folder->write("dictionaries/english-german.txt", kOneWord);
     folder->write("work/langs/english", "[english]\r\n");
@@ -416,14 +423,32 @@ void MainWindowTest::dialogsOpenWhereTheFilesAre()
 
     QCOMPARE(dialogs->requests.size(), 1);
     const OpenFileRequest& request = dialogs->requests[0];
-    QCOMPARE(request.folder, QString::fromStdString(folder->file(opensIn.toStdString())));
-    QCOMPARE(request.selectedFile, QString());
-    QCOMPARE(request.places, (QStringList{QString::fromStdString(folder->file("dictionaries")),
-                                          QString::fromStdString(folder->file("langs"))}));
+    QCOMPARE(request.folder, QDir::cleanPath(QString::fromStdString(
+                                 folder->file(opensIn.toStdString()))));
+    QCOMPARE(request.selectedFile,
+             selected.isEmpty() ? QString()
+                                : QString::fromStdString(folder->file(selected.toStdString())));
+    // A copy run from its folder: its word lists and languages, each under a plain name.
+    QCOMPARE(request.places,
+             (QList<Place>{{QString::fromStdString(folder->file("dictionaries")), "Word lists"},
+                           {QString::fromStdString(folder->file("langs")), "Languages"}}));
+}
+
+// Without a list in use, Load opens in the word lists, not in the working folder.
+void MainWindowTest::loadWithoutAListOpensInTheWordLists()
+{
+    folder->write("dictionaries/english-german.txt", kOneWord);
+    folder->write("langs/english", "[english]\r\n");
+    QDir::setCurrent(QString::fromStdString(folder->path().string()));
+    dialogs->answerFile(std::nullopt); // the first start asks for a list
+    launch(folder->path());
+    QCOMPARE(dialogs->requests.size(), 1);
+    QCOMPARE(dialogs->requests[0].folder, QString::fromStdString(folder->file("dictionaries")));
 }
 
 void MainWindowTest::aboutWindowAndItsLinks()
 {
+    QApplication::setWindowIcon(applicationIcon()); // as the program sets it
     TForm1& w = open();
     TForm2 about(
         *dialogs,
@@ -435,7 +460,12 @@ void MainWindowTest::aboutWindowAndItsLinks()
     QVERIFY(about.isVisible());
     QVERIFY(!about.isModal());
     QVERIFY(w.isEnabled());
-    QCOMPARE(about.Label1->text(), QString("Nivordo v2.3"));
+    // The package's version, x.y.z, as debian/changelog gives it.
+    QCOMPARE(about.Label1->text(), QString("Nivordo v" NIVORDO_VERSION));
+    QVERIFY(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(NIVORDO_VERSION).hasMatch());
+    // The application's icon, top left.
+    QCOMPARE(about.Image1->pos(), QPoint(16, 16));
+    QVERIFY(!about.Image1->pixmap().isNull());
     QCOMPARE(about.Label4->text(), QString("Idea"));
     QCOMPARE(about.Label5->text(), QString("Code"));
 

@@ -12,7 +12,9 @@
 #include "tests/support/scripted_dialogs.h"
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -21,6 +23,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -60,6 +63,7 @@ private slots:
     void fileDialogShowsFolderNameAndPlaces();
     void openDialogPassesTheFilesChosenBefore();
     void fileDialogOffersTheFilesChosenBefore();
+    void fileDialogNamesItsPlacesAndListsRecentFiles();
 };
 
 void PlatformTest::accessKeys_data()
@@ -462,7 +466,8 @@ void PlatformTest::openDialogStartsInAFolderThatExists()
     OpenDialog dialog;
     dialog.InitialDir = "./langs";
     dialog.FallbackDir = root.filePath("program/langs");
-    dialog.Places = {root.filePath("program/dictionaries"), root.filePath("program/langs/")};
+    dialog.Places = {{root.filePath("program/dictionaries"), "Word lists"},
+                     {root.filePath("program/langs/"), QString()}};
     QVERIFY(!dialog.Execute(dialogs));
 
     QCOMPARE(dialogs.requests.size(), 1);
@@ -470,7 +475,10 @@ void PlatformTest::openDialogStartsInAFolderThatExists()
     QStringList expected;
     for (const QString& place : places)
         expected << root.filePath(place);
-    QCOMPARE(dialogs.requests[0].places, expected);
+    QStringList passed;
+    for (const Place& place : dialogs.requests[0].places)
+        passed << place.folder;
+    QCOMPARE(passed, expected);
     QCOMPARE(dialogs.problems(), QStringList());
 }
 
@@ -492,7 +500,7 @@ void PlatformTest::fileDialogShowsFolderNameAndPlaces()
     const QDir root(folder.path());
     QVERIFY(root.mkpath("langs") && root.mkpath("dictionaries"));
     const QString langs = root.filePath("langs");
-    const QStringList places = {root.filePath("dictionaries"), langs};
+    const QList<Place> places = {{root.filePath("dictionaries"), "Word lists"}, {langs, QString()}};
     QtDialogs dialogs;
 
     test::answerNextModal([&](QWidget* modal) {
@@ -504,8 +512,8 @@ void PlatformTest::fileDialogShowsFolderNameAndPlaces()
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
         QVERIFY(name);
         QCOMPARE(name->text(), shownName);
-        for (const QString& place : places)
-            QVERIFY(dialog->sidebarUrls().contains(QUrl::fromLocalFile(place)));
+        for (const Place& place : places)
+            QVERIFY(dialog->sidebarUrls().contains(QUrl::fromLocalFile(place.folder)));
         // A reader reads each place of the side bar by its name.
         auto* sidebar = dialog->findChild<QListView*>("sidebar");
         QVERIFY(sidebar);
@@ -513,8 +521,7 @@ void PlatformTest::fileDialogShowsFolderNameAndPlaces()
         QStringList read;
         for (int i = 0; i < list->childCount(); ++i)
             read << list->child(i)->text(QAccessible::Name);
-        QVERIFY2(read.contains("langs") && read.contains("dictionaries"),
-                 qPrintable(read.join('|')));
+        QVERIFY2(read.contains("langs") && read.contains("Word lists"), qPrintable(read.join('|')));
         name->setText("french");
         QTest::keyClick(name, Qt::Key_Return);
     });
@@ -530,8 +537,8 @@ void PlatformTest::fileDialogShowsFolderNameAndPlaces()
     // Our folders stay out of the side bar that Qt keeps for every program's dialogs.
     const QStringList kept =
         QSettings(QSettings::UserScope, "QtProject").value("FileDialog/shortcuts").toStringList();
-    for (const QString& place : places)
-        QVERIFY(!kept.contains(QUrl::fromLocalFile(place).toString()));
+    for (const Place& place : places)
+        QVERIFY(!kept.contains(QUrl::fromLocalFile(place.folder).toString()));
 }
 
 void PlatformTest::openDialogPassesTheFilesChosenBefore()
@@ -579,12 +586,9 @@ void PlatformTest::fileDialogOffersTheFilesChosenBefore()
         QCOMPARE(name->text(), QString("english-german.txt"));
         QTest::keyClick(name, Qt::Key_Return);
     });
-    const std::optional<QString> chosen = dialogs.chooseFile({"Load",
-                                                              QString(),
-                                                              root.filePath("start"),
-                                                              QString(),
-                                                              {root.filePath("dictionaries")},
-                                                              history});
+    const std::optional<QString> chosen = dialogs.chooseFile(
+        {"Load", QString(), root.filePath("start"), QString(), {{root.filePath("dictionaries"), {}}},
+         history});
     QCOMPARE(chosen, std::optional(newest));
 
     // Qt's own list, which it keeps for every program's dialogs, holds none of ours.
@@ -592,6 +596,57 @@ void PlatformTest::fileDialogOffersTheFilesChosenBefore()
     const QStringList kept = shared.value("FileDialog/history").toStringList();
     QVERIFY(kept.contains(QUrl::fromLocalFile(root.path()).toString()));
     QVERIFY(!kept.contains(QUrl::fromLocalFile(root.filePath("mine")).toString()));
+}
+
+// Two folders named "dictionaries" would say nothing: the side bar shows each under its own
+// name, whole; and the lists loaded before are offered as files, each one choice away.
+void PlatformTest::fileDialogNamesItsPlacesAndListsRecentFiles()
+{
+    QTemporaryDir folder;
+    const QDir root(folder.path());
+    QVERIFY(root.mkpath("start") && root.mkpath("mine/dictionaries") &&
+            root.mkpath("shipped/dictionaries"));
+    const QList<Place> places = {{root.filePath("mine/dictionaries"), "My word lists"},
+                                 {root.filePath("shipped/dictionaries"),
+                                  "Shipped lists (read-only)"}};
+    const QString older = root.filePath("shipped/dictionaries/english-french.txt");
+    const QStringList history = {root.filePath("mine/dictionaries/english-german.txt"), older};
+    QtDialogs dialogs;
+
+    test::answerNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        auto* sidebar = dialog->findChild<QListView*>("sidebar");
+        QVERIFY(sidebar);
+        for (const Place& place : places) {
+            const QModelIndexList found = sidebar->model()->match(
+                sidebar->model()->index(0, 0), Qt::DisplayRole, place.name, 1, Qt::MatchExactly);
+            QCOMPARE(found.size(), 1);
+            QCOMPARE(found[0].data(Qt::UserRole + 1).toUrl(), QUrl::fromLocalFile(place.folder));
+            QVERIFY(sidebar->viewport()->width() >
+                    sidebar->fontMetrics().horizontalAdvance(place.name) +
+                        sidebar->iconSize().width());
+        }
+        auto* recent = dialog->findChild<QComboBox*>("recentLists");
+        QVERIFY(recent);
+        QCOMPARE(recent->count(), 2);
+        QCOMPARE(recent->currentIndex(), -1);
+        QVERIFY(recent->itemText(1).startsWith("english-french.txt"));
+        // Named for assistive technology by its label.
+        const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+        QVERIFY(std::ranges::any_of(labels, [recent](const QLabel* label) {
+            return label->buddy() == recent && label->text() == "&Recent lists:";
+        }));
+        recent->setCurrentIndex(1);
+        emit recent->activated(1);
+        QCOMPARE(dialog->directory().absolutePath(), root.filePath("shipped/dictionaries"));
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QCOMPARE(name->text(), QString("english-french.txt"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const std::optional<QString> chosen =
+        dialogs.chooseFile({"Load", QString(), root.filePath("start"), QString(), places, history});
+    QCOMPARE(chosen, std::optional(older));
 }
 
 QTEST_MAIN(PlatformTest)

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -114,8 +115,51 @@ TEST_P(ShippedLanguage, SectionNamedAfterTheFileAndOnlyKnownKeys)
         const std::string key = lines[i].substr(0, eq);
         EXPECT_TRUE(isKnownKey(key)) << "unknown key";
         EXPECT_TRUE(seen.insert(key).second) << "key twice";
-        // The menu picks access keys by itself; an "&" would show up or steal the key.
-        EXPECT_EQ(lines[i].find('&'), std::string::npos);
+    }
+}
+
+// The key a caption's "&" chooses: the character after a lone "&" ("&&" shows one "&").
+std::optional<std::string> markedKey(const std::string& caption)
+{
+    for (size_t at = caption.find('&'); at != std::string::npos && at + 1 < caption.size();
+         at = caption.find('&', at + 2)) {
+        if (caption[at + 1] != '&') {
+            // One character, however many bytes UTF-8 gives it.
+            size_t end = at + 2;
+            while (end < caption.size() && (static_cast<unsigned char>(caption[end]) & 0xC0) == 0x80)
+                ++end;
+            return caption.substr(at + 1, end - at - 1);
+        }
+    }
+    return std::nullopt;
+}
+
+// Every menu and menu item can be reached from the keyboard: each caption either marks its key
+// with "&", or has a Latin letter or digit that no earlier caption of its menu level took, which
+// the menu then underlines by itself.
+TEST_P(ShippedLanguage, EveryMenuCaptionHasAnAccessKey)
+{
+    Language language;
+    language.LangName = name;
+    language.LangIni.emplace(path.string());
+    const std::vector<std::vector<std::string>> levels = {
+        {"File", "Help"}, {"Load...", "Language...", "Quit"}, {"About..."}};
+    for (const std::vector<std::string>& level : levels) {
+        std::set<std::string> taken;
+        for (const std::string& key : level) {
+            const std::string caption = language.ReadCaption(key);
+            SCOPED_TRACE(caption);
+            if (const auto marked = markedKey(caption)) {
+                EXPECT_TRUE(taken.insert(*marked).second) << "key taken twice in one menu";
+                continue;
+            }
+            const auto free = std::ranges::find_if(caption, [&taken](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) &&
+                       (c & 0x80) == 0 && !taken.contains(std::string(1, char(std::tolower(c))));
+            });
+            ASSERT_NE(free, caption.end()) << "no access key";
+            taken.insert(std::string(1, char(std::tolower(*free))));
+        }
     }
 }
 
@@ -131,13 +175,16 @@ TEST_P(ShippedLanguage, EveryTextIsTranslated)
         const std::string value = language.LangIni->readString(name, entry.key, "\x01missing");
         EXPECT_NE(value, "\x01missing");
         EXPECT_FALSE(value.empty());
+        const std::string key = entry.key;
+        // An ellipsis only where more input follows: About opens none.
+        EXPECT_EQ(value.ends_with("..."), key.ends_with("...") && key != "About...");
         const std::string text = language.text(entry.id);
         EXPECT_EQ(text, value);
         EXPECT_EQ(placeholders(text), placeholders(entry.english))
             << "fills in what the program gives";
         if (name == "english") {
-            EXPECT_EQ(text, entry.english);
-        } else if (!kSameAsEnglish.contains({name, entry.key})) {
+            EXPECT_EQ(text, key == "About..." ? "About" : entry.english);
+        } else if (!kSameAsEnglish.contains({name, key})) {
             EXPECT_NE(text, entry.english) << "falls back to English";
         }
     }
@@ -193,12 +240,6 @@ TEST_P(ShippedDictionary, StoredAsASaveWritesIt)
     EXPECT_TRUE(store.serialize() == text) << "a save would write other bytes";
 }
 
-// Words that translate two English ones; asked in reverse, either English word is right.
-const std::set<std::pair<std::string, std::string>> kSharedTranslations = {
-    {"english-french.txt", "fort"},    // strong, loud
-    {"english-spanish.txt", "fuerte"}, // strong, loud
-};
-
 TEST_P(ShippedDictionary, OnePairALineWithoutDuplicates)
 {
     const std::string text = test::readBytes(path);
@@ -223,9 +264,7 @@ TEST_P(ShippedDictionary, OnePairALineWithoutDuplicates)
                 << "blank at an end of '" << part << "'";
         // Unique both ways, so that a card asked in either direction has one answer.
         EXPECT_TRUE(lefts.insert(left).second) << "duplicate '" << left << "'";
-        EXPECT_TRUE(rights.insert(right).second ||
-                    kSharedTranslations.contains({GetParam(), right}))
-            << "duplicate '" << right << "'";
+        EXPECT_TRUE(rights.insert(right).second) << "duplicate '" << right << "'";
     }
 }
 
@@ -249,6 +288,9 @@ TEST_P(ShippedDictionary, NounsMarkedWhereTheArticleHidesTheGender)
     const std::vector<std::string> lines = linesOf(test::readBytes(path));
     for (size_t i = 1; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i]);
+        // A verb's brackets name what it governs, as "нуждаться (в)" does; no gender.
+        if (lines[i].starts_with("to "))
+            continue;
         const std::string right = lines[i].substr(lines[i].find(';') + 1);
         const bool afterArticle = std::ranges::any_of(
             rule.articles, [&](const std::string& article) { return right.starts_with(article); });

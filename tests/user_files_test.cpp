@@ -60,6 +60,7 @@ protected:
 
     static constexpr const char* kGerman = ";\r\ndog;der Hund\r\ncat;die Katze\r\n";
     static constexpr const char* kFrench = ";\r\ndog;le chien\r\n";
+    static constexpr const char* kSpanish = ";\r\ndog;el perro\r\n";
     const std::string shipped = dir.file("shipped");
     const std::string user = dir.file("data/nivordo/dictionaries");
 };
@@ -73,23 +74,63 @@ TEST_F(UserDictionaries, MadeWithACopyOfEveryListWhenMissing)
     EXPECT_EQ(dir.read("data/nivordo/dictionaries/english-french.txt"), kFrench);
     // Only the folder itself is left in its parent: no temporary folder.
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"data", "shipped"}));
-    EXPECT_EQ(test::namesIn(dir.file("data/nivordo")), std::vector<std::string>{"dictionaries"});
+    EXPECT_EQ(test::namesIn(dir.file("data/nivordo")),
+              (std::vector<std::string>{"dictionaries", "offered-lists"}));
+    EXPECT_EQ(dir.read("data/nivordo/offered-lists"), "english-french.txt\nenglish-german.txt\n");
     // A data folder the program makes is the user's alone, as the XDG rules ask.
     EXPECT_EQ(fs::status(dir.file("data")).permissions(), fs::perms::owner_all);
 }
 
-// The user deleted a word from one list and the other list whole; a later start, even of a
-// newer version that ships a third list, changes nothing.
-TEST_F(UserDictionaries, NeverTouchedOnceMade)
+// The user deleted a word from one list and the other list whole; a later start of a newer
+// version that ships a third list brings in that list alone, once.
+TEST_F(UserDictionaries, OnlyNewlyShippedListsArrive)
 {
     ASSERT_TRUE(provide());
     dir.write("data/nivordo/dictionaries/english-german.txt", ";\r\ndog;der Hund\r\n");
     fs::remove(dir.file("data/nivordo/dictionaries/english-french.txt"));
-    dir.write("shipped/english-spanish.txt", ";\r\ndog;el perro\r\n");
-
     EXPECT_TRUE(provide());
     EXPECT_EQ(test::namesIn(user), std::vector<std::string>{"english-german.txt"});
+
+    dir.write("shipped/english-spanish.txt", kSpanish);
+    EXPECT_TRUE(provide());
+    EXPECT_EQ(test::namesIn(user),
+              (std::vector<std::string>{"english-german.txt", "english-spanish.txt"}));
     EXPECT_EQ(dir.read("data/nivordo/dictionaries/english-german.txt"), ";\r\ndog;der Hund\r\n");
+    EXPECT_EQ(dir.read("data/nivordo/dictionaries/english-spanish.txt"), kSpanish);
+
+    // Offered once: removed by the user, it stays away.
+    fs::remove(dir.file("data/nivordo/dictionaries/english-spanish.txt"));
+    EXPECT_TRUE(provide());
+    EXPECT_EQ(test::namesIn(user), std::vector<std::string>{"english-german.txt"});
+}
+
+// A folder made by a version that kept no record: the lists shipped now count as offered, so
+// none the user removed comes back; a list shipped later still arrives.
+TEST_F(UserDictionaries, AFolderWithoutRecordGetsLaterListsOnly)
+{
+    dir.write("data/nivordo/dictionaries/english-german.txt", kGerman);
+    EXPECT_TRUE(provide());
+    EXPECT_EQ(test::namesIn(user), std::vector<std::string>{"english-german.txt"});
+    EXPECT_EQ(dir.read("data/nivordo/offered-lists"), "english-french.txt\nenglish-german.txt\n");
+
+    dir.write("shipped/english-spanish.txt", kSpanish);
+    EXPECT_TRUE(provide());
+    EXPECT_EQ(test::namesIn(user),
+              (std::vector<std::string>{"english-german.txt", "english-spanish.txt"}));
+}
+
+// A new list whose name the user has already given a list of their own: theirs stays.
+TEST_F(UserDictionaries, ANewListNeverReplacesTheUsersFile)
+{
+    ASSERT_TRUE(provide());
+    dir.write("data/nivordo/dictionaries/english-spanish.txt", ";\r\nmine;mío\r\n");
+    dir.write("shipped/english-spanish.txt", kSpanish);
+    EXPECT_TRUE(provide());
+    EXPECT_EQ(dir.read("data/nivordo/dictionaries/english-spanish.txt"), ";\r\nmine;mío\r\n");
+    // No copy is left behind under a hidden name.
+    EXPECT_EQ(test::namesIn(user), (std::vector<std::string>{"english-french.txt",
+                                                            "english-german.txt",
+                                                            "english-spanish.txt"}));
 }
 
 TEST_F(UserDictionaries, NothingMadeWithoutListsOrWhereTheFolderCannotBe)

@@ -4,21 +4,45 @@
 #include "app/unit1.h"
 #include "platform/window/dialogs.h"
 
+#include <filesystem>
+#include <optional>
+
 namespace nivordo {
 
 // File, Load...: replaces the word table with a dictionary the user chooses.
 void TForm1::Load1Click()
 {
+    // The dialog opens where the list in use lies, with that list chosen.
+    if (const std::string current = StatusBar1->panelText(); !current.empty()) {
+        OpenDialog1.FileName = current;
+        OpenDialog1.InitialDir =
+            decodedPath(std::filesystem::path(current).parent_path().string());
+    }
     const bool chosen = OpenDialog1.Execute(dialogs_);
+    loadDictionary(chosen ? std::optional(OpenDialog1.FileName) : std::nullopt);
+}
+
+void TForm1::loadDictionary(const std::optional<std::string>& path)
+{
     words.clearTable();
     // A deletion belongs to the list it was made in: no other list, nor this one read
     // again, is written for it.
     del->Tag = 0;
-    if (!chosen)
+    if (!path)
         return;
-    words.readDictionary(OpenDialog1.FileName, true);
-    showDictionary(OpenDialog1.FileName);
-    rememberDictionary(OpenDialog1.FileName);
+    words.readDictionary(*path, true);
+    showDictionary(*path);
+    rememberDictionary(*path);
+}
+
+void TForm1::loadGivenList()
+{
+    std::error_code error;
+    const std::filesystem::path given = std::filesystem::absolute(listToOpen_, error);
+    const std::string path = error ? listToOpen_ : given.lexically_normal().string();
+    // Offered again by the Load dialog, as a list chosen there would be.
+    OpenDialog1.FileName = path;
+    loadDictionary(path);
 }
 
 // Delete: removes the entry last shown, after a confirmation, and writes the file at once.

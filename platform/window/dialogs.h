@@ -10,13 +10,20 @@
 
 namespace nivordo {
 
+/// A folder that an open dialog's side bar lists, under a name that says what it holds.
+struct Place {
+    QString folder;
+    QString name; // empty: the folder's own name
+    bool operator==(const Place&) const = default;
+};
+
 /// What an open-file dialog is asked to show.
 struct OpenFileRequest {
     QString title;        // the dialog's window title
     QString filter;       // e.g. "Text files (*.txt)"; empty for no filter
     QString folder;       // the folder it opens in
     QString selectedFile; // the name chosen last time, shown again
-    QStringList places;   // folders the side bar lists beside the desktop's own
+    QList<Place> places;  // folders the side bar lists beside the desktop's own
     QStringList history;  // files chosen before, newest first, offered again
 };
 

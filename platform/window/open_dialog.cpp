@@ -35,10 +35,10 @@ QString OpenDialog::startFolder() const
 
 bool OpenDialog::Execute(Dialogs& dialogs)
 {
-    QStringList places;
-    for (const QString& place : Places)
-        if (isFolder(place))
-            places << QDir::cleanPath(place);
+    QList<Place> places;
+    for (const Place& place : Places)
+        if (isFolder(place.folder))
+            places << Place{QDir::cleanPath(place.folder), place.name};
     const QString folder = startFolder();
     // The last choice is shown again where the dialog opens in its folder; elsewhere a name
     // from another folder would move the dialog there.

@@ -24,7 +24,7 @@ public:
     QString DefaultExt;  // without the dot; empty for none
     QString InitialDir;  // relative to the working folder when opened; empty for the working folder
     QString FallbackDir; // where it opens when InitialDir does not exist; else the working folder
-    QStringList Places;  // folders listed in the side bar, those that exist
+    QList<Place> Places; // folders listed in the side bar, those that exist
 
     /// Files chosen before, newest first, as bytes for the file routines: the dialog offers
     /// them again.

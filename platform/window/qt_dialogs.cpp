@@ -3,28 +3,96 @@
 #include "platform/window/qt_dialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
+#include <QStyle>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace nivordo {
 
 namespace {
 
 // Lists the folders in the dialog's side bar; returns those it did not list already.
-QList<QUrl> addPlaces(QFileDialog& dialog, const QStringList& places)
+QList<QUrl> addPlaces(QFileDialog& dialog, const QList<Place>& places)
 {
     const QList<QUrl> sidebar = dialog.sidebarUrls();
     QList<QUrl> added;
-    for (const QString& place : places)
-        if (const QUrl url = QUrl::fromLocalFile(place); !sidebar.contains(url))
+    for (const Place& place : places)
+        if (const QUrl url = QUrl::fromLocalFile(place.folder); !sidebar.contains(url))
             added << url;
     dialog.setSidebarUrls(sidebar + added);
     return added;
+}
+
+// The role under which Qt's side bar keeps each entry's address.
+constexpr int kSidebarUrlRole = Qt::UserRole + 1;
+
+// Gives the side bar's entries for our places their own names ("dictionaries" twice would say
+// nothing), again whenever Qt puts back the folder's name, and makes the side bar wide enough
+// to show them whole.
+void namePlaces(QFileDialog& dialog, const QList<Place>& places)
+{
+    auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    if (!sidebar || !sidebar->model())
+        return;
+    QAbstractItemModel* model = sidebar->model();
+    const auto rename = [model, places] {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex entry = model->index(row, 0);
+            const QUrl url = entry.data(kSidebarUrlRole).toUrl();
+            for (const Place& place : places)
+                if (!place.name.isEmpty() && url == QUrl::fromLocalFile(place.folder) &&
+                    entry.data(Qt::DisplayRole).toString() != place.name)
+                    model->setData(entry, place.name, Qt::DisplayRole);
+        }
+    };
+    rename();
+    QObject::connect(model, &QAbstractItemModel::dataChanged, sidebar, rename);
+    int widest = 0;
+    for (int row = 0; row < model->rowCount(); ++row)
+        widest = std::max(widest, sidebar->fontMetrics().horizontalAdvance(
+                                      model->index(row, 0).data(Qt::DisplayRole).toString()));
+    // The icon, the gaps beside it and a scroll bar's room.
+    const int chrome = sidebar->iconSize().width() +
+                       4 * sidebar->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) +
+                       sidebar->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+    sidebar->setMinimumWidth(std::min(widest + chrome, 320));
+}
+
+// A list of the files loaded before, under the file name box: choosing one selects it in its
+// folder, so that a list is one choice away wherever it lies.
+void offerRecentFiles(QFileDialog& dialog, const QStringList& files)
+{
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid || files.isEmpty())
+        return;
+    auto* label = new QLabel(QStringLiteral("&Recent lists:"), &dialog);
+    auto* recent = new QComboBox(&dialog);
+    recent->setObjectName(QStringLiteral("recentLists"));
+    recent->setPlaceholderText(QStringLiteral("Choose a list loaded before"));
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        recent->addItem(info.fileName() + QStringLiteral(" \u2014 ") +
+                            QDir::toNativeSeparators(info.absolutePath()),
+                        file);
+    }
+    recent->setCurrentIndex(-1);
+    label->setBuddy(recent);
+    const int row = grid->rowCount();
+    grid->addWidget(label, row, 0);
+    grid->addWidget(recent, row, 1);
+    QObject::connect(recent, &QComboBox::activated, &dialog, [&dialog, recent](int index) {
+        dialog.selectFile(recent->itemData(index).toString());
+    });
 }
 
 // Qt keeps the side bar for every program's dialogs when one closes: only the user's own
@@ -83,7 +151,9 @@ std::optional<QString> QtDialogs::chooseFile(const OpenFileRequest& request)
     // name for a file that does not exist, and runs the same way under test.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     const QList<QUrl> added = addPlaces(dialog, request.places);
+    namePlaces(dialog, request.places);
     const QStringList ownHistory = offerHistory(dialog, request.history);
+    offerRecentFiles(dialog, request.history);
     if (!request.selectedFile.isEmpty())
         dialog.selectFile(request.selectedFile);
     const bool confirmed = dialog.exec() == QDialog::Accepted;

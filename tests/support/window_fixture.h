@@ -41,11 +41,12 @@ protected:
         return launch(folder->path());
     }
 
-    // A window on whatever `executableFolder` holds, with the chosen draw.
-    TForm1& launch(const std::string& executableFolder)
+    // A window on whatever `executableFolder` holds, with the chosen draw; `listToOpen` as the
+    // command line names it.
+    TForm1& launch(const std::string& executableFolder, const std::string& listToOpen = {})
     {
         form = std::make_unique<TForm1>(*dialogs, executableFolder, platform::SaveCalls::real(),
-                                        card.draw());
+                                        card.draw(), nullptr, listToOpen);
         return *form;
     }
 
