@@ -54,7 +54,6 @@ TForm2::TForm2(Dialogs& dialogs, const AboutSettings& settings, const Language& 
     Image1->setGeometry(16, 16, 96, 80);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(QApplication::windowIcon().pixmap(64, 64));
-    Image1->setAccessibleName(QStringLiteral("Nivordo icon"));
 
     // The package's version, as apt and the manual page name it.
     Label1 = new QLabel(QStringLiteral("Nivordo v" NIVORDO_VERSION), this);
@@ -103,6 +102,7 @@ TForm2::TForm2(Dialogs& dialogs, const AboutSettings& settings, const Language& 
 void TForm2::applyAddedTexts()
 {
     Panel1->setAccessibleName(QString::fromStdString(language_.text(Text::Credits)));
+    Image1->setAccessibleName(QString::fromStdString(language_.text(Text::ApplicationIcon)));
 }
 
 void TForm2::layoutCredits()

@@ -150,25 +150,29 @@ void TForm1::createComponents()
     OpenDialog1.Filter = QStringLiteral("Text files (*.txt)");
     OpenDialog1.DefaultExt = QStringLiteral("txt");
     langdialog.InitialDir = QStringLiteral("./langs");
-    // The word lists (an installed copy's: the user's own copies, and the shipped ones beside
-    // them) and the languages, wherever the working folder has moved to; and the lists loaded
-    // before.
-    const QString programFolder = decodedPath(executableFolder_);
-    const QString shippedLists = programFolder + "/dictionaries";
-    const QString userLists = decodedPath(dictionaryFolder(executableFolder_));
-    langdialog.FallbackDir = programFolder + "/langs";
+    langdialog.FallbackDir = decodedPath(executableFolder_) + "/langs";
     // Without a list in use, Load opens in the user's lists.
-    OpenDialog1.InitialDir = userLists;
-    OpenDialog1.FallbackDir = userLists;
-    if (userLists == shippedLists) {
-        OpenDialog1.Places = {{userLists, QStringLiteral("Word lists")}};
-    } else {
-        OpenDialog1.Places = {{userLists, QStringLiteral("My word lists")},
-                              {shippedLists, QStringLiteral("Shipped lists (read-only)")}};
-    }
-    OpenDialog1.Places << Place{langdialog.FallbackDir, QStringLiteral("Languages")};
-    langdialog.Places = OpenDialog1.Places;
+    OpenDialog1.InitialDir = decodedPath(dictionaryFolder(executableFolder_));
+    OpenDialog1.FallbackDir = OpenDialog1.InitialDir;
     OpenDialog1.History = readRecentLists(recentListsPath(settingsPath()));
+}
+
+void TForm1::nameDialogPlaces()
+{
+    // The word lists (an installed copy's: the user's own copies, and the shipped ones beside
+    // them) and the languages, wherever the working folder has moved to.
+    const QString userLists = OpenDialog1.FallbackDir;
+    const QString shippedLists = decodedPath(executableFolder_) + "/dictionaries";
+    if (userLists == shippedLists) {
+        OpenDialog1.Places = {{userLists, text(Text::WordLists)}};
+    } else {
+        OpenDialog1.Places = {{userLists, text(Text::MyWordLists)},
+                              {shippedLists, text(Text::ShippedLists)}};
+    }
+    OpenDialog1.Places << Place{langdialog.FallbackDir, text(Text::Languages)};
+    langdialog.Places = OpenDialog1.Places;
+    OpenDialog1.RecentLabel = text(Text::RecentLists);
+    OpenDialog1.RecentHint = text(Text::RecentListsHint);
 }
 
 void TForm1::createMenu()
@@ -300,6 +304,7 @@ void TForm1::applyAddedTexts()
     showDictionary(StatusBar1->panelText());
     OpenDialog1.Title = titleOf(text(Text::Load));
     langdialog.Title = titleOf(text(Text::Language));
+    nameDialogPlaces();
     if (aboutWindow_) {
         QEvent changed(QEvent::LanguageChange);
         QCoreApplication::sendEvent(aboutWindow_, &changed);

@@ -118,6 +118,7 @@ private:
     /// The names, descriptions and titles that the window adds to the captions, in the
     /// current language; the About window is told to take its own.
     void applyAddedTexts();
+    void nameDialogPlaces();
     /// Shows the dictionary's path in the status bar, which assistive technology reads too.
     void showDictionary(const std::string& path);
     /// What the error report says for an error that ended a handler, in the current language.

@@ -580,6 +580,7 @@ void AccessibilityTest::addedTextsComeFromTheLanguageFile()
     QCOMPARE(name(w.MainMenu1), marked(Text::Menu));
     QCOMPARE(name(w.StatusBar1), QStringLiteral("<DictionaryNamed %1>").arg(path));
     QCOMPARE(name(about.Panel1), marked(Text::Credits));
+    QCOMPARE(name(about.Image1), marked(Text::ApplicationIcon));
     QTest::keyClick(w.start, Qt::Key_Space);
     QCOMPARE(announcements().last(), marked(Text::DrillStarted) + " dog");
 
@@ -589,6 +590,12 @@ void AccessibilityTest::addedTextsComeFromTheLanguageFile()
     dialogs->answerError();
     w.Load1->Click();
     QCOMPARE(dialogs->log.last(), QStringLiteral("error: <Utf16Dictionary >."));
+    // The open dialog's places and its lists loaded before.
+    QCOMPARE(w.OpenDialog1.Places.first().name, marked(Text::WordLists));
+    QCOMPARE(w.OpenDialog1.Places.last().name, marked(Text::Languages));
+    const OpenFileRequest& load = dialogs->requests.last();
+    QCOMPARE(load.recentLabel, marked(Text::RecentLists));
+    QCOMPARE(load.recentHint, marked(Text::RecentListsHint));
 
     // Without the keys, the English.
     folder->write("langs/marked", "[marked]\r\n");
@@ -599,9 +606,12 @@ void AccessibilityTest::addedTextsComeFromTheLanguageFile()
     QCOMPARE(w.TrackBar1->toolTip(), QString("3 seconds"));
     QCOMPARE(name(w.StatusBar1), "Dictionary: " + path);
     QCOMPARE(name(about.Panel1), QString("Credits"));
+    QCOMPARE(name(about.Image1), QString("Nivordo icon"));
     dialogs->answerFile(utf16);
     dialogs->answerError();
     w.Load1->Click();
+    QCOMPARE(w.OpenDialog1.Places.first().name, QString("Word lists"));
+    QCOMPARE(dialogs->requests.last().recentLabel, QString("&Recent lists:"));
     QCOMPARE(dialogs->log.last(),
              QStringLiteral("error: Unicode (UTF-16) dictionary: save it as UTF-8."));
 }

@@ -531,6 +531,8 @@ void PlatformTest::fileDialogShowsFolderNameAndPlaces()
                             langs,
                             last.isEmpty() ? QString() : QDir(langs).filePath(last),
                             places,
+                            {},
+                            {},
                             {}});
     QCOMPARE(chosen, std::optional(QDir(langs).filePath("french"))); // need not exist
 
@@ -588,7 +590,7 @@ void PlatformTest::fileDialogOffersTheFilesChosenBefore()
     });
     const std::optional<QString> chosen = dialogs.chooseFile(
         {"Load", QString(), root.filePath("start"), QString(), {{root.filePath("dictionaries"), {}}},
-         history});
+         history, {}, {}});
     QCOMPARE(chosen, std::optional(newest));
 
     // Qt's own list, which it keeps for every program's dialogs, holds none of ours.
@@ -631,6 +633,7 @@ void PlatformTest::fileDialogNamesItsPlacesAndListsRecentFiles()
         QVERIFY(recent);
         QCOMPARE(recent->count(), 2);
         QCOMPARE(recent->currentIndex(), -1);
+        QCOMPARE(recent->placeholderText(), QString("Choose a list loaded before"));
         QVERIFY(recent->itemText(1).startsWith("english-french.txt"));
         // Named for assistive technology by its label.
         const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
@@ -645,7 +648,8 @@ void PlatformTest::fileDialogNamesItsPlacesAndListsRecentFiles()
         QTest::keyClick(name, Qt::Key_Return);
     });
     const std::optional<QString> chosen =
-        dialogs.chooseFile({"Load", QString(), root.filePath("start"), QString(), places, history});
+        dialogs.chooseFile({"Load", QString(), root.filePath("start"), QString(), places, history,
+                            "&Recent lists:", "Choose a list loaded before"});
     QCOMPARE(chosen, std::optional(older));
 }
 

@@ -72,7 +72,7 @@ void QtTranslationsTest::deleteQuestionAndFileDialog()
         QCOMPARE(modal->windowTitle(), open);
     });
     // Without a title of the program's own, Qt's "Open" in the desktop's language.
-    QCOMPARE(dialogs.chooseFile({QString(), QString(), QDir::tempPath(), QString(), {}, {}}),
+    QCOMPARE(dialogs.chooseFile({QString(), QString(), QDir::tempPath(), QString(), {}, {}, {}, {}}),
              std::nullopt);
 }
 

@@ -25,6 +25,8 @@ struct OpenFileRequest {
     QString selectedFile; // the name chosen last time, shown again
     QList<Place> places;  // folders the side bar lists beside the desktop's own
     QStringList history;  // files chosen before, newest first, offered again
+    QString recentLabel;  // the label of the files chosen before, with its access key
+    QString recentHint;   // what their list says before one is chosen
 };
 
 /// Every modal dialog, message box and shell request goes through here, so that tests can

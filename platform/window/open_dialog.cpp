@@ -49,7 +49,7 @@ bool OpenDialog::Execute(Dialogs& dialogs)
     for (const std::string& file : History)
         history << decodedPath(file);
     const std::optional<QString> chosen =
-        dialogs.chooseFile({Title, Filter, folder, selected, places, history});
+        dialogs.chooseFile({Title, Filter, folder, selected, places, history, RecentLabel, RecentHint});
     if (!chosen)
         return false;
 

@@ -29,6 +29,8 @@ public:
     /// Files chosen before, newest first, as bytes for the file routines: the dialog offers
     /// them again.
     std::vector<std::string> History;
+    QString RecentLabel; // the label they are offered under
+    QString RecentHint;  // what their list says before one is chosen
 
     /// The chosen file's full path, as bytes for the file routines.
     std::string FileName;

@@ -70,16 +70,16 @@ void namePlaces(QFileDialog& dialog, const QList<Place>& places)
 
 // A list of the files loaded before, under the file name box: choosing one selects it in its
 // folder, so that a list is one choice away wherever it lies.
-void offerRecentFiles(QFileDialog& dialog, const QStringList& files)
+void offerRecentFiles(QFileDialog& dialog, const OpenFileRequest& request)
 {
     auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
-    if (!grid || files.isEmpty())
+    if (!grid || request.history.isEmpty())
         return;
-    auto* label = new QLabel(QStringLiteral("&Recent lists:"), &dialog);
+    auto* label = new QLabel(request.recentLabel, &dialog);
     auto* recent = new QComboBox(&dialog);
     recent->setObjectName(QStringLiteral("recentLists"));
-    recent->setPlaceholderText(QStringLiteral("Choose a list loaded before"));
-    for (const QString& file : files) {
+    recent->setPlaceholderText(request.recentHint);
+    for (const QString& file : request.history) {
         const QFileInfo info(file);
         recent->addItem(info.fileName() + QStringLiteral(" \u2014 ") +
                             QDir::toNativeSeparators(info.absolutePath()),
@@ -153,7 +153,7 @@ std::optional<QString> QtDialogs::chooseFile(const OpenFileRequest& request)
     const QList<QUrl> added = addPlaces(dialog, request.places);
     namePlaces(dialog, request.places);
     const QStringList ownHistory = offerHistory(dialog, request.history);
-    offerRecentFiles(dialog, request.history);
+    offerRecentFiles(dialog, request);
     if (!request.selectedFile.isEmpty())
         dialog.selectFile(request.selectedFile);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
