@@ -53,7 +53,7 @@ TForm2::TForm2(Dialogs& dialogs, const AboutSettings& settings, const Language& 
     Image1 = new QLabel(this);
     Image1->setGeometry(16, 16, 96, 80);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setPixmap(QApplication::windowIcon().pixmap(64, 64));
+    Image1->setPixmap(QApplication::windowIcon().pixmap(48, 48));
 
     // The package's version, as apt and the manual page name it.
     Label1 = new QLabel(QStringLiteral("Nivordo v" NIVORDO_VERSION), this);

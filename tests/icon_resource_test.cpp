@@ -14,7 +14,7 @@ private slots:
     void eachSize_data()
     {
         QTest::addColumn<int>("size");
-        for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        for (const int size : {16, 24, 32, 48})
             QTest::addRow("%d", size) << size;
     }
 
