@@ -262,9 +262,14 @@ void DisplayTest::drilledLongWordBreaksInsideTheWord()
     TForm1& w = open(";\r\nдостопримечательность;sight\r\n");
     w.start->Click();
     QCOMPARE(w.Label1->caption(), QString("достопримечательность"));
+    // Broken inside the word, wherever this font puts the break: every line fits, and the lines
+    // together are the word.
     const QStringList lines = w.Label1->shownLines();
-    QCOMPARE(lines.size(), 2);
-    QVERIFY(lines[0].startsWith("досто"));
+    QVERIFY(lines.size() > 1);
+    const QFontMetricsF metrics(w.Label1->font());
+    for (const QString& line : lines)
+        QVERIFY2(metrics.horizontalAdvance(line) <= w.Label1->contentsRect().width(),
+                 qPrintable(line));
     QCOMPARE(lines.join(QString()), QString("достопримечательность"));
     QCOMPARE(w.Label1->accessibleName(), QString("достопримечательность"));
 }
@@ -276,11 +281,21 @@ void DisplayTest::brokenWordKeepsItsAccessKey()
     const QImage plain = imageOf(w.Label1);
     w.Label1->setCaption(QString("достопримечательно&сть"));
     QCOMPARE(w.Label1->accessibleName(), QString("достопримечательность"));
-    QCOMPARE(w.Label1->shownLines(), (QStringList{"достопримечательн", "ость"}));
+    const QStringList lines = w.Label1->shownLines();
+    QCOMPARE(lines.join(QString()), QString("достопримечательность"));
     const QImage marked = imageOf(w.Label1);
     QVERIFY(marked != plain); // the underline
-    // ... under the second line only, which starts below the middle.
-    for (int y = 0; y < marked.height() / 2; ++y)
+    // ... under the line that holds the marked letter only: the lines above it, centred as a
+    // block, are drawn as without the mark.
+    const qsizetype markedAt = QString("достопримечательно").size();
+    int line = 0;
+    qsizetype lineEnd = lines[0].size();
+    while (lineEnd <= markedAt)
+        lineEnd += lines[++line].size();
+    QVERIFY(line > 0); // a break before the mark, so that there are lines above it to compare
+    const QFontMetrics metrics(w.Label1->font());
+    const int blockTop = (marked.height() - int(lines.size()) * metrics.lineSpacing()) / 2;
+    for (int y = 0; y < blockTop + line * metrics.lineSpacing(); ++y)
         QCOMPARE(marked.copy(0, y, marked.width(), 1), plain.copy(0, y, plain.width(), 1));
 }
 
