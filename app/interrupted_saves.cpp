@@ -9,6 +9,35 @@ namespace nivordo {
 
 namespace {
 
+using Distrust = platform::InterruptedSave::Distrust;
+
+// Why a pending save was ignored, as the end of its message.
+QString distrustReason(Distrust why)
+{
+    switch (why) {
+    case Distrust::FolderNotOwn:
+        return QStringLiteral("the folder belongs to another user");
+    case Distrust::FolderShared:
+        return QStringLiteral("other users may write in the folder");
+    case Distrust::FolderNotFolder:
+        return QStringLiteral("it is a link or not a folder");
+    case Distrust::CopyNotOwn:
+        return QStringLiteral("a file in it belongs to another user");
+    case Distrust::CopyShared:
+        return QStringLiteral("other users may write a file in it");
+    case Distrust::CopyNotRegular:
+        return QStringLiteral("a file in it is a link or not a regular file");
+    case Distrust::None:
+        break;
+    }
+    return {};
+}
+
+QString ignoredMessage(const QString& folder, Distrust why)
+{
+    return QStringLiteral("A pending save in %1 was ignored: %2.").arg(folder, distrustReason(why));
+}
+
 void tell(Dialogs& dialogs, const platform::InterruptedSave& save)
 {
     const QString path = shownPath(save.path);
@@ -27,6 +56,9 @@ void tell(Dialogs& dialogs, const platform::InterruptedSave& save)
             QStringLiteral("An interrupted save of %1 could not be finished (%2); it is tried "
                            "again at the next start.")
                 .arg(path, QString::fromStdString(save.error)));
+        break;
+    case platform::InterruptedSave::Outcome::Ignored:
+        dialogs.showMessage(ignoredMessage(path, save.distrust));
         break;
     }
 }
