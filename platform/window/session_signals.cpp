@@ -46,11 +46,18 @@ SessionSignals::~SessionSignals()
 {
     if (readEnd_ < 0)
         return;
-    for (size_t i = 0; i < kSignals.size(); ++i)
+    for (size_t i = 0; i < kSignals.size() && !ignoring_; ++i)
         ::sigaction(kSignals[i], &previous_[i], nullptr);
     ::close(writeEnd);
     writeEnd = -1;
     ::close(readEnd_);
+}
+
+void SessionSignals::ignoreFromNowOn()
+{
+    ignoring_ = true;
+    for (const int number : kSignals)
+        ::signal(number, SIG_IGN);
 }
 
 void SessionSignals::readSignals()
