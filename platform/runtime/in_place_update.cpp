@@ -123,7 +123,8 @@ public:
                     return;
             fail(folder_, ENOENT);
         } catch (...) {
-            ::rmdir(folder_.c_str());
+            if (folderDistrust(folder_) == Distrust::None) // never tidy another's folder
+                ::rmdir(folder_.c_str());
             throw;
         }
     }
