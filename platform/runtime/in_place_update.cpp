@@ -392,9 +392,12 @@ Replacement updateInPlace(const SaveCalls& calls, const Target& target, std::str
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         fail(target.path);
-    if (!S_ISREG(st.st_mode) || st.st_dev != target.st.st_dev || st.st_ino != target.st.st_ino)
-        fail(target.path, EACCES); // swapped since it was looked at
     const FileIdentity identity{st.st_dev, st.st_ino};
+    if (!S_ISREG(st.st_mode) || st.st_dev != target.st.st_dev || st.st_ino != target.st.st_ino) {
+        if (expected) // another program replaced it: the caller reads it again
+            return {};
+        fail(target.path, EACCES); // swapped since it was looked at
+    }
     const std::string oldBytes =
         *readAll(calls, fd.get(), static_cast<size_t>(st.st_size), kNoLimit, target.path);
     if (expected && (identity != expected->identity || oldBytes != expected->bytes))
