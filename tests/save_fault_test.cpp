@@ -76,7 +76,130 @@ struct KillCase {
     bool inPlace;
 };
 
+// Enough entries for a save of many writes, few enough for many saves.
+constexpr int kKillEntries = 3000;
+
 class KilledSave : public ::testing::TestWithParam<KillCase> {};
+
+// A moment of a save that a kill is aimed at, and what the file is then.
+struct Window {
+    const char* name;
+    bool inPlace;
+    // The index of the call before which the save is in the window.
+    std::function<size_t(const std::vector<Call>&)> callIndex;
+    const char* killedAt; // "old", "new" or "torn"
+};
+
+size_t indexOf(const std::vector<Call>& calls, Call call, size_t from = 0)
+{
+    return static_cast<size_t>(std::find(calls.begin() + static_cast<long>(from), calls.end(), call) -
+                               calls.begin());
+}
+
+// The list's writes of an update in place: after its pending copy's folder sync, up to the
+// truncate.
+size_t firstListWrite(const std::vector<Call>& calls)
+{
+    return indexOf(calls, Call::SyncFolder) + 1;
+}
+
+const Window kWindows[] = {
+    {"copy_whole_before_the_rename", false,
+     [](const std::vector<Call>& calls) { return indexOf(calls, Call::Rename); }, "old"},
+    {"after_the_rename", false,
+     [](const std::vector<Call>& calls) {
+         return indexOf(calls, Call::SyncFolder, indexOf(calls, Call::Rename));
+     },
+     "new"},
+    {"pending_copy_on_disk", true, firstListWrite, "old"},
+    {"list_half_written", true,
+     [](const std::vector<Call>& calls) {
+         return (firstListWrite(calls) + indexOf(calls, Call::Truncate)) / 2;
+     },
+     "torn"},
+};
+
+class KilledInItsWindow : public ::testing::TestWithParam<Window> {};
+
+// The child says through a pipe when its save is in the window and waits there; the kill lands
+// in the window every time. The next start then finishes what must be finished.
+TEST_P(KilledInItsWindow, LeavesWhatTheWindowPromisesAndTheNextStartFinishesIt)
+{
+    constexpr int kRuns = 6;
+    const Window& window = GetParam();
+    TempDir dir;
+    TempDir state;
+    PlannedCalls calls;
+    calls.pending = state.file("nivordo");
+    calls.maxWrite = 4096; // an update in place writes the list in many steps
+    const std::string path = dir.file("words.txt");
+    const WordStore stores[2] = {storeOf(';', kKillEntries, "old"),
+                                 storeOf(';', kKillEntries, "brand-new")};
+    stores[0].writeDictionary(path, platform::SaveCalls::real());
+    if (window.inPlace)
+        fs::create_hard_link(path, dir.file("second-name.txt"));
+    // Where the window is in a save of each table over the other.
+    size_t windowAt[2] = {};
+    for (const int to : {1, 0}) {
+        PlannedCalls learn = calls;
+        learn.calls.clear();
+        stores[to].writeDictionary(path, learn);
+        windowAt[to] = window.callIndex(learn.calls);
+        ASSERT_LT(windowAt[to], learn.calls.size());
+    }
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::string oldBytes = readBytes(path);
+        const int to = oldBytes == stores[0].serialize() ? 1 : 0;
+        const WordStore& next = stores[to];
+        const size_t at = windowAt[to];
+        const std::string newBytes = next.serialize();
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        PlannedCalls aimed = calls;
+        aimed.calls.clear(); // counted from the save's first call
+        aimed.before = [&report, at](size_t index, Call) {
+            if (index != at)
+                return;
+            if (::write(report[1], "w", 1) == 1)
+                ::pause(); // until the kill
+        };
+        const pid_t child = startChild([&] {
+            next.writeDictionary(path, aimed);
+            return true;
+        });
+        ::close(report[1]);
+        char reached = 0;
+        const bool inWindow = ::read(report[0], &reached, 1) == 1;
+        ::close(report[0]);
+        ::kill(child, SIGKILL);
+        waitFor(child);
+        ASSERT_TRUE(inWindow) << "the save ended without reaching the window";
+
+        const std::string killedAt = readBytes(path);
+        const std::string expected = std::string(window.killedAt) == "old"   ? oldBytes
+                                     : std::string(window.killedAt) == "new" ? newBytes
+                                                                             : std::string();
+        if (expected.empty()) {
+            EXPECT_TRUE(killedAt != oldBytes && killedAt != newBytes) << "not torn";
+        } else {
+            EXPECT_EQ(killedAt, expected);
+        }
+        const auto interrupted = platform::finishInterruptedSaves(calls);
+        // Whatever the kill left of an update in place, the user confirmed it: it is finished.
+        if (window.inPlace) {
+            ASSERT_EQ(interrupted.size(), 1u);
+            EXPECT_EQ(interrupted[0].outcome, platform::InterruptedSave::Outcome::Finished);
+            EXPECT_EQ(readBytes(path), newBytes);
+        } else {
+            EXPECT_TRUE(interrupted.empty());
+            EXPECT_EQ(readBytes(path), killedAt);
+        }
+        EXPECT_FALSE(fs::exists(calls.pending)) << "a pending copy is left";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KilledInItsWindow, ::testing::ValuesIn(kWindows), test::rowName);
 
 // An update in place killed part-way leaves a mix of the two, until the next start finishes it.
 TEST_P(KilledSave, FileIsAlwaysWholeOldOrWholeNewAfterTheNextStart)
@@ -87,9 +210,9 @@ TEST_P(KilledSave, FileIsAlwaysWholeOldOrWholeNewAfterTheNextStart)
     PlannedCalls calls; // the real calls, with a pending folder of the test's own
     calls.pending = state.file("nivordo");
     const std::string path = dir.file("words.txt");
-    // Two full tables of different lengths, so that no mix of the two can pass for either.
-    const WordStore first = storeOf(';', WordStore::kTableSize, "old");
-    const WordStore second = storeOf(';', WordStore::kTableSize, "brand-new");
+    // Two tables of different lengths, so that no mix of the two can pass for either.
+    const WordStore first = storeOf(';', kKillEntries, "old");
+    const WordStore second = storeOf(';', kKillEntries, "brand-new");
     const std::string firstBytes = first.serialize();
     const std::string secondBytes = second.serialize();
     first.writeDictionary(path, platform::SaveCalls::real());
@@ -113,7 +236,7 @@ TEST_P(KilledSave, FileIsAlwaysWholeOldOrWholeNewAfterTheNextStart)
     ASSERT_EQ(readBytes(path), firstBytes);
     const long maxDelay = std::clamp<long>(saveMicros * 3 / 2, 1000, 50000);
 
-    constexpr int kRuns = 200;
+    constexpr int kRuns = 80;
     std::mt19937 random(20240517);
     std::uniform_real_distribution<double> logDelays(0.0, std::log(static_cast<double>(maxDelay)));
     std::uniform_int_distribution<long> evenDelays(0, maxDelay);
