@@ -332,6 +332,7 @@ struct Saver {
     std::string oldBytes;
     std::string newBytes;
     std::function<void(const std::string& path, const platform::SaveCalls& calls)> save;
+    bool looksLast = false; // reads the file first and looks again before replacing it
 };
 
 std::vector<Saver> savers()
@@ -354,6 +355,14 @@ std::vector<Saver> savers()
          [](const std::string& path, const platform::SaveCalls& calls) {
              writeSettingsFirstLine(path, "/home/user/words/new dictionary.txt", calls);
          }},
+        {"dictionary_deletion", "words.txt", store.serialize() + "gone|weg\r\n", store.serialize(),
+         [](const std::string& path, const platform::SaveCalls& calls) {
+             WordStore read;
+             read.readDictionary(path, true);
+             read.removeEntry(read.WordCount - 1);
+             read.saveDictionary(calls);
+         },
+         true},
     };
 }
 
@@ -404,11 +413,12 @@ bool inPlace(Way way)
     return way == Way::InPlace || way == Way::InPlaceNamedWithoutFallocate;
 }
 
-// The one call that a new copy makes after its rename, to make the rename durable: its failure
-// is no failure of the save.
-bool afterRename(Way way, Call call)
+// The calls that a new copy makes after its rename, to make the rename durable and to look for
+// late writes to the file it replaced: their failure is no failure of the save.
+bool afterRename(Way way, const std::vector<Call>& calls, size_t at)
 {
-    return !inPlace(way) && call == Call::SyncFolder;
+    return !inPlace(way) &&
+           static_cast<long>(at) > std::find(calls.begin(), calls.end(), Call::Rename) - calls.begin();
 }
 
 // The calls for one save: every call real and recorded, the one at `failAt` failing.
@@ -444,8 +454,8 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
     for (const WayCase& way : kWays) {
         for (const Saver& saver : savers()) {
             for (const bool oldExists : {true, false}) {
-                if (inPlace(way.way) && !oldExists)
-                    continue;
+                if ((inPlace(way.way) || saver.looksLast) && !oldExists)
+                    continue; // a deletion is made in a list read from the file
                 SCOPED_TRACE(std::string(way.name) + ", " + saver.name +
                              (oldExists ? ", over an old file" : ", new file"));
                 TempDir dir;
@@ -469,8 +479,18 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
                 const std::vector<Call> calls = learn.calls;
                 EXPECT_EQ(readBytes(path), saver.newBytes);
                 ASSERT_GE(calls.size(), way.lastCalls.size());
-                EXPECT_TRUE(
-                    std::equal(way.lastCalls.rbegin(), way.lastCalls.rend(), calls.rbegin()));
+                if (saver.looksLast) {
+                    // The last look comes just before the rename or the list's first write.
+                    const auto look = std::find(calls.begin(), calls.end(), Call::OpenToCompare);
+                    const auto replace = std::find(
+                        look, calls.end(), inPlace(way.way) ? Call::Write : Call::Rename);
+                    EXPECT_TRUE(replace != calls.end() &&
+                                std::all_of(look + 1, replace,
+                                            [](Call call) { return call == Call::Read; }));
+                } else {
+                    EXPECT_TRUE(
+                        std::equal(way.lastCalls.rbegin(), way.lastCalls.rend(), calls.rbegin()));
+                }
                 if (!inPlace(way.way)) {
                     const auto writes = std::count(calls.begin(), calls.end(), Call::Write);
                     EXPECT_EQ(writes, static_cast<long>((saver.newBytes.size() + 4095) / 4096));
@@ -483,7 +503,7 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
                                      nameOf(calls[at]) + ") fails with " + std::strerror(e.err));
                         reset();
                         const PlannedCalls failing = planFor(way, pending, calls, at, e.err);
-                        if (afterRename(way.way, calls[at])) {
+                        if (afterRename(way.way, calls, at)) {
                             // The new copy is whole on disk and in place by now.
                             EXPECT_NO_THROW(saver.save(path, failing));
                             EXPECT_EQ(readBytes(path), saver.newBytes);
@@ -622,6 +642,8 @@ TEST(RefusedSave, ReadOnlyFileSystem)
 {
     for (const Saver& saver : savers()) {
         for (const bool oldExists : {true, false}) {
+            if (saver.looksLast && !oldExists)
+                continue; // a deletion is made in a list read from the file
             SCOPED_TRACE(std::string(saver.name) +
                          (oldExists ? ", over an old file" : ", new file"));
             TempDir dir;

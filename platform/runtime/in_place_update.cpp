@@ -379,6 +379,22 @@ InterruptedSave ignored(const std::string& folder, Distrust why)
     return InterruptedSave{folder, InterruptedSave::Outcome::Ignored, {}, why};
 }
 
+// Whether the file is still `expected` just before an update in place writes it; the pending
+// copy goes when it is not, or when the look fails: nothing was written then.
+bool stillExpected(const SaveCalls& calls, const std::string& path, const ExpectedFile& expected,
+                   PendingCopy& pending)
+{
+    try {
+        if (FileDescriptor(openIfUnchanged(calls, path, expected)).valid())
+            return true;
+    } catch (...) {
+        pending.discard();
+        throw;
+    }
+    pending.discard();
+    return false;
+}
+
 } // namespace
 
 namespace detail {
@@ -407,10 +423,8 @@ Replacement updateInPlace(const SaveCalls& calls, const Target& target, std::str
         reserveGrowth(calls, fd.get(), oldBytes.size(), bytes.size(), target.path);
     PendingCopy pending(calls, target, oldBytes, bytes);
     // The last look before the first byte changes: writing the copy took a while.
-    if (expected && !FileDescriptor(openIfUnchanged(calls, target.path, *expected)).valid()) {
-        pending.discard();
+    if (expected && !stillExpected(calls, target.path, *expected, pending))
         return {};
-    }
     Changed changed = Changed::Nothing;
     try {
         overwrite(calls, fd.get(), oldBytes.size(), bytes, reserved, target.path, changed);
