@@ -451,10 +451,11 @@ struct RaceRow {
 
 class RaceWithAnotherWriter : public test::TempDirTableTest<RaceRow> {};
 
-// The other program's change lands before a chosen call of the save, each call in turn, each
-// way of changing in turn. A change done before the save's last look at the list is in the
-// list afterwards, and so is the deletion. An append lands wherever it comes, also into the
-// file a new copy replaced.
+// The other program changes the list twice during a save, before two chosen calls of it: each
+// call in turn for the first, each way of changing in turn, the second a few calls later (in
+// the save's next attempt, when the first made it merge again). A change done before the
+// save's last look at the list is in the list afterwards, and so is the deletion. An append
+// lands wherever it comes with a new copy, also into the file the new copy replaced.
 TEST_P(RaceWithAnotherWriter, NoChangeDoneBeforeTheLastLookIsLost)
 {
     constexpr int kRounds = 150;
@@ -469,11 +470,15 @@ TEST_P(RaceWithAnotherWriter, NoChangeDoneBeforeTheLastLookIsLost)
     const OutsideWriter writer(path);
     int beforeTheLook = 0, afterTheLook = 0;
     for (int round = 0; round < kRounds; ++round) {
-        const size_t moment = static_cast<size_t>(round) % kMoments;
+        const size_t moments[2] = {static_cast<size_t>(round) % kMoments,
+                                   static_cast<size_t>(round) % kMoments + 1 +
+                                       static_cast<size_t>(round) / kMoments % 7 * 2};
         const OutsideWriter::Kind kind = kinds[(static_cast<size_t>(round) / kMoments) % 3];
-        const std::string line = "outside-" + std::to_string(round) + ";o";
-        SCOPED_TRACE("round " + std::to_string(round) + ", change '" + static_cast<char>(kind) +
-                     "' before call " + std::to_string(moment));
+        const std::string lines[2] = {"outside-" + std::to_string(round) + ";o",
+                                      "outside-" + std::to_string(round) + ";p"};
+        SCOPED_TRACE("round " + std::to_string(round) + ", changes '" + static_cast<char>(kind) +
+                     "' before calls " + std::to_string(moments[0]) + " and " +
+                     std::to_string(moments[1]));
         WordStore store;
         store.readDictionary(path, true);
         const int index = round % store.WordCount;
@@ -482,12 +487,14 @@ TEST_P(RaceWithAnotherWriter, NoChangeDoneBeforeTheLastLookIsLost)
         store.removeEntry(index);
         test::PlannedCalls calls;
         calls.pending = state.file("nivordo");
-        bool changed = false;
+        bool changed[2] = {false, false};
         std::optional<size_t> lastLook;
         calls.before = [&](size_t at, test::Call call) {
-            if (at == moment) {
-                writer.change(kind, line);
-                changed = true;
+            for (int i = 0; i < 2; ++i) {
+                if (at == moments[i]) {
+                    writer.change(kind, lines[i]);
+                    changed[i] = true;
+                }
             }
             if (call == test::Call::OpenToCompare)
                 lastLook = at;
@@ -495,21 +502,26 @@ TEST_P(RaceWithAnotherWriter, NoChangeDoneBeforeTheLastLookIsLost)
 
         store.saveDictionary(calls);
 
-        if (!changed)
-            writer.change(kind, line); // after the save: nothing to check
         const std::string after = readBytes(path);
-        if (changed && lastLook && moment <= *lastLook) {
-            ++beforeTheLook;
-            EXPECT_TRUE(holdsLine(after, line)) << "a change done before the last look was lost";
-            EXPECT_FALSE(holdsLine(after, deleted)) << "the deletion was lost";
-        } else {
-            ++afterTheLook;
+        for (int i = 0; i < 2; ++i) {
+            if (changed[i] && lastLook && moments[i] <= *lastLook) {
+                ++beforeTheLook;
+                EXPECT_TRUE(holdsLine(after, lines[i]))
+                    << "a change done before the last look was lost: " << lines[i];
+                EXPECT_FALSE(holdsLine(after, deleted)) << "the deletion was lost";
+            } else {
+                ++afterTheLook;
+            }
+            if (changed[i] && kind == OutsideWriter::Append && !GetParam().hardLinked) {
+                EXPECT_TRUE(holdsLine(after, lines[i])) << "an append was lost: " << lines[i];
+            }
         }
-        if (kind == OutsideWriter::Append && !GetParam().hardLinked) {
-            EXPECT_TRUE(holdsLine(after, line)) << "an append was lost";
-        }
+        // Changes the save did not reach, made after it: the next round reads them.
+        for (int i = 0; i < 2; ++i)
+            if (!changed[i])
+                writer.change(kind, lines[i]);
     }
-    EXPECT_GT(beforeTheLook, kRounds / 3);
+    EXPECT_GT(beforeTheLook, kRounds / 2);
     EXPECT_GT(afterTheLook, 0);
 }
 

@@ -61,8 +61,10 @@ int findRemoval(const WordStore& store, const Removal& removal)
     return found == end ? -1 : static_cast<int>(found - store.Words.begin());
 }
 
-// How often a save merges again with a list that another program keeps changing under it.
-constexpr int kSaveAttempts = 5;
+// How often a save merges again with a list that another program keeps changing under it: an
+// appender that adds a line every few milliseconds may outpace a few attempts, each of which
+// flushes the list to disk.
+constexpr int kSaveAttempts = 20;
 
 // `bytes` as a table of the same empty-line rule, without the entries of `removals` that it
 // still holds; how many those were.
@@ -189,6 +191,17 @@ SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
     // file we replaced wrote into it.
     std::string source = onDisk;
     bool replacedAlready = false;
+    // Takes in `now`, what another program made of the file that held `onDisk`. Once this save
+    // has replaced the file, what was appended to it goes on top of what the save merges from,
+    // so that what a writer of the replaced file added is not dropped again.
+    const auto takeIn = [&](std::string now) {
+        if (replacedAlready && now.starts_with(onDisk)) {
+            source += now.substr(onDisk.size());
+        } else {
+            replacedAlready = false;
+            source = std::move(now);
+        }
+    };
     for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
         std::string bytes;
         std::optional<WordStore> merged;
@@ -211,9 +224,9 @@ SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
         const platform::Replacement replacement =
             platform::replaceFile(HeldFile, bytes, calls, {identity, onDisk});
         if (!replacement.replaced) {
-            onDisk = readDictionaryBytes(HeldFile, identity);
-            source = onDisk;
-            replacedAlready = false;
+            std::string now = readDictionaryBytes(HeldFile, identity);
+            takeIn(now);
+            onDisk = std::move(now);
             continue;
         }
         Pending.clear();
@@ -230,9 +243,9 @@ SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
         }
         if (!replacement.lateBytes)
             return outcome;
+        takeIn(std::move(*replacement.lateBytes));
         onDisk = std::move(bytes);
         identity = replacement.identity;
-        source = std::move(*replacement.lateBytes);
         replacedAlready = true;
     }
     throw IoError::fromCode(IoError::KeptChanging);
