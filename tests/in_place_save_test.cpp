@@ -181,7 +181,8 @@ const StatesRow kStatesRows[] = {
     {"growing", true, lines(0, 4, "old"), lines(10, 6, "new")},
     {"shrinking", true, lines(0, 6, "old"), lines(10, 4, "new")},
     {"growing_without_fallocate", false, lines(0, 4, "old"), lines(10, 6, "new")},
-    {"deleting_one_entry", true, lines(0, 6, "old"), withoutLine(lines(0, 6, "old"), "old-2;14\r\n")},
+    {"deleting_one_entry", true, lines(0, 6, "old"),
+     withoutLine(lines(0, 6, "old"), "old-2;14\r\n")},
 };
 
 class TornUpdate : public ::testing::TestWithParam<StatesRow> {};
@@ -210,9 +211,8 @@ TEST_P(TornUpdate, EveryStateTheWriteLeavesIsFinished)
     ASSERT_EQ(readBytes(file.path), row.newBytes);
     ASSERT_FALSE(copyName.empty());
     // Each write of a byte that differs from the old one at its place made a state of its own.
-    size_t differing = row.newBytes.size() > row.oldBytes.size()
-                           ? row.newBytes.size() - row.oldBytes.size()
-                           : 0;
+    size_t differing =
+        row.newBytes.size() > row.oldBytes.size() ? row.newBytes.size() - row.oldBytes.size() : 0;
     for (size_t i = 0; i < std::min(row.oldBytes.size(), row.newBytes.size()); ++i)
         differing += row.oldBytes[i] != row.newBytes[i];
     EXPECT_GE(states.size(), differing);

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 // The stand-in controls and dialogs behave as the window's handlers expect.
+#include "platform/runtime/io_error.h"
 #include "platform/window/access_keys.h"
 #include "platform/window/controls.h"
 #include "platform/window/dialogs.h"
-#include "platform/runtime/io_error.h"
 #include "platform/window/open_dialog.h"
 #include "platform/window/qt_dialogs.h"
 #include "platform/window/session_signals.h"

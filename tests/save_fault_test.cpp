@@ -92,8 +92,8 @@ struct Window {
 
 size_t indexOf(const std::vector<Call>& calls, Call call, size_t from = 0)
 {
-    return static_cast<size_t>(std::find(calls.begin() + static_cast<long>(from), calls.end(), call) -
-                               calls.begin());
+    return static_cast<size_t>(
+        std::find(calls.begin() + static_cast<long>(from), calls.end(), call) - calls.begin());
 }
 
 // The list's writes of an update in place: after its pending copy's folder sync, up to the
@@ -417,8 +417,8 @@ bool inPlace(Way way)
 // late writes to the file it replaced: their failure is no failure of the save.
 bool afterRename(Way way, const std::vector<Call>& calls, size_t at)
 {
-    return !inPlace(way) &&
-           static_cast<long>(at) > std::find(calls.begin(), calls.end(), Call::Rename) - calls.begin();
+    return !inPlace(way) && static_cast<long>(at) >
+                                std::find(calls.begin(), calls.end(), Call::Rename) - calls.begin();
 }
 
 // The calls for one save: every call real and recorded, the one at `failAt` failing.
@@ -482,8 +482,8 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
                 if (saver.looksLast) {
                     // The last look comes just before the rename or the list's first write.
                     const auto look = std::find(calls.begin(), calls.end(), Call::OpenToCompare);
-                    const auto replace = std::find(
-                        look, calls.end(), inPlace(way.way) ? Call::Write : Call::Rename);
+                    const auto replace =
+                        std::find(look, calls.end(), inPlace(way.way) ? Call::Write : Call::Rename);
                     EXPECT_TRUE(replace != calls.end() &&
                                 std::all_of(look + 1, replace,
                                             [](Call call) { return call == Call::Read; }));

@@ -18,9 +18,9 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <sys/file.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
-#include <sys/file.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <vector>
@@ -400,8 +400,8 @@ int openIfUnchanged(const SaveCalls& calls, const std::string& path, const Expec
     if (!S_ISREG(st.st_mode) || FileIdentity{st.st_dev, st.st_ino} != expected.identity ||
         static_cast<size_t>(st.st_size) != expected.bytes.size())
         return -1;
-    const std::optional<std::string> bytes = readAll(
-        calls, fd.get(), static_cast<size_t>(st.st_size), expected.bytes.size(), path);
+    const std::optional<std::string> bytes =
+        readAll(calls, fd.get(), static_cast<size_t>(st.st_size), expected.bytes.size(), path);
     return bytes == expected.bytes ? fd.release() : -1;
 }
 
@@ -750,8 +750,7 @@ SaveLock::SaveLock(const std::string& path, const SaveCalls& calls)
     constexpr auto kPoll = std::chrono::milliseconds(5);
     const auto giveUpAt = std::chrono::steady_clock::now() + calls.lockWait();
     for (;;) {
-        FileDescriptor fd(
-            ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        FileDescriptor fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (!fd.valid())
             return; // missing or unreadable: the save's own read reports it
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {

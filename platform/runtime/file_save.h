@@ -132,12 +132,12 @@ struct InterruptedSave {
     /// Why a pending copy was not trusted.
     enum class Distrust {
         None,
-        FolderNotOwn,      // the folder belongs to another user
-        FolderShared,      // others may write in the folder
-        FolderNotFolder,   // a link or another file where the folder should be
-        CopyNotOwn,        // a copy belongs to another user
-        CopyShared,        // others may write a copy
-        CopyNotRegular,    // a link, or no regular file, as a copy
+        FolderNotOwn,    // the folder belongs to another user
+        FolderShared,    // others may write in the folder
+        FolderNotFolder, // a link or another file where the folder should be
+        CopyNotOwn,      // a copy belongs to another user
+        CopyShared,      // others may write a copy
+        CopyNotRegular,  // a link, or no regular file, as a copy
     };
     std::string path; // for Ignored: the pending folder
     Outcome outcome;

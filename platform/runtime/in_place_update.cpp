@@ -270,7 +270,8 @@ bool leftByOverwrite(std::string_view now, std::string_view oldBytes, std::strin
     if (newBytes.size() <= oldSize ? now.size() != oldSize
                                    : now.size() < oldSize || now.size() > newBytes.size())
         return false;
-    if (now.size() > oldSize && now.substr(oldSize) != newBytes.substr(oldSize, now.size() - oldSize))
+    if (now.size() > oldSize &&
+        now.substr(oldSize) != newBytes.substr(oldSize, now.size() - oldSize))
         return false;
     const size_t headSize = std::min(oldSize, newBytes.size());
     const size_t newUpTo = static_cast<size_t>(

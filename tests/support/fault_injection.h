@@ -11,12 +11,12 @@
 #include "tests/support/temp_folder.h"
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -77,8 +77,8 @@ enum class Call {
 inline const char* nameOf(Call call)
 {
     static const char* const names[] = {
-        "open unnamed",     "open named", "open existing", "read",  "write",  "reserve",
-        "truncate",         "fsync",      "link",          "close", "rename", "set attribute",
+        "open unnamed",     "open named",  "open existing",  "read",  "write",  "reserve",
+        "truncate",         "fsync",       "link",           "close", "rename", "set attribute",
         "remove attribute", "sync folder", "open to compare"};
     return names[static_cast<int>(call)];
 }
@@ -101,7 +101,7 @@ public:
     bool reserveSupported = true; // false: as on a file system without fallocate
     size_t maxWrite = SIZE_MAX;   // bytes a write takes at most
     bool interruptEveryOtherWrite = false;
-    std::string pending;             // the pending folder; empty for the real one
+    std::string pending; // the pending folder; empty for the real one
     std::chrono::milliseconds lockWaitTime = SaveCalls::lockWait();
     /// Runs before each call with its index and kind: a test's way to act at a chosen moment.
     std::function<void(size_t index, Call call)> before;
@@ -229,8 +229,8 @@ enum class KilledAt {
 /// `oldBytes` to `newBytes` leaves it when killed at `at`, with its pending copy in `pending`.
 /// Gives the calls a whole save makes.
 inline std::vector<Call> leaveKilledUpdate(const std::string& path, const std::string& oldBytes,
-                                           const std::string& newBytes,
-                                           const std::string& pending, KilledAt at)
+                                           const std::string& newBytes, const std::string& pending,
+                                           KilledAt at)
 {
     PlannedCalls learn;
     learn.pending = pending;
