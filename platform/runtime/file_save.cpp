@@ -758,10 +758,10 @@ SaveLock::SaveLock(const std::string& path, const SaveCalls& calls)
                 fd_ = fd.release();
                 return;
             }
-            continue; // replaced while we waited: lock the file there now
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR)
+            // Replaced while we waited: the next turn locks the file there now.
+        } else if (errno != EWOULDBLOCK && errno != EINTR) {
             return; // no locks on this file system
+        }
         if (std::chrono::steady_clock::now() >= giveUpAt)
             throw IoError::fromCode(IoError::SaveLocked);
         std::this_thread::sleep_for(kPoll);
