@@ -9,6 +9,29 @@ namespace nivordo {
 
 namespace {
 
+using Distrust = platform::InterruptedSave::Distrust;
+
+// Why a pending save was ignored, as the end of its message.
+Text distrustReason(Distrust why)
+{
+    switch (why) {
+    case Distrust::FolderNotOwn:
+        return Text::FolderNotOwn;
+    case Distrust::FolderShared:
+        return Text::FolderShared;
+    case Distrust::FolderNotFolder:
+        return Text::FolderNotFolder;
+    case Distrust::CopyNotOwn:
+        return Text::CopyNotOwn;
+    case Distrust::CopyShared:
+        return Text::CopyShared;
+    case Distrust::CopyNotRegular:
+    case Distrust::None: // only an ignored save is told why
+        break;
+    }
+    return Text::CopyNotRegular;
+}
+
 void tell(Dialogs& dialogs, const platform::InterruptedSave& save, const Language& language)
 {
     const auto text = [&language](Text text) {
@@ -25,6 +48,10 @@ void tell(Dialogs& dialogs, const platform::InterruptedSave& save, const Languag
     case platform::InterruptedSave::Outcome::Failed:
         dialogs.reportError(
             text(Text::InterruptedSaveFailed).arg(path, QString::fromStdString(save.error)));
+        break;
+    case platform::InterruptedSave::Outcome::Ignored:
+        dialogs.showMessage(
+            text(Text::PendingSaveIgnored).arg(path, text(distrustReason(save.distrust))));
         break;
     }
 }

@@ -51,7 +51,8 @@ int main(int argc, char* argv[])
     // Only now: a signal during start-up's dialogs ends the program at once, as before.
     nivordo::SessionSignals sessionSignals;
     QObject::connect(&sessionSignals, &nivordo::SessionSignals::received, &Form1,
-                     [&Form1](int signalNumber) {
+                     [&Form1, &sessionSignals](int signalNumber) {
+                         sessionSignals.ignoreFromNowOn();
                          Form1.endSession();
                          // exit(), not quit(): quit() would close the window, which may ask.
                          QApplication::exit(128 + signalNumber);

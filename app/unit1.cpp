@@ -249,6 +249,8 @@ QString TForm1::errorText(const std::exception& error) const
         if (!pattern.empty())
             return QString::fromStdString(filledIn(pattern, ioError->argument()));
     }
+    if (const std::optional<Text> known = ioError ? textOfCode(ioError->code()) : std::nullopt)
+        return text(*known);
     return QString::fromStdString(error.what());
 }
 

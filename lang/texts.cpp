@@ -11,6 +11,18 @@ std::string filledIn(std::string pattern, const std::string& argument)
     return pattern;
 }
 
+std::optional<Text> textOfCode(int code)
+{
+    switch (code) {
+    case IoError::SaveLocked:
+        return Text::SaveLocked;
+    case IoError::KeptChanging:
+        return Text::KeptChanging;
+    default:
+        return std::nullopt;
+    }
+}
+
 IoError textError(int code, Text text, const std::string& argument)
 {
     const TextEntry& entry = entryOf(text);

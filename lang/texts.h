@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace nivordo {
@@ -66,6 +67,15 @@ enum class Text {
     InterruptedSaveFinished,
     InterruptedSaveChanged,
     InterruptedSaveFailed,
+    PendingSaveIgnored,
+    FolderNotOwn,
+    FolderShared,
+    FolderNotFolder,
+    CopyNotOwn,
+    CopyShared,
+    CopyNotRegular,
+    SaveLocked,
+    KeptChanging,
     TooManyWords,
     DictionaryTooLarge,
     Utf16Dictionary,
@@ -127,6 +137,15 @@ inline constexpr std::array<TextEntry, std::size_t(Text::Count)> kTexts = {{
      "An interrupted save of %1 was not finished: the file was changed since."},
     {Text::InterruptedSaveFailed, "InterruptedSaveFailed",
      "An interrupted save of %1 could not be finished (%2); it is tried again at the next start."},
+    {Text::PendingSaveIgnored, "PendingSaveIgnored", "A pending save in %1 was ignored: %2."},
+    {Text::FolderNotOwn, "FolderNotOwn", "the folder belongs to another user"},
+    {Text::FolderShared, "FolderShared", "other users may write in the folder"},
+    {Text::FolderNotFolder, "FolderNotFolder", "it is a link or not a folder"},
+    {Text::CopyNotOwn, "CopyNotOwn", "a file in it belongs to another user"},
+    {Text::CopyShared, "CopyShared", "other users may write a file in it"},
+    {Text::CopyNotRegular, "CopyNotRegular", "a file in it is a link or not a regular file"},
+    {Text::SaveLocked, "SaveLocked", "Another save holds this list: nothing was written"},
+    {Text::KeptChanging, "KeptChanging", "The list kept changing during the save: try again"},
     {Text::TooManyWords, "TooManyWords", "Too many words: a dictionary holds at most %1"},
     {Text::DictionaryTooLarge, "DictionaryTooLarge",
      "Dictionary too large: a dictionary holds at most %1 MiB"},
@@ -154,6 +173,10 @@ constexpr Text intervalText(int milliseconds)
 {
     return Text(int(Text::Interval1000) + (milliseconds - 1000) / 500);
 }
+
+/// The text of an error of the table that the program says in the user's language, raised
+/// where no language is known (the file routines); nothing for the others.
+std::optional<Text> textOfCode(int code);
 
 /// `pattern` with "%1" replaced by `argument`.
 std::string filledIn(std::string pattern, const std::string& argument);

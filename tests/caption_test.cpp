@@ -133,6 +133,19 @@ TEST_F(Captions, AddedTextsFallBackToTheirEnglish)
     EXPECT_EQ(languageFile(dir, "german").ReadCaption("DrillStarted"), "DrillStarted");
 }
 
+// Errors that the file routines raise without a language have a text of their own, whose
+// English is the routines' message; the other codes have none.
+TEST(ErrorTexts, CodesRaisedWithoutALanguage)
+{
+    for (const int code : {IoError::SaveLocked, IoError::KeptChanging}) {
+        const std::optional<Text> text = textOfCode(code);
+        ASSERT_TRUE(text) << code;
+        EXPECT_STREQ(entryOf(*text).english, IoError::fromCode(code).what());
+    }
+    for (const int code : {int(IoError::FileNotFound), int(IoError::AccessDenied), 28})
+        EXPECT_FALSE(textOfCode(code)) << code;
+}
+
 TEST_F(Captions, FileIsReadAgainAtEveryLookup)
 {
     const std::string path = dir.file("german");

@@ -5,6 +5,7 @@
 // with a file changed since, a full disk, and a file bind-mounted over another.
 #include "platform/runtime/file_save.h"
 #include "platform/runtime/io_error.h"
+#include "tests/support/as_nobody.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/io_error_of.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <sys/mount.h>
@@ -44,6 +46,11 @@ std::string lines(int first, int count, const std::string& stem)
     for (int i = first; i < first + count; ++i)
         bytes += stem + "-" + std::to_string(i) + ";" + std::to_string(i * 7) + "\r\n";
     return bytes;
+}
+
+std::string withoutLine(std::string bytes, const std::string& line)
+{
+    return bytes.erase(bytes.find(line), line.size());
 }
 
 // A file with a second hard link, so that every save updates it in place, and a pending folder
@@ -160,11 +167,91 @@ INSTANTIATE_TEST_SUITE_P(Table, KilledInPlaceSave, ::testing::ValuesIn(kKillRows
 const std::string kOld = lines(0, 400, "old");
 const std::string kNew = lines(1000, 500, "new");
 
+// Every state that an update in place passes through, as a kill could leave it: the save runs
+// with writes of one byte, and before each call the list is looked at. Each state with the
+// pending copy on disk is then given to the next start, which must finish the update.
+struct StatesRow {
+    const char* name;
+    bool reserveSupported;
+    std::string oldBytes;
+    std::string newBytes;
+};
+
+const StatesRow kStatesRows[] = {
+    {"growing", true, lines(0, 4, "old"), lines(10, 6, "new")},
+    {"shrinking", true, lines(0, 6, "old"), lines(10, 4, "new")},
+    {"growing_without_fallocate", false, lines(0, 4, "old"), lines(10, 6, "new")},
+    {"deleting_one_entry", true, lines(0, 6, "old"),
+     withoutLine(lines(0, 6, "old"), "old-2;14\r\n")},
+};
+
+class TornUpdate : public ::testing::TestWithParam<StatesRow> {};
+
+TEST_P(TornUpdate, EveryStateTheWriteLeavesIsFinished)
+{
+    const StatesRow& row = GetParam();
+    const LinkedFile file(row.oldBytes);
+    PlannedCalls save = file.calls();
+    save.maxWrite = 1;
+    save.reserveSupported = row.reserveSupported;
+    std::set<std::string> states;
+    std::string copy; // the pending copy, whole at the last call
+    std::string copyName;
+    save.before = [&](size_t, Call) {
+        if (!fs::exists(file.pending))
+            return;
+        for (const std::string& name : namesIn(file.pending)) {
+            copyName = name;
+            copy = readBytes(file.pending + "/" + name);
+            states.insert(readBytes(file.path));
+        }
+    };
+    platform::replaceFile(file.path, row.newBytes, save);
+    save.before = nullptr;
+    ASSERT_EQ(readBytes(file.path), row.newBytes);
+    ASSERT_FALSE(copyName.empty());
+    // Each write of a byte that differs from the old one at its place made a state of its own.
+    size_t differing =
+        row.newBytes.size() > row.oldBytes.size() ? row.newBytes.size() - row.oldBytes.size() : 0;
+    for (size_t i = 0; i < std::min(row.oldBytes.size(), row.newBytes.size()); ++i)
+        differing += row.oldBytes[i] != row.newBytes[i];
+    EXPECT_GE(states.size(), differing);
+
+    for (const std::string& state : states) {
+        SCOPED_TRACE("a state of " + std::to_string(state.size()) + " bytes");
+        writeBytes(file.path, state);
+        ::mkdir(file.pending.c_str(), 0700);
+        writeBytes(file.pending + "/" + copyName, copy);
+
+        const auto interrupted = platform::finishInterruptedSaves(file.calls());
+
+        EXPECT_EQ(readBytes(file.path), row.newBytes);
+        if (state == row.newBytes) {
+            EXPECT_TRUE(interrupted.empty());
+        } else {
+            ASSERT_EQ(interrupted.size(), 1u);
+            EXPECT_EQ(interrupted[0].outcome, Outcome::Finished);
+        }
+        EXPECT_FALSE(fs::exists(file.pending));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TornUpdate, ::testing::ValuesIn(kStatesRows), test::rowName);
+
+// Another program's change to a list as a kill left it.
+std::function<void(const LinkedFile&)> edited(std::function<std::string(std::string)> edit)
+{
+    return [edit](const LinkedFile& f) { writeBytes(f.path, edit(readBytes(f.path))); };
+}
+
 struct ChangeRow {
     const char* name;
-    // What another program does to the torn file before the next start.
+    // What another program does to the file a kill left, before the next start.
     std::function<void(const LinkedFile&)> change;
     std::optional<std::string> bytesAfter; // nothing: the file is gone
+    KilledAt killedAt = KilledAt::BeforeLastWrite;
+    std::string oldBytes = kOld;
+    std::string newBytes = kNew;
 };
 
 const ChangeRow kChangeRows[] = {
@@ -189,14 +276,33 @@ const ChangeRow kChangeRows[] = {
          fs::remove(f.dir.file("second-name.txt"));
      },
      std::nullopt},
+    {"appended_to_when_torn", edited([](std::string b) { return b + "extra;line\r\n"; }),
+     std::nullopt},
+    // Killed once the pending copy was on disk, before the list changed; then another program
+    // changes the old list in place. A prefix of the old list looks like a torn update to a
+    // check of single bytes.
+    {"last_entry_removed_in_place",
+     edited([](std::string b) { return withoutLine(b, "old-399;2793\r\n"); }),
+     withoutLine(kOld, "old-399;2793\r\n"), KilledAt::BeforeFirstWrite},
+    {"line_appended", edited([](std::string b) { return b + "extra;line\r\n"; }),
+     kOld + "extra;line\r\n", KilledAt::BeforeFirstWrite},
+    {"rewritten_to_the_same_length",
+     edited([](std::string b) { return b.replace(b.find("old-7;"), 6, "OLD-7;"); }), std::nullopt,
+     KilledAt::BeforeFirstWrite},
+    // The update deletes one entry; another program deletes another of the same length.
+    {"another_entry_of_the_same_length_deleted",
+     edited([](std::string b) { return withoutLine(b, "old-6;42\r\n"); }),
+     withoutLine(kOld, "old-6;42\r\n"), KilledAt::BeforeFirstWrite, kOld,
+     withoutLine(kOld, "old-5;35\r\n")},
 };
 
 class ChangedSinceInterrupted : public ::testing::TestWithParam<ChangeRow> {};
 
 TEST_P(ChangedSinceInterrupted, IsLeftAsItIsAndSaidSo)
 {
-    const LinkedFile file(kOld);
-    leaveTornUpdate(file.path, kOld, kNew, file.pending);
+    const ChangeRow& row = GetParam();
+    const LinkedFile file(row.oldBytes);
+    leaveKilledUpdate(file.path, row.oldBytes, row.newBytes, file.pending, row.killedAt);
     GetParam().change(file);
     const bool exists = fs::exists(file.path);
     const std::string before = exists ? readBytes(file.path) : "";
@@ -219,6 +325,118 @@ TEST_P(ChangedSinceInterrupted, IsLeftAsItIsAndSaidSo)
 
 INSTANTIATE_TEST_SUITE_P(Table, ChangedSinceInterrupted, ::testing::ValuesIn(kChangeRows),
                          test::rowName);
+
+// ---------------------------------------------------------------------------------------------
+// A pending copy is acted on only when it is the user's own: a copy planted by another user
+// could aim bytes of its choosing at any file the user may write.
+
+using Distrust = platform::InterruptedSave::Distrust;
+
+// The one pending copy in `folder`.
+std::string copyIn(const std::string& folder)
+{
+    const std::vector<std::string> names = namesIn(folder);
+    if (names.size() != 1)
+        throw std::runtime_error("not one pending copy");
+    return folder + "/" + names[0];
+}
+
+void chownToNobody(const std::string& path)
+{
+    if (::lchown(path.c_str(), kNobodyId, kNobodyId) != 0)
+        throw std::runtime_error("cannot give " + path + " to nobody");
+}
+
+struct PlantRow {
+    const char* name;
+    bool needsRoot; // giving a file to another user
+    std::function<void(const LinkedFile&)> plant;
+    Outcome outcome;
+    Distrust distrust;
+};
+
+const PlantRow kPlantRows[] = {
+    {"own_copy", false, [](const LinkedFile&) {}, Outcome::Finished, Distrust::None},
+    {"folder_of_another_user", true, [](const LinkedFile& f) { chownToNobody(f.pending); },
+     Outcome::Ignored, Distrust::FolderNotOwn},
+    {"copy_of_another_user", true, [](const LinkedFile& f) { chownToNobody(copyIn(f.pending)); },
+     Outcome::Ignored, Distrust::CopyNotOwn},
+    {"group_writable_folder", false, [](const LinkedFile& f) { ::chmod(f.pending.c_str(), 0770); },
+     Outcome::Ignored, Distrust::FolderShared},
+    {"world_writable_sticky_folder", false,
+     [](const LinkedFile& f) { ::chmod(f.pending.c_str(), 01777); }, Outcome::Ignored,
+     Distrust::FolderShared},
+    {"copy_writable_by_others", false,
+     [](const LinkedFile& f) { ::chmod(copyIn(f.pending).c_str(), 0666); }, Outcome::Ignored,
+     Distrust::CopyShared},
+    {"link_as_the_copy", false,
+     [](const LinkedFile& f) {
+         const std::string copy = copyIn(f.pending);
+         fs::rename(copy, f.state.file("elsewhere"));
+         fs::create_symlink(f.state.file("elsewhere"), copy);
+     },
+     Outcome::Ignored, Distrust::CopyNotRegular},
+    {"link_as_the_folder", false,
+     [](const LinkedFile& f) {
+         fs::rename(f.pending, f.state.file("elsewhere"));
+         fs::create_directory_symlink(f.state.file("elsewhere"), f.pending);
+     },
+     Outcome::Ignored, Distrust::FolderNotFolder},
+    // The same bytes in another file under the name: not the file the copy was made for.
+    {"target_replaced_by_another_file", false,
+     [](const LinkedFile& f) {
+         writeBytes(f.dir.file("planted"), readBytes(f.path));
+         fs::rename(f.dir.file("planted"), f.path);
+     },
+     Outcome::Changed, Distrust::None},
+};
+
+class PlantedCopy : public ::testing::TestWithParam<PlantRow> {};
+
+TEST_P(PlantedCopy, OnlyTheUsersOwnIsActedOn)
+{
+    const PlantRow& row = GetParam();
+    if (row.needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    const LinkedFile file(kOld);
+    leaveTornUpdate(file.path, kOld, kNew, file.pending);
+    row.plant(file);
+    const std::string before = readBytes(file.path);
+    const std::vector<std::string> pendingBefore = namesIn(file.pending);
+
+    const auto interrupted = platform::finishInterruptedSaves(file.calls());
+
+    ASSERT_EQ(interrupted.size(), 1u);
+    EXPECT_EQ(interrupted[0].outcome, row.outcome);
+    EXPECT_EQ(interrupted[0].distrust, row.distrust);
+    if (row.outcome == Outcome::Finished) {
+        EXPECT_EQ(readBytes(file.path), kNew);
+        return;
+    }
+    EXPECT_EQ(readBytes(file.path), before) << "the file was acted on";
+    if (row.outcome == Outcome::Ignored) {
+        EXPECT_EQ(interrupted[0].path, file.pending);
+        EXPECT_EQ(namesIn(file.pending), pendingBefore) << "an ignored copy was touched";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlantedCopy, ::testing::ValuesIn(kPlantRows), test::rowName);
+
+// A save does not leave its copy in a folder that others may write or that is another user's:
+// the next start would ignore it, and others could read the list.
+TEST(PendingFolder, NotTheUsersOwnAloneIsRefusedForACopy)
+{
+    const LinkedFile file(kOld);
+    ::mkdir(file.pending.c_str(), 0700);
+    ::chmod(file.pending.c_str(), 0777);
+
+    const auto error = ioErrorOf([&] { platform::replaceFile(file.path, kNew, file.calls()); });
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_STREQ(error->what(), "File access denied");
+    EXPECT_EQ(readBytes(file.path), kOld);
+    EXPECT_TRUE(namesIn(file.pending).empty());
+}
 
 TEST(InterruptedSave, FinishingThatFailsPutsTheOldContentBackAndTriesAgainNextTime)
 {

@@ -144,6 +144,24 @@ private slots:
         QCOMPARE(w.words.WordCount, 1);
     }
 
+    // A pending copy that others could have planted is never acted on; the start says so once.
+    void pendingSaveInAFolderOthersMayWriteIsIgnored()
+    {
+        const std::string path = remember();
+        test::leaveTornUpdate(path, kOld, newList(), pending());
+        const std::string torn = folder->read("words.txt");
+        std::filesystem::permissions(pending(), std::filesystem::perms::all);
+        dialogs->answerMessage();
+
+        launch(folder->path());
+
+        QCOMPARE(dialogs->log,
+                 QStringList{"message: A pending save in " + QString::fromStdString(pending()) +
+                             " was ignored: other users may write in the folder."});
+        QCOMPARE(folder->read("words.txt"), torn);
+        QCOMPARE(test::namesIn(pending()).size(), size_t(1));
+    }
+
     void finishingThatFailsIsReportedAndTriedAgainNextTime()
     {
         const std::string path = remember();

@@ -3,6 +3,8 @@
 // Saves that look at the file first: what a save writes when another program changed the
 // list since Nivordo read or wrote it, and what it leaves alone.
 #include "platform/runtime/io_error.h"
+#include "tests/support/child_process.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/io_error_of.h"
 #include "tests/support/named_rows.h"
 #include "tests/support/outside_edit.h"
@@ -12,10 +14,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::string_literals;
@@ -342,6 +353,271 @@ TEST_F(TempDirTest, TwoTablesOnOneFileKeepBothDeletions)
     // The first one's No finds a file it did not write: nothing is written.
     EXPECT_EQ(first.saveDictionary(platform::SaveCalls::real()), SaveOutcome::NotWritten);
     EXPECT_EQ(readBytes(path), ";\r\nbeta;two\r\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Another writer at work while a save runs.
+
+// A list of `count` entries "w<i>;x<i>".
+std::string numberedList(int count)
+{
+    std::string bytes = ";\r\n";
+    for (int i = 0; i < count; ++i)
+        bytes += "w" + std::to_string(i) + ";x" + std::to_string(i) + "\r\n";
+    return bytes;
+}
+
+bool holdsLine(const std::string& bytes, const std::string& line)
+{
+    return bytes.find("\n" + line + "\r\n") != std::string::npos;
+}
+
+// Another program, in a child process, that changes the list when told to and says when it is
+// done: it appends a line (as `>>` does), rewrites the list with the line added in place, or
+// writes a new file with the line added and renames it over the list (as editors do).
+class OutsideWriter {
+public:
+    enum Kind : char { Append = 'a', InPlace = 'i', ByRename = 'r' };
+
+    explicit OutsideWriter(const std::string& path)
+    {
+        int toChild[2];
+        int fromChild[2];
+        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
+            throw std::runtime_error("pipe failed");
+        child_ = ::fork();
+        if (child_ < 0)
+            throw std::runtime_error("fork failed");
+        if (child_ == 0) {
+            ::close(toChild[1]);
+            ::close(fromChild[0]);
+            serve(path, toChild[0], fromChild[1]);
+            ::_exit(0);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        to_ = toChild[1];
+        from_ = fromChild[0];
+    }
+    ~OutsideWriter()
+    {
+        ::close(to_);
+        test::waitFor(child_);
+        ::close(from_);
+    }
+    OutsideWriter(const OutsideWriter&) = delete;
+    OutsideWriter& operator=(const OutsideWriter&) = delete;
+
+    /// Adds `line` to the list the `kind` way; returns once it is done.
+    void change(Kind kind, const std::string& line) const
+    {
+        const std::string command = static_cast<char>(kind) + line + "\n";
+        char done = 0;
+        if (::write(to_, command.data(), command.size()) != static_cast<ssize_t>(command.size()) ||
+            ::read(from_, &done, 1) != 1)
+            throw std::runtime_error("the outside writer is gone");
+    }
+
+private:
+    static void serve(const std::string& path, int in, int out)
+    {
+        FILE* commands = ::fdopen(in, "r");
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, commands)) {
+            const std::string line = std::string(buffer + 1, std::strlen(buffer) - 2) + "\r\n";
+            if (buffer[0] == Append) {
+                const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+                [[maybe_unused]] const ssize_t n = ::write(fd, line.data(), line.size());
+                ::close(fd);
+            } else if (buffer[0] == InPlace) {
+                writeBytes(path, readBytes(path) + line);
+            } else {
+                replaceByRename(path, readBytes(path) + line);
+            }
+            if (::write(out, "d", 1) != 1)
+                return;
+        }
+    }
+
+    pid_t child_ = -1;
+    int to_ = -1;
+    int from_ = -1;
+};
+
+struct RaceRow {
+    const char* name;
+    bool hardLinked; // saved in place instead of by a new copy
+};
+
+class RaceWithAnotherWriter : public test::TempDirTableTest<RaceRow> {};
+
+// The other program changes the list twice during a save, before two chosen calls of it: each
+// call in turn for the first, each way of changing in turn, the second a few calls later (in
+// the save's next attempt, when the first made it merge again). A change done before the
+// save's last look at the list is in the list afterwards, and so is the deletion. An append
+// lands wherever it comes with a new copy, also into the file the new copy replaced.
+TEST_P(RaceWithAnotherWriter, NoChangeDoneBeforeTheLastLookIsLost)
+{
+    constexpr int kRounds = 150;
+    constexpr size_t kMoments = 21; // more than the calls of one save and its retry
+    const OutsideWriter::Kind kinds[] = {OutsideWriter::Append, OutsideWriter::InPlace,
+                                         OutsideWriter::ByRename};
+    const std::string path = dir.file("words.txt");
+    writeBytes(path, numberedList(20));
+    if (GetParam().hardLinked)
+        std::filesystem::create_hard_link(path, dir.file("second-name.txt"));
+    test::TempDir state;
+    const OutsideWriter writer(path);
+    int beforeTheLook = 0, afterTheLook = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const size_t moments[2] = {static_cast<size_t>(round) % kMoments,
+                                   static_cast<size_t>(round) % kMoments + 1 +
+                                       static_cast<size_t>(round) / kMoments % 7 * 2};
+        const OutsideWriter::Kind kind = kinds[(static_cast<size_t>(round) / kMoments) % 3];
+        const std::string lines[2] = {"outside-" + std::to_string(round) + ";o",
+                                      "outside-" + std::to_string(round) + ";p"};
+        SCOPED_TRACE("round " + std::to_string(round) + ", changes '" + static_cast<char>(kind) +
+                     "' before calls " + std::to_string(moments[0]) + " and " +
+                     std::to_string(moments[1]));
+        WordStore store;
+        store.readDictionary(path, true);
+        const int index = round % store.WordCount;
+        const std::string deleted =
+            store.Words[index][kLeftPart] + ";" + store.Words[index][kRightPart];
+        store.removeEntry(index);
+        test::PlannedCalls calls;
+        calls.pending = state.file("nivordo");
+        bool changed[2] = {false, false};
+        std::optional<size_t> lastLook;
+        calls.before = [&](size_t at, test::Call call) {
+            for (int i = 0; i < 2; ++i) {
+                if (at == moments[i]) {
+                    writer.change(kind, lines[i]);
+                    changed[i] = true;
+                }
+            }
+            if (call == test::Call::OpenToCompare)
+                lastLook = at;
+        };
+
+        store.saveDictionary(calls);
+
+        const std::string after = readBytes(path);
+        for (int i = 0; i < 2; ++i) {
+            if (changed[i] && lastLook && moments[i] <= *lastLook) {
+                ++beforeTheLook;
+                EXPECT_TRUE(holdsLine(after, lines[i]))
+                    << "a change done before the last look was lost: " << lines[i];
+                EXPECT_FALSE(holdsLine(after, deleted)) << "the deletion was lost";
+            } else {
+                ++afterTheLook;
+            }
+            if (changed[i] && kind == OutsideWriter::Append && !GetParam().hardLinked) {
+                EXPECT_TRUE(holdsLine(after, lines[i])) << "an append was lost: " << lines[i];
+            }
+        }
+        // Changes the save did not reach, made after it: the next round reads them.
+        for (int i = 0; i < 2; ++i)
+            if (!changed[i])
+                writer.change(kind, lines[i]);
+    }
+    EXPECT_GT(beforeTheLook, kRounds / 2);
+    EXPECT_GT(afterTheLook, 0);
+}
+
+const RaceRow kRaceRows[] = {{"new_copy", false}, {"in_place", true}};
+
+INSTANTIATE_TEST_SUITE_P(Table, RaceWithAnotherWriter, ::testing::ValuesIn(kRaceRows),
+                         test::rowName);
+
+// Two Nivordo processes answer Yes at the same moment, each for another entry: both deletions
+// land, every time.
+TEST_F(TempDirTest, TwoProcessesSavingAtOnceKeepBothDeletions)
+{
+    constexpr int kRounds = 200;
+    const std::string path = dir.file("words.txt");
+    test::TempDir state;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        writeBytes(path, numberedList(10));
+        const int deletes[2] = {round % 5, 5 + round % 5};
+        int ready[2];
+        int go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        pid_t children[2];
+        for (int i = 0; i < 2; ++i) {
+            children[i] = test::startChild([&, i] {
+                WordStore store;
+                store.readDictionary(path, true);
+                store.removeEntry(deletes[i]);
+                char byte = 0;
+                if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1)
+                    return false;
+                test::PlannedCalls calls;
+                calls.pending = state.file("nivordo");
+                return store.saveDictionary(calls) == SaveOutcome::Written;
+            });
+        }
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ASSERT_EQ(::write(go[1], "gg", 2), 2); // both at once
+        for (const pid_t child : children) {
+            const int status = test::waitFor(child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        for (const int fd : {ready[0], ready[1], go[0], go[1]})
+            ::close(fd);
+        const std::string after = readBytes(path);
+        for (int i = 0; i < 10; ++i) {
+            const std::string entry = "w" + std::to_string(i) + ";x" + std::to_string(i);
+            const bool wasDeleted = i == deletes[0] || i == deletes[1];
+            ASSERT_EQ(holdsLine(after, entry), !wasDeleted) << entry;
+        }
+    }
+}
+
+// A process that holds the list's lock and hangs does not block the window for long: the save
+// gives up with a message, writes nothing and keeps the deletion.
+TEST_F(TempDirTest, ListHeldByAHungSaveIsNotWaitedForLong)
+{
+    const std::string path = dir.file("words.txt");
+    writeBytes(path, kNotes);
+    int locked[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    const pid_t holder = test::startChild([&] {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (::flock(fd, LOCK_EX) != 0 || ::write(locked[1], "l", 1) != 1)
+            return false;
+        ::pause();
+        return true;
+    });
+    // Ends the holder however the test ends.
+    std::unique_ptr<const pid_t, void (*)(const pid_t*)> ending(&holder, [](const pid_t* pid) {
+        ::kill(*pid, SIGKILL);
+        ::waitpid(*pid, nullptr, 0);
+    });
+    char byte = 0;
+    ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+    WordStore store;
+    store.readDictionary(path, true);
+    store.removeEntry(1);
+    test::PlannedCalls calls;
+    calls.lockWaitTime = std::chrono::milliseconds(20);
+
+    const auto error = ioErrorOf([&] { store.saveDictionary(calls); });
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code(), IoError::SaveLocked);
+    EXPECT_STREQ(error->what(), "Another save holds this list: nothing was written");
+    EXPECT_EQ(readBytes(path), kNotes);
+    EXPECT_EQ(store.Pending.size(), 1u);
+    ending.reset(); // the lock goes with its process
+    ::close(locked[0]);
+    ::close(locked[1]);
+    EXPECT_EQ(store.saveDictionary(calls), SaveOutcome::Written);
+    EXPECT_EQ(readBytes(path), kAlphaGammaFile);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <memory>
 
@@ -229,6 +230,27 @@ void PlatformTest::sessionSignalsArriveThroughTheEventLoop()
     struct sigaction after {};
     QVERIFY(::sigaction(SIGTERM, nullptr, &after) == 0);
     QVERIFY(after.sa_handler == before.sa_handler);
+
+    // Once the quiet close has begun, further signals neither arrive nor end the process, until
+    // it exits.
+    std::array<struct sigaction, SessionSignals::kSignals.size()> old{};
+    for (size_t i = 0; i < old.size(); ++i)
+        QVERIFY(::sigaction(SessionSignals::kSignals[i], nullptr, &old[i]) == 0);
+    {
+        SessionSignals session;
+        QSignalSpy spy(&session, &SessionSignals::received);
+        session.ignoreFromNowOn();
+        for (const int number : SessionSignals::kSignals)
+            QVERIFY(::raise(number) == 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(spy.count(), 0);
+    }
+    for (size_t i = 0; i < old.size(); ++i) {
+        struct sigaction now {};
+        QVERIFY(::sigaction(SessionSignals::kSignals[i], nullptr, &now) == 0);
+        QVERIFY(now.sa_handler == SIG_IGN);
+        ::sigaction(SessionSignals::kSignals[i], &old[i], nullptr);
+    }
 }
 
 void PlatformTest::buttonClickedFromCodeRunsWhileDisabled()

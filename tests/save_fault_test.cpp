@@ -76,7 +76,130 @@ struct KillCase {
     bool inPlace;
 };
 
+// Enough entries for a save of many writes, few enough for many saves.
+constexpr int kKillEntries = 3000;
+
 class KilledSave : public ::testing::TestWithParam<KillCase> {};
+
+// A moment of a save that a kill is aimed at, and what the file is then.
+struct Window {
+    const char* name;
+    bool inPlace;
+    // The index of the call before which the save is in the window.
+    std::function<size_t(const std::vector<Call>&)> callIndex;
+    const char* killedAt; // "old", "new" or "torn"
+};
+
+size_t indexOf(const std::vector<Call>& calls, Call call, size_t from = 0)
+{
+    return static_cast<size_t>(
+        std::find(calls.begin() + static_cast<long>(from), calls.end(), call) - calls.begin());
+}
+
+// The list's writes of an update in place: after its pending copy's folder sync, up to the
+// truncate.
+size_t firstListWrite(const std::vector<Call>& calls)
+{
+    return indexOf(calls, Call::SyncFolder) + 1;
+}
+
+const Window kWindows[] = {
+    {"copy_whole_before_the_rename", false,
+     [](const std::vector<Call>& calls) { return indexOf(calls, Call::Rename); }, "old"},
+    {"after_the_rename", false,
+     [](const std::vector<Call>& calls) {
+         return indexOf(calls, Call::SyncFolder, indexOf(calls, Call::Rename));
+     },
+     "new"},
+    {"pending_copy_on_disk", true, firstListWrite, "old"},
+    {"list_half_written", true,
+     [](const std::vector<Call>& calls) {
+         return (firstListWrite(calls) + indexOf(calls, Call::Truncate)) / 2;
+     },
+     "torn"},
+};
+
+class KilledInItsWindow : public ::testing::TestWithParam<Window> {};
+
+// The child says through a pipe when its save is in the window and waits there; the kill lands
+// in the window every time. The next start then finishes what must be finished.
+TEST_P(KilledInItsWindow, LeavesWhatTheWindowPromisesAndTheNextStartFinishesIt)
+{
+    constexpr int kRuns = 6;
+    const Window& window = GetParam();
+    TempDir dir;
+    TempDir state;
+    PlannedCalls calls;
+    calls.pending = state.file("nivordo");
+    calls.maxWrite = 4096; // an update in place writes the list in many steps
+    const std::string path = dir.file("words.txt");
+    const WordStore stores[2] = {storeOf(';', kKillEntries, "old"),
+                                 storeOf(';', kKillEntries, "brand-new")};
+    stores[0].writeDictionary(path, platform::SaveCalls::real());
+    if (window.inPlace)
+        fs::create_hard_link(path, dir.file("second-name.txt"));
+    // Where the window is in a save of each table over the other.
+    size_t windowAt[2] = {};
+    for (const int to : {1, 0}) {
+        PlannedCalls learn = calls;
+        learn.calls.clear();
+        stores[to].writeDictionary(path, learn);
+        windowAt[to] = window.callIndex(learn.calls);
+        ASSERT_LT(windowAt[to], learn.calls.size());
+    }
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::string oldBytes = readBytes(path);
+        const int to = oldBytes == stores[0].serialize() ? 1 : 0;
+        const WordStore& next = stores[to];
+        const size_t at = windowAt[to];
+        const std::string newBytes = next.serialize();
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        PlannedCalls aimed = calls;
+        aimed.calls.clear(); // counted from the save's first call
+        aimed.before = [&report, at](size_t index, Call) {
+            if (index != at)
+                return;
+            if (::write(report[1], "w", 1) == 1)
+                ::pause(); // until the kill
+        };
+        const pid_t child = startChild([&] {
+            next.writeDictionary(path, aimed);
+            return true;
+        });
+        ::close(report[1]);
+        char reached = 0;
+        const bool inWindow = ::read(report[0], &reached, 1) == 1;
+        ::close(report[0]);
+        ::kill(child, SIGKILL);
+        waitFor(child);
+        ASSERT_TRUE(inWindow) << "the save ended without reaching the window";
+
+        const std::string killedAt = readBytes(path);
+        const std::string expected = std::string(window.killedAt) == "old"   ? oldBytes
+                                     : std::string(window.killedAt) == "new" ? newBytes
+                                                                             : std::string();
+        if (expected.empty()) {
+            EXPECT_TRUE(killedAt != oldBytes && killedAt != newBytes) << "not torn";
+        } else {
+            EXPECT_EQ(killedAt, expected);
+        }
+        const auto interrupted = platform::finishInterruptedSaves(calls);
+        // Whatever the kill left of an update in place, the user confirmed it: it is finished.
+        if (window.inPlace) {
+            ASSERT_EQ(interrupted.size(), 1u);
+            EXPECT_EQ(interrupted[0].outcome, platform::InterruptedSave::Outcome::Finished);
+            EXPECT_EQ(readBytes(path), newBytes);
+        } else {
+            EXPECT_TRUE(interrupted.empty());
+            EXPECT_EQ(readBytes(path), killedAt);
+        }
+        EXPECT_FALSE(fs::exists(calls.pending)) << "a pending copy is left";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KilledInItsWindow, ::testing::ValuesIn(kWindows), test::rowName);
 
 // An update in place killed part-way leaves a mix of the two, until the next start finishes it.
 TEST_P(KilledSave, FileIsAlwaysWholeOldOrWholeNewAfterTheNextStart)
@@ -87,9 +210,9 @@ TEST_P(KilledSave, FileIsAlwaysWholeOldOrWholeNewAfterTheNextStart)
     PlannedCalls calls; // the real calls, with a pending folder of the test's own
     calls.pending = state.file("nivordo");
     const std::string path = dir.file("words.txt");
-    // Two full tables of different lengths, so that no mix of the two can pass for either.
-    const WordStore first = storeOf(';', WordStore::kTableSize, "old");
-    const WordStore second = storeOf(';', WordStore::kTableSize, "brand-new");
+    // Two tables of different lengths, so that no mix of the two can pass for either.
+    const WordStore first = storeOf(';', kKillEntries, "old");
+    const WordStore second = storeOf(';', kKillEntries, "brand-new");
     const std::string firstBytes = first.serialize();
     const std::string secondBytes = second.serialize();
     first.writeDictionary(path, platform::SaveCalls::real());
@@ -113,7 +236,7 @@ TEST_P(KilledSave, FileIsAlwaysWholeOldOrWholeNewAfterTheNextStart)
     ASSERT_EQ(readBytes(path), firstBytes);
     const long maxDelay = std::clamp<long>(saveMicros * 3 / 2, 1000, 50000);
 
-    constexpr int kRuns = 200;
+    constexpr int kRuns = 80;
     std::mt19937 random(20240517);
     std::uniform_real_distribution<double> logDelays(0.0, std::log(static_cast<double>(maxDelay)));
     std::uniform_int_distribution<long> evenDelays(0, maxDelay);
@@ -209,6 +332,7 @@ struct Saver {
     std::string oldBytes;
     std::string newBytes;
     std::function<void(const std::string& path, const platform::SaveCalls& calls)> save;
+    bool looksLast = false; // reads the file first and looks again before replacing it
 };
 
 std::vector<Saver> savers()
@@ -231,6 +355,14 @@ std::vector<Saver> savers()
          [](const std::string& path, const platform::SaveCalls& calls) {
              writeSettingsFirstLine(path, "/home/user/words/new dictionary.txt", calls);
          }},
+        {"dictionary_deletion", "words.txt", store.serialize() + "gone|weg\r\n", store.serialize(),
+         [](const std::string& path, const platform::SaveCalls& calls) {
+             WordStore read;
+             read.readDictionary(path, true);
+             read.removeEntry(read.WordCount - 1);
+             read.saveDictionary(calls);
+         },
+         true},
     };
 }
 
@@ -281,11 +413,12 @@ bool inPlace(Way way)
     return way == Way::InPlace || way == Way::InPlaceNamedWithoutFallocate;
 }
 
-// The one call that a new copy makes after its rename, to make the rename durable: its failure
-// is no failure of the save.
-bool afterRename(Way way, Call call)
+// The calls that a new copy makes after its rename, to make the rename durable and to look for
+// late writes to the file it replaced: their failure is no failure of the save.
+bool afterRename(Way way, const std::vector<Call>& calls, size_t at)
 {
-    return !inPlace(way) && call == Call::SyncFolder;
+    return !inPlace(way) && static_cast<long>(at) >
+                                std::find(calls.begin(), calls.end(), Call::Rename) - calls.begin();
 }
 
 // The calls for one save: every call real and recorded, the one at `failAt` failing.
@@ -321,8 +454,8 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
     for (const WayCase& way : kWays) {
         for (const Saver& saver : savers()) {
             for (const bool oldExists : {true, false}) {
-                if (inPlace(way.way) && !oldExists)
-                    continue;
+                if ((inPlace(way.way) || saver.looksLast) && !oldExists)
+                    continue; // a deletion is made in a list read from the file
                 SCOPED_TRACE(std::string(way.name) + ", " + saver.name +
                              (oldExists ? ", over an old file" : ", new file"));
                 TempDir dir;
@@ -346,8 +479,18 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
                 const std::vector<Call> calls = learn.calls;
                 EXPECT_EQ(readBytes(path), saver.newBytes);
                 ASSERT_GE(calls.size(), way.lastCalls.size());
-                EXPECT_TRUE(
-                    std::equal(way.lastCalls.rbegin(), way.lastCalls.rend(), calls.rbegin()));
+                if (saver.looksLast) {
+                    // The last look comes just before the rename or the list's first write.
+                    const auto look = std::find(calls.begin(), calls.end(), Call::OpenToCompare);
+                    const auto replace =
+                        std::find(look, calls.end(), inPlace(way.way) ? Call::Write : Call::Rename);
+                    EXPECT_TRUE(replace != calls.end() &&
+                                std::all_of(look + 1, replace,
+                                            [](Call call) { return call == Call::Read; }));
+                } else {
+                    EXPECT_TRUE(
+                        std::equal(way.lastCalls.rbegin(), way.lastCalls.rend(), calls.rbegin()));
+                }
                 if (!inPlace(way.way)) {
                     const auto writes = std::count(calls.begin(), calls.end(), Call::Write);
                     EXPECT_EQ(writes, static_cast<long>((saver.newBytes.size() + 4095) / 4096));
@@ -360,7 +503,7 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
                                      nameOf(calls[at]) + ") fails with " + std::strerror(e.err));
                         reset();
                         const PlannedCalls failing = planFor(way, pending, calls, at, e.err);
-                        if (afterRename(way.way, calls[at])) {
+                        if (afterRename(way.way, calls, at)) {
                             // The new copy is whole on disk and in place by now.
                             EXPECT_NO_THROW(saver.save(path, failing));
                             EXPECT_EQ(readBytes(path), saver.newBytes);
@@ -499,6 +642,8 @@ TEST(RefusedSave, ReadOnlyFileSystem)
 {
     for (const Saver& saver : savers()) {
         for (const bool oldExists : {true, false}) {
+            if (saver.looksLast && !oldExists)
+                continue; // a deletion is made in a list read from the file
             SCOPED_TRACE(std::string(saver.name) +
                          (oldExists ? ", over an old file" : ", new file"));
             TempDir dir;

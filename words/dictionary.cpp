@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <optional>
+#include <utility>
 
 namespace nivordo {
 
@@ -58,13 +60,27 @@ int findRemoval(const WordStore& store, const Removal& removal)
     return found == end ? -1 : static_cast<int>(found - store.Words.begin());
 }
 
-// Writes `bytes` as the held file and keeps them as what the file holds.
-void writeHeldFile(WordStore& store, std::string bytes, const platform::SaveCalls& calls)
+// How often a save merges again with a list that another program keeps changing under it: an
+// appender that adds a line every few milliseconds may outpace a few attempts, each of which
+// flushes the list to disk.
+constexpr int kSaveAttempts = 20;
+
+// `bytes` as a table of the same empty-line rule, without the entries of `removals` that it
+// still holds; how many those were.
+std::pair<WordStore, size_t> withoutRemovals(std::string_view bytes, bool skipEmptyLines,
+                                             const std::vector<Removal>& removals)
 {
-    platform::replaceFile(store.HeldFile, bytes, calls);
-    store.HeldBytes = std::move(bytes);
-    store.HeldIdentity = platform::identityOf(store.HeldFile);
-    store.Pending.clear();
+    WordStore merged;
+    merged.parseDictionary(bytes, skipEmptyLines);
+    size_t removed = 0;
+    for (const Removal& removal : removals) {
+        if (const int at = findRemoval(merged, removal); at >= 0) {
+            merged.removeEntry(at);
+            ++removed;
+        }
+    }
+    merged.Pending.clear();
+    return {std::move(merged), removed};
 }
 
 } // namespace
@@ -165,36 +181,73 @@ void WordStore::removeEntry(int index)
 
 SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
 {
+    // Another Nivordo saving the same list waits for this one to end, and then merges.
+    const platform::SaveLock lock(HeldFile, calls);
+    const std::vector<Removal> removals = Pending;
     platform::FileIdentity identity;
-    const std::string onDisk = readDictionaryBytes(HeldFile, identity);
-    if (identity == HeldIdentity && onDisk == HeldBytes) {
-        writeHeldFile(*this, serialize(), calls);
-        return SaveOutcome::Written;
-    }
-    if (Pending.empty())
-        return SaveOutcome::NotWritten;
-
-    WordStore current;
-    current.parseDictionary(onDisk, SkippedEmptyLines);
-    size_t removed = 0;
-    for (const Removal& removal : Pending) {
-        if (const int at = findRemoval(current, removal); at >= 0) {
-            current.removeEntry(at);
-            ++removed;
+    std::string onDisk = readDictionaryBytes(HeldFile, identity);
+    // What the file's words come from: what it holds, or what a writer that still held the
+    // file we replaced wrote into it.
+    std::string source = onDisk;
+    bool replacedAlready = false;
+    // Takes in `now`, what another program made of the file that held `onDisk`. Once this save
+    // has replaced the file, what was appended to it goes on top of what the save merges from,
+    // so that what a writer of the replaced file added is not dropped again.
+    const auto takeIn = [&](std::string now) {
+        if (replacedAlready && now.starts_with(onDisk)) {
+            source += now.substr(onDisk.size());
+        } else {
+            replacedAlready = false;
+            source = std::move(now);
         }
-    }
-    const bool allRemoved = removed == Pending.size();
-    if (removed == 0) {
+    };
+    for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
+        std::string bytes;
+        std::optional<WordStore> merged;
+        SaveOutcome outcome = SaveOutcome::Written;
+        if (!replacedAlready && identity == HeldIdentity && source == HeldBytes) {
+            bytes = serialize();
+        } else {
+            auto [table, removed] = withoutRemovals(source, SkippedEmptyLines, removals);
+            if (removed < removals.size() || removals.empty())
+                outcome = removals.empty() ? SaveOutcome::NotWritten : SaveOutcome::EntryGone;
+            if (removed == 0 && !replacedAlready) {
+                Pending.clear();
+                return outcome;
+            }
+            // With nothing to remove, the other program's bytes go back as they were.
+            bytes = removed == 0 ? source : table.serialize();
+            if (removed > 0)
+                merged = std::move(table);
+        }
+        const platform::Replacement replacement =
+            platform::replaceFile(HeldFile, bytes, calls, {identity, onDisk});
+        if (!replacement.replaced) {
+            std::string now = readDictionaryBytes(HeldFile, identity);
+            takeIn(now);
+            onDisk = std::move(now);
+            continue;
+        }
         Pending.clear();
-        return SaveOutcome::EntryGone;
+        if (merged || !replacedAlready) {
+            HeldBytes = bytes;
+            HeldIdentity = replacement.identity;
+        }
+        if (merged) {
+            Words = std::move(merged->Words);
+            WordCount = merged->WordCount;
+            Separator = merged->Separator;
+            Encoding = merged->Encoding;
+            ++Generation;
+        }
+        if (!replacement.lateBytes)
+            return outcome;
+        takeIn(std::move(*replacement.lateBytes));
+        onDisk = std::move(bytes);
+        identity = replacement.identity;
+        replacedAlready = true;
     }
-    writeHeldFile(*this, current.serialize(), calls);
-    Words = std::move(current.Words);
-    WordCount = current.WordCount;
-    Separator = current.Separator;
-    Encoding = current.Encoding;
-    ++Generation;
-    return allRemoved ? SaveOutcome::Written : SaveOutcome::EntryGone;
+    throw IoError::fromCode(IoError::KeptChanging);
 }
 
 bool mustWriteDictionary(int modifiedFlag, const WordStore& store, const std::string& path)

@@ -18,9 +18,11 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <sys/file.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <vector>
 
 namespace nivordo::platform {
@@ -108,9 +110,21 @@ int SaveCalls::removeAttribute(int fd, const char* name) const
     return ::fremovexattr(fd, name);
 }
 
+int SaveCalls::openToCompare(const char* path) const
+{
+    return ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+}
+
 std::string SaveCalls::pendingFolder() const
 {
     return pendingSavesFolder();
+}
+
+std::chrono::milliseconds SaveCalls::lockWait() const
+{
+    // A save of the largest list takes well under this; a process that holds the lock
+    // longer has hung, and the window must not wait for it.
+    return std::chrono::seconds(3);
 }
 
 const SaveCalls& SaveCalls::real()
@@ -172,6 +186,10 @@ std::vector<std::string> componentsOf(const std::filesystem::path& path)
     return parts;
 }
 
+} // namespace
+
+namespace detail {
+
 // The file that `given` finally names, with every link on the way followed one component at a
 // time, each under the rule above as the kernel does, so that a link planted as a folder of the
 // path is caught as well as one at its end. The file need not exist yet: a save replaces the
@@ -224,6 +242,10 @@ std::string resolveLinks(const std::string& given)
     }
     return resolved.string();
 }
+
+} // namespace detail
+
+namespace {
 
 mode_t newFileMode()
 {
@@ -362,6 +384,25 @@ std::string linkUnderFreeName(const SaveCalls& calls, int fd, const std::string&
         if (errno != EEXIST)
             return {};
     }
+}
+
+int openIfUnchanged(const SaveCalls& calls, const std::string& path, const ExpectedFile& expected)
+{
+    FileDescriptor fd(calls.openToCompare(path.c_str()));
+    if (!fd.valid()) {
+        if (errno == ENOENT || errno == ELOOP) // removed, or a link in its place
+            return -1;
+        fail(path);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        fail(path);
+    if (!S_ISREG(st.st_mode) || FileIdentity{st.st_dev, st.st_ino} != expected.identity ||
+        static_cast<size_t>(st.st_size) != expected.bytes.size())
+        return -1;
+    const std::optional<std::string> bytes =
+        readAll(calls, fd.get(), static_cast<size_t>(st.st_size), expected.bytes.size(), path);
+    return bytes == expected.bytes ? fd.release() : -1;
 }
 
 } // namespace detail
@@ -556,16 +597,35 @@ bool copyAttributes(const SaveCalls& calls, int fd, const Attributes& attributes
     return true;
 }
 
+// The bytes of the replaced file open at `old` when a writer that still held it wrote to it
+// after the last look. The new file is in place by then, so a failure to read is none.
+std::optional<std::string> lateWrites(const SaveCalls& calls, int old, std::string_view expected,
+                                      const std::string& path)
+{
+    struct stat st {};
+    if (::fstat(old, &st) != 0)
+        return std::nullopt;
+    try {
+        std::optional<std::string> now =
+            readAll(calls, old, static_cast<size_t>(st.st_size), SIZE_MAX - 1, path);
+        return now == expected ? std::nullopt : now;
+    } catch (const IoError&) {
+        return std::nullopt;
+    }
+}
+
 // Writes a new copy beside the target and renames it over the target. The copy has no name
 // until it is whole where the file system allows that, so a killed save leaves nothing.
-// False, with nothing changed, where the copy cannot be made the same file: it cannot take the
-// target's owner, group or attributes, or the target cannot be renamed over.
-bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_view bytes)
+// With `expected`, the target is looked at once more just before the rename. Nothing, with
+// nothing changed, where the copy cannot be made the same file: it cannot take the target's
+// owner, group or attributes, or the target cannot be renamed over.
+std::optional<Replacement> replaceByCopy(const SaveCalls& calls, const Target& target,
+                                         std::string_view bytes, const ExpectedFile* expected)
 {
     const std::optional<Attributes> attributes =
         target.exists ? travellingAttributes(target.path) : Attributes{};
     if (!attributes)
-        return false;
+        return std::nullopt;
     std::string temp;
     int opened = procAvailable() ? calls.openUnnamed(target.folder.c_str(), 0600) : -1;
     if (opened < 0 && (!procAvailable() || unnamedUnsupported(errno))) {
@@ -578,8 +638,10 @@ bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
     const auto refused = [&temp] {
         if (!temp.empty())
             ::unlink(temp.c_str());
-        return false;
+        return std::nullopt;
     };
+    FileDescriptor old;
+    Replacement replacement;
     try {
         writeAll(calls, fd.get(), bytes, 0, target.path);
         // Owner first: changing it clears the set-user-ID and set-group-ID bits. The ACL last:
@@ -595,6 +657,10 @@ bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
             return refused();
         if (calls.fsync(fd.get()) != 0)
             fail(target.path);
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0)
+            fail(target.path);
+        replacement.identity = {st.st_dev, st.st_ino};
         if (temp.empty()) {
             temp = linkUnderFreeName(calls, fd.get(), temporaryPattern(target));
             if (temp.empty())
@@ -602,6 +668,14 @@ bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
         }
         if (calls.close(fd.release()) != 0)
             fail(target.path);
+        // The last look: writing and flushing the copy took a while.
+        if (expected) {
+            old.reset(openIfUnchanged(calls, target.path, *expected));
+            if (!old.valid()) {
+                ::unlink(temp.c_str());
+                return Replacement{};
+            }
+        }
         if (calls.rename(temp.c_str(), target.path.c_str()) != 0) {
             // A mount point, such as a file bind-mounted into a container, is never renamed over.
             if (errno != EBUSY && errno != EXDEV)
@@ -615,7 +689,35 @@ bool replaceByCopy(const SaveCalls& calls, const Target& target, std::string_vie
     }
     // Make the rename itself durable; the data are already safe, so a failure here is not one.
     calls.syncFolder(target.folder.c_str());
-    return true;
+    replacement.replaced = true;
+    if (expected)
+        replacement.lateBytes = lateWrites(calls, old.get(), expected->bytes, target.path);
+    return replacement;
+}
+
+Replacement replace(const std::string& path, std::string_view bytes, const SaveCalls& calls,
+                    const ExpectedFile* expected)
+{
+    if (path.empty())
+        fail(path, ENOENT);
+    const Target target(path);
+    std::optional<Replacement> replacement;
+    if (!target.updatedInPlace())
+        replacement = replaceByCopy(calls, target, bytes, expected);
+    if (!replacement)
+        replacement = updateInPlace(calls, target, bytes, expected);
+    removeStaleTemporaries(target.folder, target.fileName());
+    return *replacement;
+}
+
+// Whether the lock taken on `fd` is on the file that `path` names now: a save that renamed
+// a new copy over it meanwhile leaves the lock on a file no longer there.
+bool lockedFileIsAt(int fd, const std::string& path)
+{
+    struct stat locked {};
+    struct stat named {};
+    return ::fstat(fd, &locked) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
 }
 
 } // namespace
@@ -627,12 +729,49 @@ std::string temporaryName(const std::string& fileName, pid_t pid, size_t nameMax
 
 void replaceFile(const std::string& path, std::string_view bytes, const SaveCalls& calls)
 {
-    if (path.empty())
-        fail(path, ENOENT);
-    const Target target(path);
-    if (target.updatedInPlace() || !replaceByCopy(calls, target, bytes))
-        updateInPlace(calls, target, bytes);
-    removeStaleTemporaries(target.folder, target.fileName());
+    replace(path, bytes, calls, nullptr);
+}
+
+Replacement replaceFile(const std::string& path, std::string_view bytes, const SaveCalls& calls,
+                        const ExpectedFile& expected)
+{
+    return replace(path, bytes, calls, &expected);
+}
+
+SaveLock::SaveLock(const std::string& path, const SaveCalls& calls)
+{
+    std::string resolved;
+    try {
+        resolved = resolveLinks(path);
+    } catch (const IoError&) {
+        return; // the save itself refuses the link
+    }
+    // Polled, not waited for in the kernel: so the wait has an end.
+    constexpr auto kPoll = std::chrono::milliseconds(5);
+    const auto giveUpAt = std::chrono::steady_clock::now() + calls.lockWait();
+    for (;;) {
+        FileDescriptor fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (!fd.valid())
+            return; // missing or unreadable: the save's own read reports it
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+            if (lockedFileIsAt(fd.get(), resolved)) {
+                fd_ = fd.release();
+                return;
+            }
+            // Replaced while we waited: the next turn locks the file there now.
+        } else if (errno != EWOULDBLOCK && errno != EINTR) {
+            return; // no locks on this file system
+        }
+        if (std::chrono::steady_clock::now() >= giveUpAt)
+            throw IoError::fromCode(IoError::SaveLocked);
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+SaveLock::~SaveLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 void removeStaleTemporaries(const std::string& path)

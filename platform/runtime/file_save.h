@@ -2,7 +2,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/runtime/file_read.h"
+
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -47,9 +51,14 @@ public:
     virtual int setAttribute(int fd, const char* name, const void* value, size_t size) const;
     /// Removes one that a new copy got from its folder (fremovexattr).
     virtual int removeAttribute(int fd, const char* name) const;
+    /// A last look at the file just before a save replaces it, to compare it with what the
+    /// save read (open read-only, without following a link).
+    virtual int openToCompare(const char* path) const;
     /// The folder where an update in place keeps a whole copy of the old and the new content
     /// until the new content is on disk: pendingSavesFolder().
     virtual std::string pendingFolder() const;
+    /// How long a save waits for another Nivordo's save of the same file to end.
+    virtual std::chrono::milliseconds lockWait() const;
 
     /// The real calls.
     static const SaveCalls& real();
@@ -70,6 +79,44 @@ public:
 /// Throws IoError.
 void replaceFile(const std::string& path, std::string_view bytes, const SaveCalls& calls);
 
+/// What a save read from the file it is about to replace.
+struct ExpectedFile {
+    FileIdentity identity;
+    std::string_view bytes;
+};
+
+/// What replaceFile() with an expectation did.
+struct Replacement {
+    /// False when the file was no longer what the save read, at the last look just before the
+    /// rename or the first byte written in place: nothing was written then.
+    bool replaced = false;
+    /// The file that now holds the new bytes.
+    FileIdentity identity;
+    /// The bytes of the replaced file where a writer that still held it open wrote to it after
+    /// the last look: the new bytes stand in the file, and these are not in them.
+    std::optional<std::string> lateBytes;
+};
+
+/// replaceFile() for a file the caller read and merged with: written only while the file is
+/// still `expected`, looked at once more just before it is replaced. Throws IoError.
+Replacement replaceFile(const std::string& path, std::string_view bytes, const SaveCalls& calls,
+                        const ExpectedFile& expected);
+
+/// Nivordo's saves of one file take turns: this holds an advisory lock (flock) on the file at
+/// `path` while it lives, from the read of a save to its write. No lock where the file is
+/// missing or the file system has none. Throws IoError SaveLocked when another process holds
+/// the lock for longer than calls.lockWait().
+class SaveLock {
+public:
+    SaveLock(const std::string& path, const SaveCalls& calls);
+    ~SaveLock();
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 /// "$XDG_STATE_HOME/nivordo", or "~/.local/state/nivordo".
 std::string pendingSavesFolder();
 
@@ -80,16 +127,29 @@ struct InterruptedSave {
         Changed,  // the file was changed, replaced or removed since: left as it is
         Failed,   // finishing failed too; tried again next time, the file left as it was or
                   // with its old content put back
+        Ignored,  // the pending folder or copy is not the user's own alone: not acted on
     };
-    std::string path;
+    /// Why a pending copy was not trusted.
+    enum class Distrust {
+        None,
+        FolderNotOwn,    // the folder belongs to another user
+        FolderShared,    // others may write in the folder
+        FolderNotFolder, // a link or another file where the folder should be
+        CopyNotOwn,      // a copy belongs to another user
+        CopyShared,      // others may write a copy
+        CopyNotRegular,  // a link, or no regular file, as a copy
+    };
+    std::string path; // for Ignored: the pending folder
     Outcome outcome;
     std::string error; // for Failed: the error's message
+    Distrust distrust = Distrust::None;
 };
 
 /// Finishes the updates in place that a killed or crashed run left in `calls.pendingFolder()`,
 /// and tells what became of each. A save still running in another process is left alone; one
-/// that had written its new content whole is not mentioned. Costs one call when nothing is
-/// pending.
+/// that had written its new content whole is not mentioned. Only the user's own copies are
+/// acted on: a folder or copy that another user owns or may write is left alone, with one
+/// Ignored entry for the folder. Costs one call when nothing is pending.
 std::vector<InterruptedSave> finishInterruptedSaves(const SaveCalls& calls);
 
 /// Removes the temporary files that killed saves left beside the file at `path`: at once where

@@ -35,6 +35,36 @@ constexpr char kMagic[] = "nivordo unfinished save 1\n";
 constexpr char kPendingPrefix[] = "save-";
 constexpr size_t kNoLimit = std::numeric_limits<size_t>::max() - 1;
 
+using Distrust = InterruptedSave::Distrust;
+
+// A pending copy is acted on only where nobody but the user could have put it there: a folder
+// of the user's own that no one else may write, and a regular file of the user's own that no
+// one else may write. Anyone else's copy could aim any bytes at any file the user may write.
+Distrust folderDistrust(const struct stat& st)
+{
+    if (!S_ISDIR(st.st_mode))
+        return Distrust::FolderNotFolder;
+    if (st.st_uid != ::geteuid())
+        return Distrust::FolderNotOwn;
+    return st.st_mode & (S_IWGRP | S_IWOTH) ? Distrust::FolderShared : Distrust::None;
+}
+
+Distrust copyDistrust(const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode))
+        return Distrust::CopyNotRegular;
+    if (st.st_uid != ::geteuid())
+        return Distrust::CopyNotOwn;
+    return st.st_mode & (S_IWGRP | S_IWOTH) ? Distrust::CopyShared : Distrust::None;
+}
+
+// Why the pending folder at `folder` is not trusted; None also when it does not exist.
+Distrust folderDistrust(const std::string& folder)
+{
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) != 0 ? Distrust::None : folderDistrust(st);
+}
+
 /// One update in place as its pending copy records it.
 struct PendingUpdate {
     dev_t device = 0;
@@ -93,7 +123,8 @@ public:
                     return;
             fail(folder_, ENOENT);
         } catch (...) {
-            ::rmdir(folder_.c_str());
+            if (folderDistrust(folder_) == Distrust::None) // never tidy another's folder
+                ::rmdir(folder_.c_str());
             throw;
         }
     }
@@ -110,6 +141,10 @@ private:
     bool write(const SaveCalls& calls, std::initializer_list<std::string_view> parts)
     {
         makeFolders(folder_);
+        // A copy in a folder that is not the user's alone would be ignored by the next start,
+        // and would show the list to others.
+        if (folderDistrust(folder_) != Distrust::None)
+            fail(folder_, EACCES);
         const std::string pattern = folder_ + "/" + kPendingPrefix + "XXXXXX";
         name_.clear();
         int opened = procAvailable() ? calls.openUnnamed(folder_.c_str(), 0600) : -1;
@@ -223,26 +258,42 @@ bool restore(const SaveCalls& calls, int fd, std::string_view oldBytes, Changed 
     return calls.truncate(fd, static_cast<off_t>(oldBytes.size())) == 0 && calls.fsync(fd) == 0;
 }
 
-// Whether `now` can be what an update from `oldBytes` to `newBytes` left when it was cut short:
-// every byte the old or the new one at its place, and a length between the two.
-bool partlyUpdated(std::string_view now, std::string_view oldBytes, std::string_view newBytes)
+// Whether `now` is what overwrite() leaves when it is cut short in an update from `oldBytes`
+// to `newBytes`. Its writes go from the first byte on, in order, each of them cut short at most
+// once; a growth written first (no fallocate) stands beyond the old end before them; the
+// truncate comes last. So the file is new bytes up to some point and old ones after it, up to
+// the old length; beyond it only new bytes; as long as the old content while the new one is
+// not longer, else between the two lengths. Anything else is another program's change.
+bool leftByOverwrite(std::string_view now, std::string_view oldBytes, std::string_view newBytes)
 {
-    if (now.size() < std::min(oldBytes.size(), newBytes.size()) ||
-        now.size() > std::max(oldBytes.size(), newBytes.size()))
+    const size_t oldSize = oldBytes.size();
+    if (newBytes.size() <= oldSize ? now.size() != oldSize
+                                   : now.size() < oldSize || now.size() > newBytes.size())
         return false;
-    for (size_t i = 0; i < now.size(); ++i) {
-        const bool old = i < oldBytes.size() && now[i] == oldBytes[i];
-        if (!old && !(i < newBytes.size() && now[i] == newBytes[i]))
-            return false;
-    }
-    return true;
+    if (now.size() > oldSize &&
+        now.substr(oldSize) != newBytes.substr(oldSize, now.size() - oldSize))
+        return false;
+    const size_t headSize = std::min(oldSize, newBytes.size());
+    const size_t newUpTo = static_cast<size_t>(
+        std::mismatch(now.begin(), now.begin() + static_cast<long>(headSize), newBytes.begin())
+            .first -
+        now.begin());
+    return now.substr(newUpTo, oldSize - newUpTo) == oldBytes.substr(newUpTo);
 }
 
-// The file an update was for, open, when it is still that file; -1 with errno set otherwise,
-// ESTALE for another file at its path.
+// The file an update was for, open, when it is still that file: reached by the links a save
+// would follow, and with the device and inode the copy recorded; -1 with errno set otherwise,
+// ESTALE for another file at its path or a link a save would not follow.
 int openSameFile(const SaveCalls& calls, const PendingUpdate& update)
 {
-    FileDescriptor fd(calls.openExisting(update.path.c_str()));
+    std::string path;
+    try {
+        path = resolveLinks(update.path);
+    } catch (const IoError&) {
+        errno = ESTALE; // a link planted on the way: not the file the save wrote
+        return -1;
+    }
+    FileDescriptor fd(calls.openExisting(path.c_str()));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
         return -1;
@@ -276,7 +327,7 @@ std::optional<InterruptedSave::Outcome> finish(const SaveCalls& calls, const Pen
         *readAll(calls, fd.get(), static_cast<size_t>(st.st_size), kNoLimit, update.path);
     if (now == update.newBytes)
         return std::nullopt;
-    if (!partlyUpdated(now, update.oldBytes, update.newBytes))
+    if (!leftByOverwrite(now, update.oldBytes, update.newBytes))
         return InterruptedSave::Outcome::Changed;
     const bool reserved =
         reserveGrowth(calls, fd.get(), now.size(), update.newBytes.size(), update.path);
@@ -290,13 +341,24 @@ std::optional<InterruptedSave::Outcome> finish(const SaveCalls& calls, const Pen
     return InterruptedSave::Outcome::Finished;
 }
 
-// Finishes the update of the pending copy `name` unless its save still runs.
-std::optional<InterruptedSave> finishPending(const SaveCalls& calls, const std::string& name)
+// Finishes the update of the pending copy `name` in the folder open at `folder` unless its save
+// still runs, or tells why the copy is not trusted.
+std::optional<InterruptedSave> finishPending(const SaveCalls& calls, int folder,
+                                             const std::string& name, Distrust& distrust)
 {
-    FileDescriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    FileDescriptor fd(
+        ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
-    if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.get(), &st) != 0 ||
-        st.st_nlink == 0 || !S_ISREG(st.st_mode))
+    if (fd.get() < 0 && errno == ELOOP) {
+        distrust = Distrust::CopyNotRegular;
+        return std::nullopt;
+    }
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+        return std::nullopt; // finished by another start just now
+    if (distrust = copyDistrust(st); distrust != Distrust::None)
+        return std::nullopt;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.get(), &st) != 0 ||
+        st.st_nlink == 0)
         return std::nullopt; // running, or finished by another start just now
     const auto update = parsePending(
         *readAll(SaveCalls::real(), fd.get(), static_cast<size_t>(st.st_size), kNoLimit, name));
@@ -309,15 +371,37 @@ std::optional<InterruptedSave> finishPending(const SaveCalls& calls, const std::
             return InterruptedSave{update->path, InterruptedSave::Outcome::Failed, error.what()};
         }
     }
-    ::unlink(name.c_str());
+    ::unlinkat(folder, name.c_str(), 0);
     return result;
+}
+
+InterruptedSave ignored(const std::string& folder, Distrust why)
+{
+    return InterruptedSave{folder, InterruptedSave::Outcome::Ignored, {}, why};
+}
+
+// Whether the file is still `expected` just before an update in place writes it; the pending
+// copy goes when it is not, or when the look fails: nothing was written then.
+bool stillExpected(const SaveCalls& calls, const std::string& path, const ExpectedFile& expected,
+                   PendingCopy& pending)
+{
+    try {
+        if (FileDescriptor(openIfUnchanged(calls, path, expected)).valid())
+            return true;
+    } catch (...) {
+        pending.discard();
+        throw;
+    }
+    pending.discard();
+    return false;
 }
 
 } // namespace
 
 namespace detail {
 
-void updateInPlace(const SaveCalls& calls, const Target& target, std::string_view bytes)
+Replacement updateInPlace(const SaveCalls& calls, const Target& target, std::string_view bytes,
+                          const ExpectedFile* expected)
 {
     FileDescriptor fd(calls.openExisting(target.path.c_str()));
     if (fd.get() < 0)
@@ -325,14 +409,23 @@ void updateInPlace(const SaveCalls& calls, const Target& target, std::string_vie
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         fail(target.path);
-    if (!S_ISREG(st.st_mode) || st.st_dev != target.st.st_dev || st.st_ino != target.st.st_ino)
+    const FileIdentity identity{st.st_dev, st.st_ino};
+    if (!S_ISREG(st.st_mode) || st.st_dev != target.st.st_dev || st.st_ino != target.st.st_ino) {
+        if (expected) // another program replaced it: the caller reads it again
+            return {};
         fail(target.path, EACCES); // swapped since it was looked at
+    }
     const std::string oldBytes =
         *readAll(calls, fd.get(), static_cast<size_t>(st.st_size), kNoLimit, target.path);
+    if (expected && (identity != expected->identity || oldBytes != expected->bytes))
+        return {};
     // A full disk fails first, before the copy is written.
     const bool reserved =
         reserveGrowth(calls, fd.get(), oldBytes.size(), bytes.size(), target.path);
     PendingCopy pending(calls, target, oldBytes, bytes);
+    // The last look before the first byte changes: writing the copy took a while.
+    if (expected && !stillExpected(calls, target.path, *expected, pending))
+        return {};
     Changed changed = Changed::Nothing;
     try {
         overwrite(calls, fd.get(), oldBytes.size(), bytes, reserved, target.path, changed);
@@ -345,6 +438,7 @@ void updateInPlace(const SaveCalls& calls, const Target& target, std::string_vie
     pending.discard();
     // The file is closed without the calls: its data are on disk since the fsync, and a close
     // cannot lose them.
+    return {true, identity, std::nullopt};
 }
 
 } // namespace detail
@@ -352,19 +446,36 @@ void updateInPlace(const SaveCalls& calls, const Target& target, std::string_vie
 std::vector<InterruptedSave> finishInterruptedSaves(const SaveCalls& calls)
 {
     const std::string folderPath = calls.pendingFolder();
-    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(folderPath.c_str()), ::closedir);
+    const FileDescriptor folderFd(
+        ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (folderFd.get() < 0 || ::fstat(folderFd.get(), &st) != 0) {
+        const Distrust why = folderDistrust(folderPath); // a link or a file in its place
+        return why == Distrust::None ? std::vector<InterruptedSave>{}
+                                     : std::vector<InterruptedSave>{ignored(folderPath, why)};
+    }
+    if (const Distrust why = folderDistrust(st); why != Distrust::None)
+        return {ignored(folderPath, why)};
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(::dup(folderFd.get())), ::closedir);
     if (!folder)
         return {};
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(folder.get()))
         if (std::string_view(entry->d_name).starts_with(kPendingPrefix))
-            names.push_back(folderPath + "/" + entry->d_name);
+            names.push_back(entry->d_name);
     folder.reset();
     std::sort(names.begin(), names.end());
     std::vector<InterruptedSave> saves;
-    for (const std::string& name : names)
-        if (auto save = finishPending(calls, name))
+    Distrust firstDistrust = Distrust::None;
+    for (const std::string& name : names) {
+        Distrust distrust = Distrust::None;
+        if (auto save = finishPending(calls, folderFd.get(), name, distrust))
             saves.push_back(std::move(*save));
+        if (firstDistrust == Distrust::None)
+            firstDistrust = distrust;
+    }
+    if (firstDistrust != Distrust::None)
+        saves.push_back(ignored(folderPath, firstDistrust));
     ::rmdir(folderPath.c_str());
     return saves;
 }

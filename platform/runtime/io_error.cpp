@@ -19,6 +19,10 @@ IoError IoError::fromCode(int code)
         return {code, "Too many open files"};
     case AccessDenied:
         return {code, "File access denied"};
+    case SaveLocked:
+        return {code, "Another save holds this list: nothing was written"};
+    case KeptChanging:
+        return {code, "The list kept changing during the save: try again"};
     default:
         return {code, "I/O error " + std::to_string(code)};
     }

@@ -22,6 +22,10 @@ public:
         TooManyWords = 1000,
         TooLarge = 1001,
         Utf16 = 1002,
+        // Not operating-system codes either: another Nivordo held the list for longer than a
+        // save may wait, or another program kept changing it while it was saved.
+        SaveLocked = 1003,
+        KeptChanging = 1004,
     };
 
     IoError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}

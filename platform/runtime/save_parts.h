@@ -30,6 +30,7 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
     int release() { return std::exchange(fd_, -1); }
     void reset(int fd)
     {
@@ -41,6 +42,10 @@ public:
 private:
     int fd_;
 };
+
+/// The file that `given` finally names, with every link on the way followed one component at
+/// a time under the kernel's protected-symlinks rule. Throws IoError for a link not followed.
+std::string resolveLinks(const std::string& given);
 
 /// What a save writes to: the file after the links on its path, and what it was before.
 struct Target {
@@ -79,7 +84,13 @@ void fillPattern(std::string& pattern);
 /// errno set, when that fails for another reason than a name in use.
 std::string linkUnderFreeName(const SaveCalls& calls, int fd, const std::string& pattern);
 
-/// Writes `bytes` over the file, keeping the file: see replaceFile().
-void updateInPlace(const SaveCalls& calls, const Target& target, std::string_view bytes);
+/// The file at `path` open read-only while it is still `expected` (the same file, the same
+/// bytes); -1 when it is not, or is gone. Throws IoError when it cannot be looked at.
+int openIfUnchanged(const SaveCalls& calls, const std::string& path, const ExpectedFile& expected);
+
+/// Writes `bytes` over the file, keeping the file: see replaceFile(). With `expected`, only
+/// while the file is still that, looked at once more just before the first byte changes.
+Replacement updateInPlace(const SaveCalls& calls, const Target& target, std::string_view bytes,
+                          const ExpectedFile* expected);
 
 } // namespace nivordo::platform::detail

@@ -3,6 +3,7 @@
 #include "platform/window/session_signals.h"
 
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,10 +13,16 @@ namespace nivordo {
 namespace {
 
 int writeEnd = -1;
+// The signal that came first. Signals sent to the process land on any of its threads, so two
+// sent one after the other may be handled at once; the first to get here counts.
+std::atomic<int> firstSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "used inside a signal handler");
 
 extern "C" void onSessionSignal(int number)
 {
     const int savedErrno = errno;
+    int none = 0;
+    firstSignal.compare_exchange_strong(none, number);
     const auto byte = static_cast<unsigned char>(number);
     [[maybe_unused]] const ssize_t written = ::write(writeEnd, &byte, 1);
     errno = savedErrno;
@@ -36,7 +43,11 @@ SessionSignals::SessionSignals(QObject* parent) : QObject(parent)
 
     struct sigaction action {};
     action.sa_handler = onSessionSignal;
+    // The others wait while one is handled: two that arrive together are then written in the
+    // order they were sent, and the first one decides the exit status.
     sigemptyset(&action.sa_mask);
+    for (const int number : kSignals)
+        sigaddset(&action.sa_mask, number);
     action.sa_flags = SA_RESTART; // a save that a signal interrupts goes on
     for (size_t i = 0; i < kSignals.size(); ++i)
         ::sigaction(kSignals[i], &action, &previous_[i]);
@@ -46,22 +57,29 @@ SessionSignals::~SessionSignals()
 {
     if (readEnd_ < 0)
         return;
-    for (size_t i = 0; i < kSignals.size(); ++i)
+    for (size_t i = 0; i < kSignals.size() && !ignoring_; ++i)
         ::sigaction(kSignals[i], &previous_[i], nullptr);
     ::close(writeEnd);
     writeEnd = -1;
     ::close(readEnd_);
 }
 
+void SessionSignals::ignoreFromNowOn()
+{
+    ignoring_ = true;
+    for (const int number : kSignals)
+        ::signal(number, SIG_IGN);
+}
+
 void SessionSignals::readSignals()
 {
     unsigned char bytes[16];
-    const ssize_t n = ::read(readEnd_, bytes, sizeof bytes);
-    if (n > 0)
-        emit received(bytes[0]);
+    bool any = ::read(readEnd_, bytes, sizeof bytes) > 0;
     // Whatever came with it is the same request again.
-    while (::read(readEnd_, bytes, sizeof bytes) > 0) {
-    }
+    while (::read(readEnd_, bytes, sizeof bytes) > 0)
+        any = true;
+    if (const int first = firstSignal.exchange(0); any && first != 0)
+        emit received(first);
 }
 
 } // namespace nivordo

@@ -20,7 +20,12 @@ public:
     static constexpr std::array<int, 3> kSignals = {SIGTERM, SIGHUP, SIGINT};
 
     explicit SessionSignals(QObject* parent = nullptr);
+    /// Brings the old handlers back, unless ignoreFromNowOn() was called.
     ~SessionSignals() override;
+
+    /// Ignores the three signals until the process ends: the quiet close that the first one
+    /// started must not be cut off by the next.
+    void ignoreFromNowOn();
 
 signals:
     /// One of kSignals arrived; several that arrive together are reported once.
@@ -32,6 +37,7 @@ private:
     int readEnd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
     std::array<struct sigaction, kSignals.size()> previous_{};
+    bool ignoring_ = false;
 };
 
 } // namespace nivordo

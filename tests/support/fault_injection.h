@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -68,15 +70,16 @@ enum class Call {
     Rename,
     SetAttribute,
     RemoveAttribute,
-    SyncFolder
+    SyncFolder,
+    OpenToCompare
 };
 
 inline const char* nameOf(Call call)
 {
     static const char* const names[] = {
-        "open unnamed",     "open named", "open existing", "read",  "write",  "reserve",
-        "truncate",         "fsync",      "link",          "close", "rename", "set attribute",
-        "remove attribute", "sync folder"};
+        "open unnamed",     "open named",  "open existing",  "read",  "write",  "reserve",
+        "truncate",         "fsync",       "link",           "close", "rename", "set attribute",
+        "remove attribute", "sync folder", "open to compare"};
     return names[static_cast<int>(call)];
 }
 
@@ -98,7 +101,10 @@ public:
     bool reserveSupported = true; // false: as on a file system without fallocate
     size_t maxWrite = SIZE_MAX;   // bytes a write takes at most
     bool interruptEveryOtherWrite = false;
-    std::string pending;             // the pending folder; empty for the real one
+    std::string pending; // the pending folder; empty for the real one
+    std::chrono::milliseconds lockWaitTime = SaveCalls::lockWait();
+    /// Runs before each call with its index and kind: a test's way to act at a chosen moment.
+    std::function<void(size_t index, Call call)> before;
     mutable std::vector<Call> calls; // every call made, in order
     mutable int interrupts = 0;
 
@@ -178,15 +184,22 @@ public:
     {
         return failsNow(Call::SyncFolder) ? -1 : SaveCalls::syncFolder(folder);
     }
+    int openToCompare(const char* path) const override
+    {
+        return failsNow(Call::OpenToCompare) ? -1 : SaveCalls::openToCompare(path);
+    }
     std::string pendingFolder() const override
     {
         return pending.empty() ? SaveCalls::pendingFolder() : pending;
     }
+    std::chrono::milliseconds lockWait() const override { return lockWaitTime; }
 
 private:
     // True when this call is the one to fail; records it either way.
     bool failsNow(Call call) const
     {
+        if (before)
+            before(calls.size(), call);
         if (signalBefore && calls.size() == *signalBefore)
             ::kill(::getpid(), signal);
         calls.push_back(call);
@@ -206,11 +219,18 @@ inline std::string leftTemporaryName(const std::string& fileName, pid_t pid)
     return name;
 }
 
+/// Where leaveKilledUpdate() kills an update in place.
+enum class KilledAt {
+    BeforeFirstWrite, // the pending copy is on disk, the file still the old one
+    BeforeLastWrite,  // the file torn: new bytes up to the last write, old ones after them
+};
+
 /// Leaves the file at `path`, which must have a second hard link, as an update in place from
-/// `oldBytes` to `newBytes` leaves it when killed just before its last write: torn, with its
-/// pending copy in `pending`. Gives the calls a whole save makes.
-inline std::vector<Call> leaveTornUpdate(const std::string& path, const std::string& oldBytes,
-                                         const std::string& newBytes, const std::string& pending)
+/// `oldBytes` to `newBytes` leaves it when killed at `at`, with its pending copy in `pending`.
+/// Gives the calls a whole save makes.
+inline std::vector<Call> leaveKilledUpdate(const std::string& path, const std::string& oldBytes,
+                                           const std::string& newBytes, const std::string& pending,
+                                           KilledAt at)
 {
     PlannedCalls learn;
     learn.pending = pending;
@@ -221,7 +241,12 @@ inline std::vector<Call> leaveTornUpdate(const std::string& path, const std::str
 
     PlannedCalls killing = learn;
     killing.calls.clear();
-    killing.signalBefore = learn.calls.size() - 3; // before {write, truncate, fsync}
+    // The list's writes follow the pending copy's folder sync; the last three calls are
+    // {write, truncate, fsync}.
+    const auto copySynced = std::find(learn.calls.begin(), learn.calls.end(), Call::SyncFolder);
+    killing.signalBefore = at == KilledAt::BeforeFirstWrite
+                               ? static_cast<size_t>(copySynced - learn.calls.begin()) + 1
+                               : learn.calls.size() - 3;
     const pid_t child = ::fork();
     if (child < 0)
         throw std::runtime_error("fork failed");
@@ -235,10 +260,17 @@ inline std::vector<Call> leaveTornUpdate(const std::string& path, const std::str
     int status = 0;
     if (::waitpid(child, &status, 0) != child || !WIFSIGNALED(status))
         throw std::runtime_error("the save was not killed");
-    const std::string torn = readBytes(path);
-    if (torn == oldBytes || torn == newBytes)
-        throw std::runtime_error("the file is not torn");
+    const std::string left = readBytes(path);
+    if (at == KilledAt::BeforeFirstWrite ? left != oldBytes : left == oldBytes || left == newBytes)
+        throw std::runtime_error("the kill did not land where it was meant to");
     return learn.calls;
+}
+
+/// The file torn by a kill just before the last write of its update in place.
+inline std::vector<Call> leaveTornUpdate(const std::string& path, const std::string& oldBytes,
+                                         const std::string& newBytes, const std::string& pending)
+{
+    return leaveKilledUpdate(path, oldBytes, newBytes, pending, KilledAt::BeforeLastWrite);
 }
 
 } // namespace nivordo::test
