@@ -6,9 +6,10 @@
 // is on disk in the pending folder, with the file it belongs to; it goes once the new content is
 // on disk. A kill or a crash at any moment so leaves the old file, or a copy from which the next
 // start finishes the update.
-#include "platform/runtime/file_save.h"
+#include "platform/runtime/in_place_update.h"
+
 #include "platform/runtime/io_error.h"
-#include "platform/runtime/save_parts.h"
+#include "platform/runtime/save_target.h"
 #include "platform/runtime/user_folders.h"
 
 #include <algorithm>
@@ -146,12 +147,7 @@ private:
         if (folderDistrust(folder_) != Distrust::None)
             fail(folder_, EACCES);
         const std::string pattern = folder_ + "/" + kPendingPrefix + "XXXXXX";
-        name_.clear();
-        int opened = procAvailable() ? calls.openUnnamed(folder_.c_str(), 0600) : -1;
-        if (opened < 0 && (!procAvailable() || unnamedUnsupported(errno))) {
-            name_ = pattern;
-            opened = calls.openNamed(name_.data());
-        }
+        const int opened = openNewFile(calls, folder_, pattern, name_);
         if (opened < 0 && errno == ENOENT)
             return false;
         if (opened < 0)
