@@ -195,7 +195,7 @@ TEST_P(KilledInItsWindow, LeavesWhatTheWindowPromisesAndTheNextStartFinishesIt)
             EXPECT_TRUE(interrupted.empty());
             EXPECT_EQ(readBytes(path), killedAt);
         }
-        EXPECT_FALSE(fs::exists(calls.pending)) << "a pending copy is left";
+        EXPECT_FALSE(hasPendingCopy(calls.pending)) << "a pending copy is left";
     }
 }
 
@@ -277,7 +277,7 @@ TEST_P(KilledSave, FileIsAlwaysWholeOldOrWholeNewAfterTheNextStart)
         } else {
             EXPECT_TRUE(interrupted.empty());
         }
-        EXPECT_FALSE(fs::exists(calls.pending)) << "a pending copy is left";
+        EXPECT_FALSE(hasPendingCopy(calls.pending)) << "a pending copy is left";
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
             ++killed;
             ++(after == nextBytes ? killedNew : killedOld);
@@ -495,7 +495,7 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
                     const auto writes = std::count(calls.begin(), calls.end(), Call::Write);
                     EXPECT_EQ(writes, static_cast<long>((saver.newBytes.size() + 4095) / 4096));
                 }
-                EXPECT_FALSE(fs::exists(pending));
+                EXPECT_FALSE(hasPendingCopy(pending));
 
                 for (size_t at = 0; at < calls.size(); ++at) {
                     for (const ErrnoCase& e : kErrnos) {
@@ -528,7 +528,7 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
                             EXPECT_EQ(readBytes(path), saver.oldBytes);
                         }
                         EXPECT_EQ(dir.names(), namesBefore);
-                        EXPECT_FALSE(fs::exists(pending)) << "a pending copy is left";
+                        EXPECT_FALSE(hasPendingCopy(pending)) << "a pending copy is left";
                         ++failedSaves;
                     }
                 }

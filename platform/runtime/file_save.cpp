@@ -235,7 +235,7 @@ std::optional<std::string> lateWrites(const SaveCalls& calls, int old, std::stri
         return std::nullopt;
     try {
         std::optional<std::string> now =
-            readAll(calls, old, static_cast<size_t>(st.st_size), SIZE_MAX - 1, path);
+            readAll(calls, old, static_cast<size_t>(st.st_size), kNoLimit, path);
         return now == expected ? std::nullopt : now;
     } catch (const IoError&) {
         return std::nullopt;
@@ -259,9 +259,9 @@ std::optional<Replacement> replaceByCopy(const SaveCalls& calls, const Target& t
     FileDescriptor fd(openNewFile(calls, target.folder, pattern, temp));
     if (!fd.valid())
         fail(target.path);
-    const auto refused = [&temp] {
+    const auto refused = [&calls, &temp] {
         if (!temp.empty())
-            ::unlink(temp.c_str());
+            calls.remove(temp.c_str());
         return std::nullopt;
     };
     FileDescriptor old;
@@ -296,7 +296,7 @@ std::optional<Replacement> replaceByCopy(const SaveCalls& calls, const Target& t
         if (expected) {
             old.reset(openIfUnchanged(calls, target.path, *expected));
             if (!old.valid()) {
-                ::unlink(temp.c_str());
+                calls.remove(temp.c_str());
                 return Replacement{};
             }
         }
@@ -308,7 +308,7 @@ std::optional<Replacement> replaceByCopy(const SaveCalls& calls, const Target& t
         }
     } catch (...) {
         if (!temp.empty())
-            ::unlink(temp.c_str());
+            calls.remove(temp.c_str());
         throw;
     }
     // Make the rename itself durable; the data are already safe, so a failure here is not one.

@@ -70,6 +70,11 @@ int SaveCalls::rename(const char* from, const char* to) const
     return ::rename(from, to);
 }
 
+int SaveCalls::remove(const char* path) const
+{
+    return ::unlink(path);
+}
+
 int SaveCalls::changeOwner(int fd, uid_t owner, gid_t group) const
 {
     return ::fchown(fd, owner, group);
@@ -99,6 +104,16 @@ int SaveCalls::removeAttribute(int fd, const char* name) const
 int SaveCalls::openToCompare(const char* path) const
 {
     return ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+}
+
+int SaveCalls::openPending(int folder, const char* name) const
+{
+    return ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+}
+
+int SaveCalls::removePending(int folder, const char* name) const
+{
+    return ::unlinkat(folder, name, 0);
 }
 
 std::string SaveCalls::pendingFolder() const

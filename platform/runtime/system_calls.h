@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,8 @@ public:
     virtual int link(int fd, const char* to) const;
     virtual int close(int fd) const;
     virtual int rename(const char* from, const char* to) const;
+    /// Removes a save's own new file that is not to stay (unlink).
+    virtual int remove(const char* path) const;
     /// Gives a new copy the target's owner and group (fchown).
     virtual int changeOwner(int fd, uid_t owner, gid_t group) const;
     /// Gives a new copy the target's permission bits (fchmod).
@@ -56,6 +59,11 @@ public:
     /// A last look at the file just before a save replaces it, to compare it with what the
     /// save read (open read-only, without following a link).
     virtual int openToCompare(const char* path) const;
+    /// A pending copy `name` of the pending folder open at `folder`, for reading (openat,
+    /// without following a link).
+    virtual int openPending(int folder, const char* name) const;
+    /// Removes a pending copy that is done with (unlinkat).
+    virtual int removePending(int folder, const char* name) const;
     /// The folder where an update in place keeps a whole copy of the old and the new content
     /// until the new content is on disk: pendingSavesFolder() of user_folders.
     virtual std::string pendingFolder() const;
@@ -94,6 +102,9 @@ public:
 private:
     int fd_;
 };
+
+/// readAll()'s limit for a file of any size.
+inline constexpr size_t kNoLimit = SIZE_MAX - 1;
 
 /// Writes all of `bytes` at `offset`, however short the writes of the file system are.
 void writeAll(const SaveCalls& calls, int fd, std::string_view bytes, off_t offset,
