@@ -21,12 +21,6 @@ namespace {
 
 constexpr const char* kFileName = "/nivordo.ini";
 
-std::string parentFolder(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 std::string readSettingsBytes(const std::string& path)
 {
     try {
@@ -51,32 +45,12 @@ std::string absolutePath(const std::string& path)
 // stays an error, as for any other file the program writes.
 void prepareFolder(const std::string& path)
 {
-    const std::string folder = parentFolder(path);
-    if (!folder.empty() && folder == userSettingsFolder())
+    const std::string folder = platform::parentFolder(path);
+    if (folder == platform::userSettingsFolder())
         platform::makeFolders(folder);
 }
 
 } // namespace
-
-std::string userSettingsFolder(const std::string& xdgConfigHome, const std::string& home)
-{
-    return platform::programFolderIn(xdgConfigHome, home, "/.config");
-}
-
-std::string userSettingsFolder()
-{
-    return userSettingsFolder(platform::environment("XDG_CONFIG_HOME"), platform::homeFolder());
-}
-
-std::string userDataFolder(const std::string& xdgDataHome, const std::string& home)
-{
-    return platform::programFolderIn(xdgDataHome, home, "/.local/share");
-}
-
-std::string userDataFolder()
-{
-    return userDataFolder(platform::environment("XDG_DATA_HOME"), platform::homeFolder());
-}
 
 bool isInstalledFolder(const std::string& executableFolder)
 {
@@ -89,7 +63,7 @@ std::string chooseSettingsFilePath(const std::string& executableFolder,
 {
     if (!executableFolderReadOnly && !isInstalledFolder(executableFolder))
         return executableFolder + kFileName;
-    return userSettingsFolder(xdgConfigHome, home) + kFileName;
+    return platform::userSettingsFolder(xdgConfigHome, home) + kFileName;
 }
 
 bool isReadOnlyFolder(const std::string& folder)
@@ -156,7 +130,7 @@ void writeSettingsFirstLine(const std::string& path, const std::string& dictiona
 
 std::string recentListsPath(const std::string& settingsPath)
 {
-    return parentFolder(settingsPath) + "/nivordo-recent";
+    return platform::parentFolder(settingsPath) + "/nivordo-recent";
 }
 
 std::vector<std::string> readRecentLists(const std::string& path)

@@ -17,7 +17,7 @@ struct Settings {
 
 /// The settings file's path for the executable's folder: "nivordo.ini" beside the executable,
 /// unless the program is an installed copy (isInstalledFolder()) or that folder is read-only;
-/// then "nivordo.ini" in the user's settings folder (userSettingsFolder()).
+/// then "nivordo.ini" in the user's settings folder (platform::userSettingsFolder()).
 std::string settingsFilePath(const std::string& executableFolder);
 
 /// True when the executable's folder is the program's folder of the installed layout,
@@ -34,20 +34,6 @@ std::string chooseSettingsFilePath(const std::string& executableFolder,
 /// True when the copy in `executableFolder` keeps what it writes in the user's own folders
 /// instead of beside itself: an installed copy, or one whose folder is read-only.
 bool keepsFilesInUserFolders(const std::string& executableFolder);
-
-/// "<config>/nivordo", where <config> is XDG_CONFIG_HOME when that is an absolute path and
-/// HOME + "/.config" otherwise (relative values are invalid by the XDG rules and ignored).
-std::string userSettingsFolder(const std::string& xdgConfigHome, const std::string& home);
-
-/// The same for the running process's environment; HOME falls back to the user database.
-std::string userSettingsFolder();
-
-/// "<data>/nivordo", where <data> is XDG_DATA_HOME when that is an absolute path and
-/// HOME + "/.local/share" otherwise: the user's own copies of the shipped word lists.
-std::string userDataFolder(const std::string& xdgDataHome, const std::string& home);
-
-/// The same for the running process's environment.
-std::string userDataFolder();
 
 /// True when `folder` exists but new files cannot be made in it: no write or search access,
 /// a read-only file system, or something other than a folder. A missing folder is not
@@ -68,7 +54,7 @@ Settings readSettings(const std::string& path);
 std::string rememberedLine(const std::string& text);
 
 /// Writes both lines through rememberedLine(). A settings file in
-/// userSettingsFolder() gets its folder created first. Throws IoError.
+/// platform::userSettingsFolder() gets its folder created first. Throws IoError.
 void writeSettings(const std::string& path, const Settings& settings,
                    const platform::SaveCalls& calls);
 

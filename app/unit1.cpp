@@ -234,9 +234,19 @@ bool TForm1::guarded(void (TForm1::*handler)())
         (this->*handler)();
         return true;
     } catch (const std::exception& error) {
-        dialogs_.reportError(withFullStop(errorText(error)));
+        dialogs_.reportError(errorMessage(error));
         return false;
     }
+}
+
+QString TForm1::errorMessage(const std::exception& error) const
+{
+    QString message = withFullStop(errorText(error));
+    const auto* ioError = dynamic_cast<const IoError*>(&error);
+    if (ioError && !ioError->explanation().empty())
+        message += '\n' + shownPath(ioError->path()) + ": " +
+                   QString::fromLocal8Bit(ioError->explanation());
+    return message;
 }
 
 QString TForm1::errorText(const std::exception& error) const
@@ -379,7 +389,7 @@ void TForm1::openRememberedList(const std::string& path)
         // A list that is gone or unreadable explains itself; one refused for a limit of our
         // own would just not be there.
         if (error.isOwnLimit())
-            dialogs_.reportError(shownPath(path) + '\n' + withFullStop(errorText(error)));
+            dialogs_.reportError(shownPath(path) + '\n' + errorMessage(error));
         Load1Click(); // a failure in there ends start-up, before the language is applied
     } catch (const std::bad_alloc&) {
         Load1Click(); // too large for the memory left: the user may choose another
@@ -389,7 +399,8 @@ void TForm1::openRememberedList(const std::string& path)
 void TForm1::applyStartLanguage()
 {
     if (language.LangName.empty())
-        language.LangName = desktopLanguageFile(executableFolder_ + "/langs", platform::userLocale());
+        language.LangName =
+            desktopLanguageFile(executableFolder_ + "/langs", platform::userLocale());
     // No language chosen and none shipped: nothing is missing, the English captions stay.
     if (!language.LangName.empty())
         ApplyLanguage(language.LangName, languagePath(language.LangName));
@@ -462,7 +473,7 @@ void TForm1::endSession()
         try {
             step();
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "nivordo: %s\n", qUtf8Printable(withFullStop(errorText(error))));
+            std::fprintf(stderr, "nivordo: %s\n", qUtf8Printable(errorMessage(error)));
         }
     };
     attempt([this] {

@@ -123,6 +123,10 @@ private:
     void showDictionary(const std::string& path);
     /// What the error report says for an error that ended a handler, in the current language.
     QString errorText(const std::exception& error) const;
+    /// errorText() with a full stop, and for an error of a system call a second line with the
+    /// file and the system's explanation: "I/O error 28.\n/home/ann/words.txt: No space left on
+    /// device". Plain text.
+    QString errorMessage(const std::exception& error) const;
     /// Tells assistive technology `news`; what one handler says is spoken as one.
     void say(const QString& news);
     /// Whether the user is in this window: no modal dialog open, and it is the active window.

@@ -167,7 +167,7 @@ std::string dictionaryFolder(const std::string& executableFolder)
     const std::string shipped = executableFolder + "/dictionaries";
     if (!keepsFilesInUserFolders(executableFolder))
         return shipped;
-    const std::string own = userDataFolder() + "/dictionaries";
+    const std::string own = platform::userDataFolder() + "/dictionaries";
     return provideUserDictionaries(shipped, own) ? own : shipped;
 }
 

@@ -19,8 +19,8 @@ std::string offeredListsRecord(const std::string& userFolder);
 
 /// The folder of word lists that the open dialogs list in their side bar: "dictionaries" beside
 /// the executable, or, for a copy that keeps its files in the user's folders, the user's own
-/// copies in userDataFolder() + "/dictionaries", made first when missing. Falls back to the
-/// shipped folder when the copies cannot be made.
+/// copies in platform::userDataFolder() + "/dictionaries", made first when missing. Falls back to
+/// the shipped folder when the copies cannot be made.
 std::string dictionaryFolder(const std::string& executableFolder);
 
 } // namespace nivordo

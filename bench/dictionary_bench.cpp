@@ -3,6 +3,7 @@
 //
 // Reading and writing a full 10000-entry dictionary, beside the plainest standard-library
 // reader of the same bytes as a floor.
+#include "tests/support/dictionary_file.h"
 #include "tests/support/language_samples.h"
 #include "tests/support/temp_folder.h"
 #include "words/dictionary.h"
@@ -152,7 +153,7 @@ void BM_WriteDictionary(benchmark::State& state)
     store.readDictionary(dictionaryFor(state).path, true);
     const std::string target = (folder / "written.txt").string();
     for (auto _ : state)
-        store.writeDictionary(target, nivordo::platform::SaveCalls::real());
+        nivordo::test::writeDictionary(store, target, nivordo::platform::SaveCalls::real());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
 }
 BENCHMARK(BM_WriteDictionary)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -164,7 +165,7 @@ void BM_SaveUnchanged(benchmark::State& state)
     nivordo::WordStore store;
     store.readDictionary(dictionaryFor(state).path, true);
     const std::string target = (folder / "saved.txt").string();
-    store.writeDictionary(target, nivordo::platform::SaveCalls::real());
+    nivordo::test::writeDictionary(store, target, nivordo::platform::SaveCalls::real());
     store.readDictionary(target, true);
     for (auto _ : state)
         store.saveDictionary(nivordo::platform::SaveCalls::real());

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 #include "platform/runtime/io_error.h"
+#include "tests/support/dictionary_file.h"
 #include "tests/support/io_error_of.h"
 #include "tests/support/named_rows.h"
 #include "tests/support/store_entries.h"
@@ -180,7 +181,7 @@ TEST_P(DictionaryByteRules, ReadsAndWritesBack)
     EXPECT_EQ(entriesOf(store), c.entries);
 
     // Back into the same file, as the Delete command and the close do.
-    store.writeDictionary(path, platform::SaveCalls::real());
+    test::writeDictionary(store, path, platform::SaveCalls::real());
     EXPECT_EQ(readBytes(path), c.written);
 }
 
@@ -220,7 +221,7 @@ TEST_F(TempDirTest, CanonicalFileRoundTripsByteForByte)
         WordStore store;
         store.readDictionary(path, skip);
         EXPECT_EQ(entriesOf(store), entries);
-        store.writeDictionary(path, platform::SaveCalls::real());
+        test::writeDictionary(store, path, platform::SaveCalls::real());
         EXPECT_EQ(readBytes(path), file);
     }
 }
@@ -231,7 +232,7 @@ TEST_F(TempDirTest, TableWrittenThenReadComesBackUnchanged)
     written.Separator = '|';
     setEntries(written, {{"dog", "Hund|Rüde"}, {"", ""}, {"", "only right"}, {"  x ", " y  "}});
     const std::string path = dir.file("words.txt");
-    written.writeDictionary(path, platform::SaveCalls::real());
+    test::writeDictionary(written, path, platform::SaveCalls::real());
 
     WordStore read;
     read.readDictionary(path, false);
@@ -266,7 +267,7 @@ TEST_F(TempDirTest, WriteDictionaryWritesExactBytes)
     const std::string path = dir.file("words.txt");
     writeBytes(path, std::string(1000, 'x')); // longer than the new contents: truncated
 
-    store.writeDictionary(path, platform::SaveCalls::real());
+    test::writeDictionary(store, path, platform::SaveCalls::real());
 
     EXPECT_EQ(readBytes(path), ";\r\ndog;Hund\r\n;\r\n;abc\r\na;b;c\r\n");
 }
@@ -282,7 +283,7 @@ TEST_F(TempDirTest, WriteDictionaryOfEmptyTableWritesSeparatorLineOnly)
         WordStore store;
         store.Separator = row.separator;
         const std::string path = dir.file("words.txt");
-        store.writeDictionary(path, platform::SaveCalls::real());
+        test::writeDictionary(store, path, platform::SaveCalls::real());
         EXPECT_EQ(readBytes(path), row.bytes);
     }
 }
@@ -365,7 +366,7 @@ TEST_F(TempDirTest, RemoveThenWriteDropsThatLine)
     WordStore store;
     store.readDictionary(path, true);
     store.removeEntry(1);
-    store.writeDictionary(path, platform::SaveCalls::real());
+    test::writeDictionary(store, path, platform::SaveCalls::real());
     EXPECT_EQ(readBytes(path), ";\r\na;A\r\nc;C\r\n");
 }
 
@@ -456,7 +457,8 @@ TEST_P(DictionaryWriteErrors, WriteFails)
     const std::string path = c.path(dir);
     const auto namesBefore = dir.names();
 
-    const auto error = ioErrorOf([&] { store.writeDictionary(path, platform::SaveCalls::real()); });
+    const auto error =
+        ioErrorOf([&] { test::writeDictionary(store, path, platform::SaveCalls::real()); });
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->code(), c.code);
@@ -475,7 +477,8 @@ TEST_F(TempDirTest, FolderStaysAFolderAfterRefusedWrite)
     WordStore store;
     store.Separator = ';';
     EXPECT_TRUE(ioErrorOf([&] {
-                    store.writeDictionary(dir.file("words.txt"), platform::SaveCalls::real());
+                    test::writeDictionary(store, dir.file("words.txt"),
+                                          platform::SaveCalls::real());
                 }).has_value());
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "words.txt"));
 }
@@ -613,7 +616,7 @@ TEST_F(TempDirTest, TableKnowsWhichFileItHolds)
     store.readDictionary(good, true);
     EXPECT_EQ(store.HeldFile, good);
     EXPECT_TRUE(advanced());
-    store.writeDictionary(good, platform::SaveCalls::real());
+    test::writeDictionary(store, good, platform::SaveCalls::real());
     EXPECT_FALSE(advanced()) << "a write changes no entry";
     store.removeEntry(0);
     EXPECT_TRUE(advanced());

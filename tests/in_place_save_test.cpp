@@ -148,7 +148,7 @@ TEST_P(KilledInPlaceSave, AtEveryCallTheNextStartFindsTheOldFileOrFinishesTheUpd
             EXPECT_EQ(interrupted[0].outcome, Outcome::Finished);
             ++finished;
         }
-        EXPECT_FALSE(fs::exists(file.pending)) << "a pending copy is left";
+        EXPECT_FALSE(hasPendingCopy(file.pending)) << "a pending copy is left";
         EXPECT_EQ(file.dir.names(), (std::vector<std::string>{"second-name.txt", "words.txt"}));
     }
     // Kills while the file is written leave it torn; the next start finishes every one of them.
@@ -232,7 +232,7 @@ TEST_P(TornUpdate, EveryStateTheWriteLeavesIsFinished)
             ASSERT_EQ(interrupted.size(), 1u);
             EXPECT_EQ(interrupted[0].outcome, Outcome::Finished);
         }
-        EXPECT_FALSE(fs::exists(file.pending));
+        EXPECT_FALSE(hasPendingCopy(file.pending));
     }
 }
 
@@ -319,7 +319,7 @@ TEST_P(ChangedSinceInterrupted, IsLeftAsItIsAndSaidSo)
             EXPECT_EQ(readBytes(file.path), *GetParam().bytesAfter);
         }
     }
-    EXPECT_FALSE(fs::exists(file.pending));
+    EXPECT_FALSE(hasPendingCopy(file.pending));
     EXPECT_TRUE(platform::finishInterruptedSaves(file.calls()).empty());
 }
 
@@ -451,14 +451,14 @@ TEST(InterruptedSave, FinishingThatFailsPutsTheOldContentBackAndTriesAgainNextTi
     EXPECT_EQ(first[0].outcome, Outcome::Failed);
     EXPECT_EQ(first[0].error, "I/O error 5");
     EXPECT_EQ(readBytes(file.path), kOld);
-    EXPECT_TRUE(fs::exists(file.pending));
+    EXPECT_TRUE(hasPendingCopy(file.pending));
 
     const auto second = platform::finishInterruptedSaves(file.calls());
 
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].outcome, Outcome::Finished);
     EXPECT_EQ(readBytes(file.path), kNew);
-    EXPECT_FALSE(fs::exists(file.pending));
+    EXPECT_FALSE(hasPendingCopy(file.pending));
 }
 
 TEST(InterruptedSave, SaveStillRunningInAnotherProcessIsLeftAlone)
@@ -482,7 +482,7 @@ TEST(InterruptedSave, SaveStillRunningInAnotherProcessIsLeftAlone)
 
     EXPECT_TRUE(platform::finishInterruptedSaves(file.calls()).empty());
     EXPECT_EQ(readBytes(file.path), torn);
-    EXPECT_TRUE(fs::exists(file.pending));
+    EXPECT_TRUE(hasPendingCopy(file.pending));
 
     ::kill(child, SIGKILL);
     ASSERT_TRUE(killed(waitFor(child)));
@@ -580,7 +580,7 @@ TEST_P(FullDisk, LeavesTheOldFileByteForByte)
         row.hardLinked ? " filler second-name.txt words.txt" : " filler words.txt";
     EXPECT_EQ(*report,
               std::string(row.outcome) + "\n" + row.content + "\n" + names + "\n" + row.calls);
-    EXPECT_FALSE(fs::exists(calls.pending)) << "a pending copy is left";
+    EXPECT_FALSE(hasPendingCopy(calls.pending)) << "a pending copy is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FullDisk, ::testing::ValuesIn(kDiskRows), test::rowName);
@@ -613,7 +613,7 @@ TEST(BindMountedFile, IsSavedInPlace)
     EXPECT_EQ(*report, "ok\nnew\n volume.txt words.txt");
     EXPECT_EQ(readBytes(source), kNew) << "the mounted file is the one written";
     EXPECT_EQ(readBytes(path), "placeholder\r\n") << "the file under the mount is untouched";
-    EXPECT_FALSE(fs::exists(calls.pending));
+    EXPECT_FALSE(hasPendingCopy(calls.pending));
 }
 
 } // namespace

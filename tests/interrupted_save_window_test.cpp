@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(w.words.WordCount, 1002);
         QCOMPARE(test::entriesOf(w.words).front(),
                  (std::pair<std::string, std::string>{"alpha", "one"}));
-        QVERIFY(!std::filesystem::exists(pending()));
+        QVERIFY(!test::hasPendingCopy(pending()));
     }
 
     // Told in the language the last run had chosen, the one start-up applies next.
@@ -176,7 +176,7 @@ private slots:
             QCOMPARE(dialogs->log, QStringList{"error: An interrupted save of " + name +
                                                " could not be finished (File access denied); "
                                                "it is tried again at the next start."});
-            QVERIFY(std::filesystem::exists(pending()));
+            QVERIFY(test::hasPendingCopy(pending()));
             form.reset();
         }
         dialogs->log.clear();

@@ -63,7 +63,17 @@ TEST_F(IoErrorFromErrno, MapsByMeaning)
         const IoError error = IoError::fromErrno(row.err, row.path);
         EXPECT_EQ(error.code(), row.code);
         EXPECT_STREQ(error.what(), row.message);
+        EXPECT_EQ(error.path(), row.path);
     }
+}
+
+TEST_F(IoErrorFromErrno, NamesTheSystemsExplanation)
+{
+    const IoError full = IoError::fromErrno(ENOSPC, dir.file("words.txt"));
+    EXPECT_STREQ(full.what(), "I/O error 28");
+    EXPECT_EQ(full.explanation(), "No space left on device");
+    EXPECT_EQ(IoError::fromErrno(EACCES, "").explanation(), "Permission denied");
+    EXPECT_TRUE(IoError::fromCode(IoError::SaveLocked).explanation().empty());
 }
 
 } // namespace

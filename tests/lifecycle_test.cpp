@@ -352,8 +352,8 @@ void LifecycleTest::refusedRememberedDictionaryIsNamedWithItsReason()
     dialogs->answerFile(std::nullopt);
 
     TForm1& w = launch(folder->path());
-    QCOMPARE(dialogs->log,
-             (QStringList{"error: " + QString::fromStdString(file) + "\n" + reason, "file"}));
+    QCOMPARE(dialogs->log, (QStringList{"error: " + QString::fromStdString(file), "file"}));
+    QCOMPARE(dialogs->errors, QStringList{QString::fromStdString(file) + "\n" + reason});
     QCOMPARE(w.words.WordCount, 0);
     QCOMPARE(bytes(w.StatusBar1->panelText()), QByteArray());
     QVERIFY(closeWindow(w, CloseBy::CloseCall));
@@ -381,11 +381,10 @@ void LifecycleTest::firstStartTakesTheDesktopLanguage_data()
     QTest::addRow("empty LC_ALL does not count")
         << QByteArray("") << QByteArray("fr_FR.UTF-8") << QByteArray("de_DE") << QByteArray()
         << QByteArray("french") << "Fichier";
-    QTest::addRow("no file for the language")
-        << unset << unset << QByteArray("ja_JP.UTF-8") << QByteArray() << QByteArray("english")
-        << "File";
-    QTest::addRow("nothing set") << unset << unset << unset << QByteArray()
-                                 << QByteArray("english") << "File";
+    QTest::addRow("no file for the language") << unset << unset << QByteArray("ja_JP.UTF-8")
+                                              << QByteArray() << QByteArray("english") << "File";
+    QTest::addRow("nothing set") << unset << unset << unset << QByteArray() << QByteArray("english")
+                                 << "File";
     QTest::addRow("a chosen language wins")
         << unset << unset << QByteArray("de_DE.UTF-8") << QByteArray("french")
         << QByteArray("french") << "Fichier";
@@ -428,8 +427,7 @@ void LifecycleTest::listNamedOnTheCommandLineIsLoaded_data()
     QTest::addColumn<QStringList>("log");
     QTest::addRow("a list") << "lists/new.txt" << QStringList();
     QTest::addRow("a relative path") << "./lists/../lists/new.txt" << QStringList();
-    QTest::addRow("a missing list") << "lists/gone.txt"
-                                    << QStringList{"error: File not found."};
+    QTest::addRow("a missing list") << "lists/gone.txt" << QStringList{"error: File not found."};
     QTest::addRow("a folder") << "lists" << QStringList{"error: File access denied."};
 }
 

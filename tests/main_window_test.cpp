@@ -9,7 +9,9 @@
 #include <QAccessible>
 #include <QRegularExpression>
 #include <QTest>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -290,6 +292,10 @@ void MainWindowTest::loadFailureKeepsStatusAndSettings()
     dialogs->answerError();
     w.Load1->Click();
     QCOMPARE(dialogs->log.last(), QString("error: File not found."));
+    // The second line names the file and the system's cause.
+    QCOMPARE(dialogs->errors.last(),
+             QString::fromStdString("File not found.\n" + folder->file("missing.txt") + ": ") +
+                 QString::fromLocal8Bit(std::strerror(ENOENT)));
     QCOMPARE(w.words.WordCount, 0);
     QCOMPARE(w.StatusBar1->panelText(), folder->file("words.txt"));
     QCOMPARE(folder->read<QByteArray>("nivordo.ini"), settings);
@@ -398,13 +404,16 @@ void MainWindowTest::dialogsOpenWhereTheFilesAre_data()
     QTest::addColumn<QString>("opensIn");
     QTest::addColumn<QString>("selected");
     QTest::addRow("language, langs in the working folder") << true << "work"
-                                                           << "work/langs" << "";
+                                                           << "work/langs"
+                                                           << "";
     // After a Load from another folder: the program's own languages, no name typed in.
     QTest::addRow("language, no langs in the working folder") << true << "elsewhere"
-                                                              << "langs" << "";
+                                                              << "langs"
+                                                              << "";
     // Load: where the list in use lies, that list chosen, wherever the working folder is.
     QTest::addRow("load") << false << "elsewhere"
-                          << "" << "words.txt";
+                          << ""
+                          << "words.txt";
 }
 
 void MainWindowTest::dialogsOpenWhereTheFilesAre()
@@ -423,8 +432,8 @@ void MainWindowTest::dialogsOpenWhereTheFilesAre()
 
     QCOMPARE(dialogs->requests.size(), 1);
     const OpenFileRequest& request = dialogs->requests[0];
-    QCOMPARE(request.folder, QDir::cleanPath(QString::fromStdString(
-                                 folder->file(opensIn.toStdString()))));
+    QCOMPARE(request.folder,
+             QDir::cleanPath(QString::fromStdString(folder->file(opensIn.toStdString()))));
     QCOMPARE(request.selectedFile,
              selected.isEmpty() ? QString()
                                 : QString::fromStdString(folder->file(selected.toStdString())));

@@ -7,6 +7,7 @@
 #include "platform/runtime/file_save.h"
 #include "platform/runtime/io_error.h"
 #include "tests/support/child_process.h"
+#include "tests/support/dictionary_file.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/io_error_of.h"
 #include "tests/support/named_rows.h"
@@ -65,7 +66,7 @@ WordStore storeOf(char separator, int entries, const std::string& stem)
 pid_t startSave(const WordStore& store, const std::string& path, const platform::SaveCalls& calls)
 {
     return startChild([&] {
-        store.writeDictionary(path, calls);
+        test::writeDictionary(store, path, calls);
         return true;
     });
 }
@@ -135,7 +136,7 @@ TEST_P(KilledInItsWindow, LeavesWhatTheWindowPromisesAndTheNextStartFinishesIt)
     const std::string path = dir.file("words.txt");
     const WordStore stores[2] = {storeOf(';', kKillEntries, "old"),
                                  storeOf(';', kKillEntries, "brand-new")};
-    stores[0].writeDictionary(path, platform::SaveCalls::real());
+    test::writeDictionary(stores[0], path, platform::SaveCalls::real());
     if (window.inPlace)
         fs::create_hard_link(path, dir.file("second-name.txt"));
     // Where the window is in a save of each table over the other.
@@ -143,7 +144,7 @@ TEST_P(KilledInItsWindow, LeavesWhatTheWindowPromisesAndTheNextStartFinishesIt)
     for (const int to : {1, 0}) {
         PlannedCalls learn = calls;
         learn.calls.clear();
-        stores[to].writeDictionary(path, learn);
+        test::writeDictionary(stores[to], path, learn);
         windowAt[to] = window.callIndex(learn.calls);
         ASSERT_LT(windowAt[to], learn.calls.size());
     }
@@ -165,7 +166,7 @@ TEST_P(KilledInItsWindow, LeavesWhatTheWindowPromisesAndTheNextStartFinishesIt)
                 ::pause(); // until the kill
         };
         const pid_t child = startChild([&] {
-            next.writeDictionary(path, aimed);
+            test::writeDictionary(next, path, aimed);
             return true;
         });
         ::close(report[1]);
@@ -195,7 +196,7 @@ TEST_P(KilledInItsWindow, LeavesWhatTheWindowPromisesAndTheNextStartFinishesIt)
             EXPECT_TRUE(interrupted.empty());
             EXPECT_EQ(readBytes(path), killedAt);
         }
-        EXPECT_FALSE(fs::exists(calls.pending)) << "a pending copy is left";
+        EXPECT_FALSE(hasPendingCopy(calls.pending)) << "a pending copy is left";
     }
 }
 
@@ -215,7 +216,7 @@ TEST_P(KilledSave, FileIsAlwaysWholeOldOrWholeNewAfterTheNextStart)
     const WordStore second = storeOf(';', kKillEntries, "brand-new");
     const std::string firstBytes = first.serialize();
     const std::string secondBytes = second.serialize();
-    first.writeDictionary(path, platform::SaveCalls::real());
+    test::writeDictionary(first, path, platform::SaveCalls::real());
     if (inPlace)
         fs::create_hard_link(path, dir.file("second-name.txt"));
     const std::vector<std::string> names = dir.names();
@@ -277,7 +278,7 @@ TEST_P(KilledSave, FileIsAlwaysWholeOldOrWholeNewAfterTheNextStart)
         } else {
             EXPECT_TRUE(interrupted.empty());
         }
-        EXPECT_FALSE(fs::exists(calls.pending)) << "a pending copy is left";
+        EXPECT_FALSE(hasPendingCopy(calls.pending)) << "a pending copy is left";
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
             ++killed;
             ++(after == nextBytes ? killedNew : killedOld);
@@ -343,7 +344,7 @@ std::vector<Saver> savers()
     return {
         {"dictionary", "words.txt", ";\r\nold;alt\r\n", store.serialize(),
          [store](const std::string& path, const platform::SaveCalls& calls) {
-             store.writeDictionary(path, calls);
+             test::writeDictionary(store, path, calls);
          }},
         {"settings", "nivordo.ini", "/old/words.txt\r\nfrench\r\n",
          "/home/user/words/new dictionary.txt\r\ngerman\r\n",
@@ -495,7 +496,7 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
                     const auto writes = std::count(calls.begin(), calls.end(), Call::Write);
                     EXPECT_EQ(writes, static_cast<long>((saver.newBytes.size() + 4095) / 4096));
                 }
-                EXPECT_FALSE(fs::exists(pending));
+                EXPECT_FALSE(hasPendingCopy(pending));
 
                 for (size_t at = 0; at < calls.size(); ++at) {
                     for (const ErrnoCase& e : kErrnos) {
@@ -528,7 +529,7 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
                             EXPECT_EQ(readBytes(path), saver.oldBytes);
                         }
                         EXPECT_EQ(dir.names(), namesBefore);
-                        EXPECT_FALSE(fs::exists(pending)) << "a pending copy is left";
+                        EXPECT_FALSE(hasPendingCopy(pending)) << "a pending copy is left";
                         ++failedSaves;
                     }
                 }
@@ -554,13 +555,13 @@ TEST(FailingSave, LaterSaveOrStartRemovesStaleTemporariesOfItsOwnFileOnly)
     const Trigger triggers[] = {
         {"save with unnamed temporaries",
          [](const std::string& path) {
-             storeOf(';', 2, "x").writeDictionary(path, platform::SaveCalls::real());
+             test::writeDictionary(storeOf(';', 2, "x"), path, platform::SaveCalls::real());
          }},
         {"save with named temporaries",
          [](const std::string& path) {
              PlannedCalls named;
              named.unnamedFiles = false;
-             storeOf(';', 2, "x").writeDictionary(path, named);
+             test::writeDictionary(storeOf(';', 2, "x"), path, named);
          }},
         {"start", [](const std::string& path) { platform::removeStaleTemporaries(path); }},
     };

@@ -4,6 +4,7 @@
 #include "platform/runtime/file_save.h"
 #include "platform/runtime/io_error.h"
 #include "tests/support/as_nobody.h"
+#include "tests/support/dictionary_file.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/io_error_of.h"
 #include "tests/support/named_rows.h"
@@ -59,7 +60,7 @@ TEST_F(Save, ShortAndInterruptedWritesStillWriteEverything)
     PlannedCalls slow;
     slow.maxWrite = 3;
     slow.interruptEveryOtherWrite = true;
-    store.writeDictionary(path, slow);
+    test::writeDictionary(store, path, slow);
     EXPECT_EQ(readBytes(path), expected);
     EXPECT_GE(slow.interrupts, 2 * static_cast<int>(expected.size() / 3));
 }
@@ -73,9 +74,9 @@ TEST_F(Save, NewFileAndReplacementLeaveOnlyTheTarget)
         calls.unnamedFiles = unnamedFiles;
         WordStore store;
         store.Separator = ';';
-        store.writeDictionary(path, calls); // creates
+        test::writeDictionary(store, path, calls); // creates
         EXPECT_EQ(dir.names(), std::vector<std::string>{"words.txt"});
-        store.writeDictionary(path, calls); // replaces
+        test::writeDictionary(store, path, calls); // replaces
         EXPECT_EQ(dir.names(), std::vector<std::string>{"words.txt"});
         EXPECT_EQ(readBytes(path), ";\r\n");
         EXPECT_EQ(std::count(calls.calls.begin(), calls.calls.end(), Call::Link),
@@ -110,7 +111,7 @@ TEST_F(Save, SymbolicLinksAreWrittenThrough)
         store.Words[0] = WordPair{std::to_string(++n), "new"};
         store.WordCount = 1;
 
-        store.writeDictionary(row.link, platform::SaveCalls::real());
+        test::writeDictionary(store, row.link, platform::SaveCalls::real());
 
         EXPECT_TRUE(std::filesystem::is_symlink(row.link));
         EXPECT_EQ(std::filesystem::read_symlink(row.link).string(), row.pointsTo);
@@ -154,7 +155,7 @@ TEST_F(Save, LinksToFoldersOnThePathAreFollowed)
         store.Words[0] = WordPair{std::to_string(++n), "new"};
         store.WordCount = 1;
 
-        store.writeDictionary(path, platform::SaveCalls::real());
+        test::writeDictionary(store, path, platform::SaveCalls::real());
 
         EXPECT_EQ(readBytes(target), ";\r\nnew;" + std::to_string(n) + "\r\n");
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"absolute", "folder", "real"}));
@@ -172,7 +173,7 @@ TEST_F(Save, PermissionBitsOfTheTargetAreKept)
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
         WordStore store;
         store.Separator = '=';
-        store.writeDictionary(path, platform::SaveCalls::real());
+        test::writeDictionary(store, path, platform::SaveCalls::real());
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode);
@@ -472,7 +473,7 @@ TEST_P(SaveTarget, Outcome)
     store.Separator = ';';
     store.Words[0] = WordPair{"neu", "new"};
     store.WordCount = 1;
-    const auto save = [&] { store.writeDictionary(path, platform::SaveCalls::real()); };
+    const auto save = [&] { test::writeDictionary(store, path, platform::SaveCalls::real()); };
     const int code = c.asNobody ? saveAsNobody(save) : [&] {
         const auto error = ioErrorOf(save);
         return error ? error->code() : 0;
@@ -584,7 +585,7 @@ TEST_F(Save, AclAndExtendedAttributesTravelWithANewCopy)
     ASSERT_EQ(attributes.size(), 2u);
     const struct stat before = statOf(path);
 
-    newStore().writeDictionary(path, platform::SaveCalls::real());
+    test::writeDictionary(newStore(), path, platform::SaveCalls::real());
 
     EXPECT_EQ(readBytes(path), kNew);
     EXPECT_NE(statOf(path).st_ino, before.st_ino) << "not a new copy";
@@ -604,7 +605,7 @@ TEST_F(Save, NewCopyDropsTheDefaultAclOfItsFolder)
     if (!setAttribute(dir.path().string(), "system.posix_acl_default", aclWithASecondUser()))
         GTEST_SKIP() << "no ACLs on this file system";
 
-    newStore().writeDictionary(path, platform::SaveCalls::real());
+    test::writeDictionary(newStore(), path, platform::SaveCalls::real());
 
     EXPECT_EQ(readBytes(path), kNew);
     EXPECT_EQ(attributesOf(path), Attributes{});
@@ -642,7 +643,7 @@ TEST_P(AttributeNotCopied, FileIsUpdatedInPlaceInstead)
     PlannedCalls calls;
     calls.failure = PlannedCalls::Failure{row.call, 0, row.err};
 
-    newStore().writeDictionary(path, calls);
+    test::writeDictionary(newStore(), path, calls);
 
     EXPECT_EQ(readBytes(path), kNew);
     EXPECT_EQ(statOf(path).st_ino, before.st_ino) << "not updated in place";

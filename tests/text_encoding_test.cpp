@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 // Telling a file's encoding from its bytes, and decoding for the screen.
 #include "platform/runtime/text_encoding.h"
+#include "tests/support/dictionary_file.h"
 #include "tests/support/language_samples.h"
 #include "tests/support/named_rows.h"
 #include "tests/support/scoped_environment.h"
@@ -208,7 +209,7 @@ TEST_F(DictionaryEncoding, ReadKeepsBytesAndDecision)
     EXPECT_EQ(store.Encoding.name(), "WINDOWS-1251");
     EXPECT_EQ(store.Words[0][kLeftPart], "\xF1\xEE\xE1\xE0\xEA\xE0");
     EXPECT_EQ(store.Encoding.toUtf8(store.Words[0][kLeftPart]), "собака");
-    store.writeDictionary(dir.file("copy.txt"), platform::SaveCalls::real());
+    test::writeDictionary(store, dir.file("copy.txt"), platform::SaveCalls::real());
     EXPECT_EQ(test::readBytes(dir.file("copy.txt")), test::withCrLf(bytes));
 
     test::writeBytes(dir.file("en.txt"), ";\r\ndog;Hund\r\n");

@@ -7,6 +7,8 @@
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir_test.h"
 
+#include "platform/runtime/user_folders.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,7 +43,7 @@ class UserDataFolder : public ::testing::TestWithParam<DataFolderCase> {};
 TEST_P(UserDataFolder, Decision)
 {
     const DataFolderCase& c = GetParam();
-    EXPECT_EQ(userDataFolder(c.xdgDataHome, c.home), c.expected);
+    EXPECT_EQ(platform::userDataFolder(c.xdgDataHome, c.home), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UserDataFolder, ::testing::ValuesIn(kDataFolderCases),
@@ -128,9 +130,9 @@ TEST_F(UserDictionaries, ANewListNeverReplacesTheUsersFile)
     EXPECT_TRUE(provide());
     EXPECT_EQ(dir.read("data/nivordo/dictionaries/english-spanish.txt"), ";\r\nmine;mío\r\n");
     // No copy is left behind under a hidden name.
-    EXPECT_EQ(test::namesIn(user), (std::vector<std::string>{"english-french.txt",
-                                                            "english-german.txt",
-                                                            "english-spanish.txt"}));
+    EXPECT_EQ(test::namesIn(user),
+              (std::vector<std::string>{"english-french.txt", "english-german.txt",
+                                        "english-spanish.txt"}));
 }
 
 TEST_F(UserDictionaries, NothingMadeWithoutListsOrWhereTheFolderCannotBe)

@@ -164,11 +164,6 @@ std::string WordStore::serialize() const
     return bytes;
 }
 
-void WordStore::writeDictionary(const std::string& path, const platform::SaveCalls& calls) const
-{
-    platform::replaceFile(path, serialize(), calls);
-}
-
 void WordStore::removeEntry(int index)
 {
     assert(index >= 0 && index < WordCount);

@@ -77,10 +77,6 @@ struct WordStore {
     /// Empties entries 0 to WordCount (one past the last valid one) and sets WordCount to 0.
     void clearTable();
 
-    /// Writes the separator and the valid entries to `path`, every line ended by CR LF,
-    /// replacing the file whole. Throws IoError.
-    void writeDictionary(const std::string& path, const platform::SaveCalls& calls) const;
-
     /// Removes the valid entry at `index`, moving the later ones down, and keeps it as a
     /// deletion that HeldFile does not hold yet.
     void removeEntry(int index);

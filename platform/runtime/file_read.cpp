@@ -2,8 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/runtime/file_read.h"
 
-#include "platform/runtime/file_save.h"
-#include "platform/runtime/save_parts.h"
+#include "platform/runtime/system_calls.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace nivordo::platform {
@@ -14,6 +15,12 @@ struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
     bool operator==(const FileIdentity&) const = default;
+};
+
+/// What a save read from the file it is about to replace.
+struct ExpectedFile {
+    FileIdentity identity;
+    std::string_view bytes;
 };
 
 /// A file larger than its reader allows. Each reader turns it into its own message.

@@ -3,7 +3,7 @@
 #include "platform/runtime/file_save.h"
 
 #include "platform/runtime/io_error.h"
-#include "platform/runtime/save_parts.h"
+#include "platform/runtime/save_target.h"
 #include "platform/runtime/user_folders.h"
 
 #include <algorithm>
@@ -17,7 +17,6 @@
 #include <linux/magic.h>
 #include <memory>
 #include <optional>
-#include <random>
 #include <sys/file.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -27,126 +26,6 @@
 
 namespace nivordo::platform {
 
-int SaveCalls::openUnnamed(const char* folder, mode_t mode) const
-{
-    return ::open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-}
-
-int SaveCalls::openNamed(char* pattern) const
-{
-    return ::mkostemp(pattern, O_CLOEXEC);
-}
-
-int SaveCalls::openExisting(const char* path) const
-{
-    // O_NOFOLLOW: the links were resolved by the rules below and may not be swapped in now.
-    return ::open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-}
-
-ssize_t SaveCalls::read(int fd, void* buf, size_t count, off_t offset) const
-{
-    return ::pread(fd, buf, count, offset);
-}
-
-ssize_t SaveCalls::write(int fd, const void* buf, size_t count, off_t offset) const
-{
-    return ::pwrite(fd, buf, count, offset);
-}
-
-int SaveCalls::reserve(int fd, off_t offset, off_t length) const
-{
-    return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
-}
-
-int SaveCalls::truncate(int fd, off_t length) const
-{
-    return ::ftruncate(fd, length);
-}
-
-int SaveCalls::fsync(int fd) const
-{
-    return ::fsync(fd);
-}
-
-int SaveCalls::link(int fd, const char* to) const
-{
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW);
-}
-
-int SaveCalls::close(int fd) const
-{
-    return ::close(fd);
-}
-
-int SaveCalls::rename(const char* from, const char* to) const
-{
-    return ::rename(from, to);
-}
-
-int SaveCalls::changeOwner(int fd, uid_t owner, gid_t group) const
-{
-    return ::fchown(fd, owner, group);
-}
-
-int SaveCalls::changeMode(int fd, mode_t mode) const
-{
-    return ::fchmod(fd, mode);
-}
-
-int SaveCalls::syncFolder(const char* folder) const
-{
-    const detail::FileDescriptor fd(::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd.get() < 0 ? -1 : ::fsync(fd.get());
-}
-
-int SaveCalls::setAttribute(int fd, const char* name, const void* value, size_t size) const
-{
-    return ::fsetxattr(fd, name, value, size, 0);
-}
-
-int SaveCalls::removeAttribute(int fd, const char* name) const
-{
-    return ::fremovexattr(fd, name);
-}
-
-int SaveCalls::openToCompare(const char* path) const
-{
-    return ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-}
-
-std::string SaveCalls::pendingFolder() const
-{
-    return pendingSavesFolder();
-}
-
-std::chrono::milliseconds SaveCalls::lockWait() const
-{
-    // A save of the largest list takes well under this; a process that holds the lock
-    // longer has hung, and the window must not wait for it.
-    return std::chrono::seconds(3);
-}
-
-const SaveCalls& SaveCalls::real()
-{
-    static const SaveCalls calls;
-    return calls;
-}
-
-std::string pendingSavesFolder()
-{
-    return programFolderIn(environment("XDG_STATE_HOME"), homeFolder(), "/.local/state");
-}
-
-namespace detail {
-
-void fail(const std::string& path, int err)
-{
-    throw IoError::fromErrno(err, path);
-}
-
-} // namespace detail
-
 namespace {
 
 using namespace detail;
@@ -154,260 +33,9 @@ using Clock = std::chrono::system_clock;
 
 // A temporary file of a save older than this is left over from a save that was killed.
 constexpr auto kStaleAfter = std::chrono::minutes(1);
-constexpr int kMaxLinkHops = 40;
 constexpr char kPatternTail[] = "XXXXXX";
 // Room for any process number in a temporary name: Linux's limit is 2^22.
 constexpr size_t kPidDigits = 10;
-
-std::string folderOf(const std::string& path)
-{
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? "." : folder;
-}
-
-// The kernel's protected-symlinks rule: in a sticky, world-writable folder such as /tmp, a
-// link is followed only when the user or the folder's owner owns it. Saves follow links by
-// hand, so they apply the rule themselves, whether or not the system has it switched on.
-bool mayFollow(const struct stat& link, const std::string& folder)
-{
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0)
-        return false;
-    const bool shared = (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
-    return !shared || link.st_uid == ::geteuid() || link.st_uid == st.st_uid;
-}
-
-std::vector<std::string> componentsOf(const std::filesystem::path& path)
-{
-    std::vector<std::string> parts;
-    for (const auto& part : path.relative_path())
-        if (!part.empty())
-            parts.push_back(part.string());
-    return parts;
-}
-
-} // namespace
-
-namespace detail {
-
-// The file that `given` finally names, with every link on the way followed one component at a
-// time, each under the rule above as the kernel does, so that a link planted as a folder of the
-// path is caught as well as one at its end. The file need not exist yet: a save replaces the
-// file and not a link. What is missing on the way is left for the save's own calls to report.
-std::string resolveLinks(const std::string& given)
-{
-    std::filesystem::path resolved = "/";
-    if (!given.starts_with('/')) {
-        std::error_code ec;
-        resolved = std::filesystem::current_path(ec);
-        if (ec)
-            fail(given, ENOENT);
-    }
-    std::vector<std::string> pending = componentsOf(given);
-    std::reverse(pending.begin(), pending.end()); // the next component is at the back
-    int hops = 0;
-    while (!pending.empty()) {
-        const std::string part = std::move(pending.back());
-        pending.pop_back();
-        if (part == ".")
-            continue;
-        if (part == "..") {
-            resolved = resolved.parent_path(); // the folders so far are real ones: no links
-            continue;
-        }
-        const std::filesystem::path next = resolved / part;
-        struct stat st {};
-        if (::lstat(next.c_str(), &st) != 0) {
-            resolved = next;
-            for (auto rest = pending.rbegin(); rest != pending.rend(); ++rest)
-                resolved /= *rest;
-            break;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            resolved = next;
-            continue;
-        }
-        if (++hops > kMaxLinkHops)
-            fail(given, ELOOP);
-        if (!mayFollow(st, resolved.string()))
-            fail(next.string(), EACCES);
-        std::error_code ec;
-        const std::filesystem::path target = std::filesystem::read_symlink(next, ec);
-        if (ec)
-            fail(next.string(), ec.value());
-        if (target.is_absolute())
-            resolved = "/";
-        const std::vector<std::string> parts = componentsOf(target);
-        pending.insert(pending.end(), parts.rbegin(), parts.rend());
-    }
-    return resolved.string();
-}
-
-} // namespace detail
-
-namespace {
-
-mode_t newFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-bool inGroup(gid_t gid)
-{
-    if (gid == ::getegid())
-        return true;
-    std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
-    const int n = ::getgroups(static_cast<int>(groups.size()), groups.data());
-    return std::find(groups.begin(), groups.begin() + std::max(n, 0), gid) !=
-           groups.begin() + std::max(n, 0);
-}
-
-bool mayWrite(const std::string& path)
-{
-    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
-} // namespace
-
-namespace detail {
-
-Target::Target(const std::string& given) : path(resolveLinks(given)), folder(folderOf(path))
-{
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT)
-            fail(path);
-        return;
-    }
-    exists = true;
-    if (!S_ISREG(st.st_mode))
-        fail(path, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
-    if (!mayWrite(path))
-        fail(path);
-}
-
-// A new copy renamed into place would be another file: one that the other hard links do not
-// see, that belongs to the user instead of the owner, or that cannot be made.
-bool Target::updatedInPlace() const
-{
-    if (!exists)
-        return false;
-    const bool mayGiveOwner = ::geteuid() == 0 || (st.st_uid == ::geteuid() && inGroup(st.st_gid));
-    return st.st_nlink > 1 || !mayGiveOwner || !mayWrite(folder);
-}
-
-mode_t Target::mode() const
-{
-    return exists ? st.st_mode & 07777 : newFileMode();
-}
-
-std::string Target::fileName() const
-{
-    return std::filesystem::path(path).filename().string();
-}
-
-void writeAll(const SaveCalls& calls, int fd, std::string_view bytes, off_t offset,
-              const std::string& path)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = calls.write(fd, bytes.data(), bytes.size(), offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(path);
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-        offset += n;
-    }
-}
-
-std::optional<std::string> readAll(const SaveCalls& calls, int fd, size_t size, size_t limit,
-                                   const std::string& path)
-{
-    if (size > limit)
-        return std::nullopt;
-    // One byte more than the size, so that the read which finds the end needs no new buffer.
-    std::string bytes(size + 1, '\0');
-    size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (filled > limit) // it grew while being read
-                return std::nullopt;
-            bytes.resize(std::min(bytes.size() * 2, limit + 1));
-        }
-        const ssize_t n = calls.read(fd, bytes.data() + filled, bytes.size() - filled,
-                                     static_cast<off_t>(filled));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(path);
-        }
-        if (n == 0)
-            break;
-        filled += static_cast<size_t>(n);
-    }
-    if (filled > limit)
-        return std::nullopt;
-    bytes.resize(filled);
-    return bytes;
-}
-
-bool procAvailable()
-{
-    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
-    return available;
-}
-
-bool unnamedUnsupported(int err)
-{
-    return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
-}
-
-void fillPattern(std::string& pattern)
-{
-    static constexpr char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::minstd_rand random(std::random_device{}());
-    std::uniform_int_distribution<size_t> letter(0, sizeof kLetters - 2);
-    for (size_t i = pattern.size() - (sizeof kPatternTail - 1); i < pattern.size(); ++i)
-        pattern[i] = kLetters[letter(random)];
-}
-
-std::string linkUnderFreeName(const SaveCalls& calls, int fd, const std::string& pattern)
-{
-    for (;;) {
-        std::string name = pattern;
-        fillPattern(name);
-        if (calls.link(fd, name.c_str()) == 0)
-            return name;
-        if (errno != EEXIST)
-            return {};
-    }
-}
-
-int openIfUnchanged(const SaveCalls& calls, const std::string& path, const ExpectedFile& expected)
-{
-    FileDescriptor fd(calls.openToCompare(path.c_str()));
-    if (!fd.valid()) {
-        if (errno == ENOENT || errno == ELOOP) // removed, or a link in its place
-            return -1;
-        fail(path);
-    }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        fail(path);
-    if (!S_ISREG(st.st_mode) || FileIdentity{st.st_dev, st.st_ino} != expected.identity ||
-        static_cast<size_t>(st.st_size) != expected.bytes.size())
-        return -1;
-    const std::optional<std::string> bytes =
-        readAll(calls, fd.get(), static_cast<size_t>(st.st_size), expected.bytes.size(), path);
-    return bytes == expected.bytes ? fd.release() : -1;
-}
-
-} // namespace detail
-
-namespace {
 
 size_t nameMaxOf(const std::string& folder)
 {
@@ -607,7 +235,7 @@ std::optional<std::string> lateWrites(const SaveCalls& calls, int old, std::stri
         return std::nullopt;
     try {
         std::optional<std::string> now =
-            readAll(calls, old, static_cast<size_t>(st.st_size), SIZE_MAX - 1, path);
+            readAll(calls, old, static_cast<size_t>(st.st_size), kNoLimit, path);
         return now == expected ? std::nullopt : now;
     } catch (const IoError&) {
         return std::nullopt;
@@ -626,18 +254,14 @@ std::optional<Replacement> replaceByCopy(const SaveCalls& calls, const Target& t
         target.exists ? travellingAttributes(target.path) : Attributes{};
     if (!attributes)
         return std::nullopt;
+    const std::string pattern = temporaryPattern(target);
     std::string temp;
-    int opened = procAvailable() ? calls.openUnnamed(target.folder.c_str(), 0600) : -1;
-    if (opened < 0 && (!procAvailable() || unnamedUnsupported(errno))) {
-        temp = temporaryPattern(target);
-        opened = calls.openNamed(temp.data());
-    }
-    if (opened < 0)
+    FileDescriptor fd(openNewFile(calls, target.folder, pattern, temp));
+    if (!fd.valid())
         fail(target.path);
-    FileDescriptor fd(opened);
-    const auto refused = [&temp] {
+    const auto refused = [&calls, &temp] {
         if (!temp.empty())
-            ::unlink(temp.c_str());
+            calls.remove(temp.c_str());
         return std::nullopt;
     };
     FileDescriptor old;
@@ -662,7 +286,7 @@ std::optional<Replacement> replaceByCopy(const SaveCalls& calls, const Target& t
             fail(target.path);
         replacement.identity = {st.st_dev, st.st_ino};
         if (temp.empty()) {
-            temp = linkUnderFreeName(calls, fd.get(), temporaryPattern(target));
+            temp = linkUnderFreeName(calls, fd.get(), pattern);
             if (temp.empty())
                 fail(target.path);
         }
@@ -672,7 +296,7 @@ std::optional<Replacement> replaceByCopy(const SaveCalls& calls, const Target& t
         if (expected) {
             old.reset(openIfUnchanged(calls, target.path, *expected));
             if (!old.valid()) {
-                ::unlink(temp.c_str());
+                calls.remove(temp.c_str());
                 return Replacement{};
             }
         }
@@ -684,7 +308,7 @@ std::optional<Replacement> replaceByCopy(const SaveCalls& calls, const Target& t
         }
     } catch (...) {
         if (!temp.empty())
-            ::unlink(temp.c_str());
+            calls.remove(temp.c_str());
         throw;
     }
     // Make the rename itself durable; the data are already safe, so a failure here is not one.
@@ -780,7 +404,7 @@ void removeStaleTemporaries(const std::string& path)
         return;
     try {
         const std::string resolved = resolveLinks(path);
-        removeStaleTemporaries(folderOf(resolved),
+        removeStaleTemporaries(parentFolder(resolved),
                                std::filesystem::path(resolved).filename().string());
     } catch (const IoError&) {
         // a link that may not be followed: nothing of ours lies beyond it

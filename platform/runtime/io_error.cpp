@@ -43,7 +43,7 @@ bool parentFolderExists(const std::string& path)
 
 } // namespace
 
-IoError IoError::fromErrno(int err, const std::string& path)
+IoError IoError::ofErrno(int err, const std::string& path)
 {
     switch (err) {
     case ENOENT:
@@ -63,6 +63,14 @@ IoError IoError::fromErrno(int err, const std::string& path)
         // Not through fromCode: errno values such as EIO (5) would be taken for table codes.
         return {err, "I/O error " + std::to_string(err)};
     }
+}
+
+IoError IoError::fromErrno(int err, const std::string& path)
+{
+    IoError error = ofErrno(err, path);
+    error.path_ = path;
+    error.explanation_ = std::system_category().message(err);
+    return error;
 }
 
 } // namespace nivordo

@@ -39,21 +39,30 @@ public:
     /// The error for a code of the table; any other code reads "I/O error N".
     static IoError fromCode(int code);
 
-    /// The error for a failed system call on `path`, mapped onto the table by meaning.
+    /// The error for a failed system call on `path`, mapped onto the table by meaning, with
+    /// the file and the system's explanation.
     static IoError fromErrno(int err, const std::string& path);
 
     int code() const { return code_; }
     /// Empty for a message that is not looked up: the system's and the table's own.
     const std::string& textKey() const { return textKey_; }
     const std::string& argument() const { return argument_; }
+    /// For an error of a system call, the file it was made on and the system's explanation,
+    /// such as "No space left on device"; empty for the program's own errors.
+    const std::string& path() const { return path_; }
+    const std::string& explanation() const { return explanation_; }
 
     /// True when the file was refused by one of the program's own limits, not by the system.
     bool isOwnLimit() const { return code_ == TooManyWords || code_ == TooLarge || code_ == Utf16; }
 
 private:
+    static IoError ofErrno(int err, const std::string& path);
+
     int code_;
     std::string textKey_;
     std::string argument_;
+    std::string path_;
+    std::string explanation_;
 };
 
 } // namespace nivordo

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,37 @@ std::string programFolderIn(const std::string& xdgValue, const std::string& home
 {
     const std::string base = xdgValue.starts_with('/') ? xdgValue : home + fallbackUnderHome;
     return base + "/nivordo";
+}
+
+std::string userSettingsFolder(const std::string& xdgConfigHome, const std::string& home)
+{
+    return programFolderIn(xdgConfigHome, home, "/.config");
+}
+
+std::string userSettingsFolder()
+{
+    return userSettingsFolder(environment("XDG_CONFIG_HOME"), homeFolder());
+}
+
+std::string userDataFolder(const std::string& xdgDataHome, const std::string& home)
+{
+    return programFolderIn(xdgDataHome, home, "/.local/share");
+}
+
+std::string userDataFolder()
+{
+    return userDataFolder(environment("XDG_DATA_HOME"), homeFolder());
+}
+
+std::string pendingSavesFolder()
+{
+    return programFolderIn(environment("XDG_STATE_HOME"), homeFolder(), "/.local/state");
+}
+
+std::string parentFolder(const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
 }
 
 void makeFolders(const std::string& folder)

@@ -18,6 +18,27 @@ std::string homeFolder();
 std::string programFolderIn(const std::string& xdgValue, const std::string& home,
                             const std::string& fallbackUnderHome);
 
+/// "<config>/nivordo", where <config> is XDG_CONFIG_HOME when that is an absolute path and
+/// HOME + "/.config" otherwise (relative values are invalid by the XDG rules and ignored).
+std::string userSettingsFolder(const std::string& xdgConfigHome, const std::string& home);
+
+/// The same for the running process's environment; HOME falls back to the user database.
+std::string userSettingsFolder();
+
+/// "<data>/nivordo", where <data> is XDG_DATA_HOME when that is an absolute path and
+/// HOME + "/.local/share" otherwise: the user's own copies of the shipped word lists.
+std::string userDataFolder(const std::string& xdgDataHome, const std::string& home);
+
+/// The same for the running process's environment.
+std::string userDataFolder();
+
+/// "$XDG_STATE_HOME/nivordo", or "~/.local/state/nivordo": where an update in place keeps its
+/// copy until the new content is on disk.
+std::string pendingSavesFolder();
+
+/// The folder that holds the file at `path`: "/" for one at the root, "." for a bare name.
+std::string parentFolder(const std::string& path);
+
 /// mkdir -p with the mode that the XDG rules ask for the user's folders (0700). A folder that
 /// cannot be made is reported by the cause of the first failure (access denied, read-only
 /// file system), not as the missing folder that a later write would find. Throws IoError.

@@ -56,6 +56,12 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
+/// Whether an update in place left a copy in the pending folder `folder`, which stays.
+inline bool hasPendingCopy(const std::string& folder)
+{
+    return std::filesystem::exists(folder) && !namesIn(folder).empty();
+}
+
 enum class Call {
     OpenUnnamed,
     OpenNamed,

@@ -50,7 +50,8 @@ public:
     }
     void reportError(const QString& message) override
     {
-        log << QStringLiteral("error: ") + message;
+        log << QStringLiteral("error: ") + message.section('\n', 0, 0);
+        errors << message;
         next(Kind::Error, QStringLiteral("error \"%1\"").arg(message));
     }
     void openAddress(const QString& address) override { addresses << address; }
@@ -64,7 +65,8 @@ public:
         return all;
     }
 
-    QStringList log; // every dialog shown, in order
+    QStringList log;    // every dialog shown, in order; of an error report its first line
+    QStringList errors; // every error report whole
     QStringList
         questionDetails; // what each Yes/No box with Yes the default said below its question
     QList<OpenFileRequest> requests; // what each open dialog was asked to show
