@@ -147,6 +147,8 @@ private slots:
         dialogs->answerYesNo(true);
         w.del->Click();
         QCOMPARE(test::readBytes(list), std::string(";\r\nnew;neu\r\nalpha;one\r\ngamma;three\r\n"));
+        // The count the update told is past: the status bar names the list again.
+        QCOMPARE(w.StatusBar1->currentMessage(), QString());
         // Its own save is no change to read again.
         QVERIFY(toldTimes(told, 2));
         QCOMPARE(tableOf(w), (QByteArrayList{"new|neu", "alpha|one", "gamma|three"}));

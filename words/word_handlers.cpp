@@ -121,6 +121,9 @@ void TForm1::delClick()
     }
     words.removeEntry(drill.CurWord);
     del->Tag = 1;
+    // The count of words that an update of the list told is no longer true.
+    if (!listLost_)
+        StatusBar1->clearMessage();
     // The save may take in another program's changes: the drill goes on from what the file
     // holds then, and also after a failed save. Delete is disabled while it runs: the focus
     // stays on the button that stops it.
