@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/window/file_watch.h"
 
+#include "platform/window/open_dialog.h"
+
 #include <QFileInfo>
 
 namespace nivordo {
@@ -20,7 +22,7 @@ void FileWatch::follow(const std::string& path)
     quiet_.stop();
     if (const QStringList watched = watcher_.files() + watcher_.directories(); !watched.isEmpty())
         watcher_.removePaths(watched);
-    file_ = QString::fromStdString(path);
+    file_ = decodedPath(path);
     if (file_.isEmpty())
         return;
     // The folder sees what the file's own watch cannot: a new file renamed over it, or one
