@@ -146,6 +146,7 @@ void TForm1::createComponents()
     start->setFocus();
 
     Timer1 = new IntervalTimer(1000, true, this);
+    ListWatch = new FileWatch(this);
 
     OpenDialog1.Filter = QStringLiteral("Text files (*.txt)");
     OpenDialog1.DefaultExt = QStringLiteral("txt");
@@ -225,6 +226,7 @@ void TForm1::bindHandlers()
     Language1->OnClick = bind(&TForm1::Language1Click);
     Quit1->OnClick = bind(&TForm1::Quit1Click);
     About->OnClick = bind(&TForm1::AboutClick);
+    connect(ListWatch, &FileWatch::changed, this, bind(&TForm1::ListWatchChange));
 }
 
 bool TForm1::guarded(void (TForm1::*handler)())
@@ -385,6 +387,7 @@ void TForm1::openRememberedList(const std::string& path)
     try {
         words.readDictionary(path, false);
         showDictionary(path);
+        followList();
     } catch (const IoError& error) {
         // A list that is gone or unreadable explains itself; one refused for a limit of our
         // own would just not be there.

@@ -6,6 +6,7 @@
 #include "lang/captions.h"
 #include "platform/window/access_label.h"
 #include "platform/window/controls.h"
+#include "platform/window/file_watch.h"
 #include "platform/window/open_dialog.h"
 #include "words/dictionary.h"
 
@@ -55,6 +56,8 @@ public:
     QMenu* Help1;
     MenuItem* About;
     IntervalTimer* Timer1;
+    /// Follows the loaded list's file, so that another program's changes reach the drill.
+    FileWatch* ListWatch;
     OpenDialog OpenDialog1;
     OpenDialog langdialog;
 
@@ -74,6 +77,8 @@ public:
     void reverseClick();
     void delClick();
     void Load1Click();
+    /// The list's file may have changed: another program's change is read into the table.
+    void ListWatchChange();
     void Language1Click();
     void Quit1Click();
     void AboutClick();
@@ -105,6 +110,10 @@ private:
     /// Load's steps after the dialog: the table emptied, then `path` read and remembered;
     /// nothing more without a path.
     void loadDictionary(const std::optional<std::string>& path);
+    /// Follows the file the table holds now, and forgets what was told about the one before.
+    void followList();
+    /// Tells once, without a dialog, that the list's file can no longer be read.
+    void tellListLost(const std::exception& error);
     /// Start-up's language: the one remembered, else the desktop's (or English); with no
     /// language file at all, the built-in English captions without a message.
     void applyStartLanguage();
@@ -157,6 +166,7 @@ private:
     QWidget* aboutWindow_ = nullptr;
     Panel* client_ = nullptr;
     bool startPressed_ = false; // while Start shows its first question
+    bool listLost_ = false;     // told that the list's file can no longer be read
     DrawIndex draw_;
 };
 

@@ -19,11 +19,13 @@ PhaseDisplay runPhase(DrillState& state, const WordStore& store, bool reversed,
     if (state.AskNext) {
         state.CurWord = draw(store.WordCount);
         state.QuestionFrom = store.Generation;
+        state.GoneCard.reset();
         display.question = true;
         display.left = store.Words[state.CurWord][parts.question];
         state.AskNext = false;
     } else {
-        display.right = store.Words[state.CurWord][parts.answer];
+        const WordPair& entry = state.GoneCard ? *state.GoneCard : store.Words[state.CurWord];
+        display.right = entry[parts.answer];
         state.AskNext = true;
     }
     return display;
@@ -33,6 +35,28 @@ bool mayDelete(const DrillState& state, const WordStore& store)
 {
     return state.QuestionFrom == store.Generation && state.CurWord >= 0 &&
            state.CurWord < store.WordCount;
+}
+
+std::optional<WordPair> shownEntry(const DrillState& state, const WordStore& store)
+{
+    if (state.GoneCard)
+        return state.GoneCard;
+    if (!mayDelete(state, store))
+        return std::nullopt;
+    return store.Words[state.CurWord];
+}
+
+void keepCard(DrillState& state, const std::optional<WordPair>& card, const WordStore& store)
+{
+    if (!card)
+        return;
+    if (const int at = findRemoval(store, {*card, state.CurWord}); at >= 0) {
+        state.CurWord = at;
+        state.QuestionFrom = store.Generation;
+        state.GoneCard.reset();
+    } else {
+        state.GoneCard = card;
+    }
 }
 
 } // namespace nivordo

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -40,6 +41,9 @@ struct DrillState {
     int CurWord = 0;
     /// The table's Generation when the last question was drawn; 0 before the first one.
     std::uint64_t QuestionFrom = 0;
+    /// The entry the last question showed, once the table read again from its file no longer
+    /// holds it: its answer still comes, from here.
+    std::optional<WordPair> GoneCard = std::nullopt;
 };
 
 /// What one tick puts on the display areas. An answer phase leaves the left one alone.
@@ -66,5 +70,14 @@ PhaseDisplay runPhase(DrillState& state, const WordStore& store, bool reversed,
 /// Whether Delete may remove entry CurWord: only while it is still the entry the last
 /// question showed, so never in an empty table, after a Load, or twice for one question.
 bool mayDelete(const DrillState& state, const WordStore& store);
+
+/// The entry the last question showed, while the table still holds it where it was drawn.
+std::optional<WordPair> shownEntry(const DrillState& state, const WordStore& store);
+
+/// After the table was read again from its file: the card on display stays. CurWord follows
+/// `card` (from shownEntry before the read) to where the new table holds it, matched by both
+/// parts, so that the answer and Delete are still about it; a card the table no longer holds
+/// keeps its answer, and Delete has nothing to remove.
+void keepCard(DrillState& state, const std::optional<WordPair>& card, const WordStore& store);
 
 } // namespace nivordo

@@ -63,6 +63,8 @@ enum class Text {
     RecentListsHint,
     // Messages.
     EntryGone,
+    ListUpdated,
+    ListUnreadable,
     CloseAnyway,
     InterruptedSaveFinished,
     InterruptedSaveChanged,
@@ -130,6 +132,8 @@ inline constexpr std::array<TextEntry, std::size_t(Text::Count)> kTexts = {{
     {Text::RecentLists, "RecentLists", "&Recent lists:"},
     {Text::RecentListsHint, "RecentListsHint", "Choose a list loaded before"},
     {Text::EntryGone, "EntryGone", "This word is no longer in the file: nothing was removed."},
+    {Text::ListUpdated, "ListUpdated", "List updated from its file. Words: %1"},
+    {Text::ListUnreadable, "ListUnreadable", "List no longer readable (%1); its words stay loaded."},
     {Text::CloseAnyway, "CloseAnyway", "The changes could not be saved. Close anyway?"},
     {Text::InterruptedSaveFinished, "InterruptedSaveFinished",
      "An interrupted save of %1 was finished."},

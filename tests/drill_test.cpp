@@ -248,5 +248,51 @@ TEST(MayDelete, NeverInAnEmptyTable)
     EXPECT_FALSE(mayDelete(state, store));
 }
 
+// The table read again from its file while a card is on display: the card stays, its answer
+// and Delete follow its entry to where the new table holds it, and the next question draws
+// from the new table.
+TEST(KeepCard, CardFollowsItsEntryIntoTheNewTable)
+{
+    struct Row {
+        const char* name;
+        const char* file; // what the table is read again from
+        std::optional<int> curWord; // where the card's entry stands then; none once it is gone
+    };
+    const Row rows[] = {
+        {"unchanged", ";\r\nL0;R0\r\nL1;R1\r\nL2;R2\r\n", 1},
+        {"moved_down", ";\r\nL1;R1\r\nL2;R2\r\n", 0},
+        {"moved_up", ";\r\nnew;neu\r\nL0;R0\r\nnewer;neuer\r\nL1;R1\r\n", 3},
+        {"twice_nearer_its_place", ";\r\nL1;R1\r\nL1;R1\r\nL2;R2\r\n", 1},
+        {"gone", ";\r\nL0;R0\r\nL2;R2\r\n", std::nullopt},
+        {"changed", ";\r\nL0;R0\r\nL1;other\r\n", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WordStore store = storeOf(3);
+        test::ChosenDraw chosen;
+        chosen.choose(1);
+        DrillState state;
+        state.AskNext = true;
+        runPhase(state, store, false, chosen.draw());
+        const std::optional<WordPair> card = shownEntry(state, store);
+        ASSERT_EQ(card, (WordPair{"R1", "L1"}));
+
+        store.parseDictionary(row.file, true);
+        keepCard(state, card, store);
+
+        EXPECT_EQ(mayDelete(state, store), row.curWord.has_value());
+        if (row.curWord) {
+            EXPECT_EQ(state.CurWord, *row.curWord);
+        }
+        EXPECT_EQ(runPhase(state, store, false, chosen.draw()).right, "R1");
+        // Gone, the card is still the one on display until the next question.
+        EXPECT_EQ(shownEntry(state, store).has_value(), true);
+        chosen.choose(0);
+        EXPECT_EQ(runPhase(state, store, false, chosen.draw()).left, store.Words[0][kLeftPart]);
+        EXPECT_FALSE(state.GoneCard);
+        EXPECT_TRUE(mayDelete(state, store));
+    }
+}
+
 } // namespace
 } // namespace nivordo

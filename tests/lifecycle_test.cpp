@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 using namespace nivordo;
+using test::tableOf;
 
 namespace {
 
@@ -46,15 +47,6 @@ QStringList captions(const TForm1& w)
             w.del->text(),
             w.reverse->text(),
             withoutAccessKeyMarks(w.Language1->text())};
-}
-
-// The valid entries as "left|right", whatever the dictionary's separator.
-QByteArrayList table(const TForm1& w)
-{
-    QByteArrayList entries;
-    for (const auto& [left, right] : test::entriesOf(w.words))
-        entries << QByteArray::fromStdString(left + "|" + right);
-    return entries;
 }
 
 // The dictionary file that a table of "left|right" entries is written as, with separator '|'.
@@ -453,7 +445,7 @@ void LifecycleTest::listNamedOnTheCommandLineIsLoaded()
         QCOMPARE(w.StatusBar1->panelText(), std::string());
         return;
     }
-    QCOMPARE(table(w), (QByteArrayList{"a|1", "b|2"})); // as Load reads: empty lines skipped
+    QCOMPARE(tableOf(w), (QByteArrayList{"a|1", "b|2"})); // as Load reads: empty lines skipped
     QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(chosen));
     QCOMPARE(settings(), bytes(chosen) + "\r\n");
     // Load opens where that list lies, with it chosen.
@@ -471,7 +463,7 @@ void LifecycleTest::dictionaryChosenAtStartUpIsRecorded()
 
     TForm1& w = launch(folder->path());
     QCOMPARE(dialogs->log, QStringList{"file"});
-    QCOMPARE(table(w), (QByteArrayList{"a|1", "b|2"})); // as Load reads: empty lines skipped
+    QCOMPARE(tableOf(w), (QByteArrayList{"a|1", "b|2"})); // as Load reads: empty lines skipped
     QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(chosen));
     QCOMPARE(settings(), bytes(chosen) + "\r\n"); // the language line comes back at close
     QCOMPARE(captions(w), kGerman);
@@ -506,7 +498,7 @@ void LifecycleTest::restartRestoresDictionaryAndLanguage()
     dialogs->answerFile(QString::fromStdString(dictionary));
     const test::ScopedEnvironment locale("LC_ALL", "C.UTF-8"); // English: the German file waits
     TForm1& first = launch(folder->path());
-    QCOMPARE(table(first), (QByteArrayList{"sun|Sonne", "moon|Mond"}));
+    QCOMPARE(tableOf(first), (QByteArrayList{"sun|Sonne", "moon|Mond"}));
     dialogs->answerFile(qpath(languageFile));
     first.Language1->Click();
     QCOMPARE(captions(first), kGerman);
@@ -522,7 +514,7 @@ void LifecycleTest::restartRestoresDictionaryAndLanguage()
     TForm1& second = launch(folder->path());
     QCOMPARE(bytes(second.StatusBar1->panelText()), bytes(dictionary));
     // Start-up keeps an empty line as an entry; Load skipped it.
-    QCOMPARE(table(second), (QByteArrayList{"sun|Sonne", "|", "moon|Mond"}));
+    QCOMPARE(tableOf(second), (QByteArrayList{"sun|Sonne", "|", "moon|Mond"}));
     QCOMPARE(second.words.Separator, '|');
     QCOMPARE(second.language.LangName, name.toStdString());
     QCOMPARE(captions(second), foundAtRestart ? kGerman : kEnglish);
@@ -564,7 +556,7 @@ void LifecycleTest::failedLoadAtStartUpEndsStartUp()
     const std::string dictionary = folder->write("words.txt", ";\r\nsun;Sonne\r\n");
     dialogs->answerFile(QString::fromStdString(dictionary));
     w.Load1->Click();
-    QCOMPARE(table(w), QByteArrayList{"sun|Sonne"});
+    QCOMPARE(tableOf(w), QByteArrayList{"sun|Sonne"});
     w.start->Click();
     QCOMPARE(w.Label1->caption(), QString("sun"));
     QCOMPARE(w.start->text(), QString("Stop"));
@@ -600,7 +592,7 @@ void LifecycleTest::deleteWritesTheFileAtOnce()
     deleteShown(w);
     QCOMPARE(dialogs->log, QStringList{kQuestion});
     QCOMPARE(folder->read<QByteArray>("words.txt"), fileOf(left));
-    QCOMPARE(table(w), left);
+    QCOMPARE(tableOf(w), left);
     QCOMPARE(w.words.Words[2], WordPair{}); // the slot past the new end is empty
     QCOMPARE(w.words.Words[3], WordPair{});
     QCOMPARE(w.del->Tag, 1);
@@ -621,14 +613,14 @@ void LifecycleTest::deleteEveryEntryInTurn()
 {
     remember();
     TForm1& w = launch(folder->path());
-    QByteArrayList expected = table(w);
+    QByteArrayList expected = tableOf(w);
     w.start->Click();
     while (w.words.WordCount > 0) {
         w.start->Click(); // stop on the question just asked
         expected.removeAt(w.drill.CurWord);
         deleteShown(w);
         QCOMPARE(folder->read<QByteArray>("words.txt"), fileOf(expected));
-        QCOMPARE(table(w), expected);
+        QCOMPARE(tableOf(w), expected);
     }
     QCOMPARE(folder->read<QByteArray>("words.txt"), QByteArray("|\r\n"));
     QCOMPARE(dialogs->log.size(), 3);
@@ -661,7 +653,7 @@ void LifecycleTest::answeringNo()
     } else {
         QVERIFY(showEntry(w, 2));
     }
-    const QByteArrayList entries = table(w);
+    const QByteArrayList entries = tableOf(w);
     const QByteArray content = folder->read<QByteArray>("words.txt");
     const QString before = identity(file);
     const QStringList files = QDir(qpath("")).entryList(QDir::Files | QDir::Hidden);
@@ -669,7 +661,7 @@ void LifecycleTest::answeringNo()
     dialogs->answerYesNo(false);
     w.del->click();
     QCOMPARE(dialogs->log.last(), kQuestion);
-    QCOMPARE(table(w), entries);
+    QCOMPARE(tableOf(w), entries);
     QCOMPARE(folder->read<QByteArray>("words.txt"), content);
     QCOMPARE(identity(file) != before, deletedBefore);
     QCOMPARE(QDir(qpath("")).entryList(QDir::Files | QDir::Hidden), files);
@@ -706,14 +698,14 @@ void LifecycleTest::deleteWithNothingToRemove()
         w.start->Click();
         w.start->Click();
     }
-    const QByteArrayList entries = table(w);
+    const QByteArrayList entries = tableOf(w);
     const QStringList shown = dialogs->log;
     const QString fileBefore = identity(file);
     const QString otherBefore = identity(other);
 
     w.delClick(); // straight to the handler: the button's state must not be what protects
     QCOMPARE(dialogs->log, shown);
-    QCOMPARE(table(w), entries);
+    QCOMPARE(tableOf(w), entries);
     QCOMPARE(w.del->Tag, 0);
     QCOMPARE(identity(file), fileBefore);
     QCOMPARE(identity(other), otherBefore);
@@ -782,7 +774,7 @@ void LifecycleTest::failedCloseKeepsWindowOpenAndRetries()
     QVERIFY(w.isVisible());
     QCOMPARE(settings(), remembered); // the settings step did not run
     QVERIFY(!QFileInfo::exists(qpath("lists")));
-    QCOMPARE(table(w), (QByteArrayList{"alpha|one", "gamma|three"}));
+    QCOMPARE(tableOf(w), (QByteArrayList{"alpha|one", "gamma|three"}));
 
     QVERIFY(QDir().rename(qpath("moved"), qpath("lists")));
     QVERIFY(closeWindow(w, how));
@@ -1147,7 +1139,7 @@ void LifecycleTest::outsideChange()
         QCOMPARE(folder->read<QByteArray>("renamed.txt"), before);
     // The table goes on from what was written.
     if (trigger == Trigger::Yes && written) {
-        QCOMPARE(fileOf(table(w)), after);
+        QCOMPARE(fileOf(tableOf(w)), after);
         QVERIFY(w.Timer1->enabled());
     }
     QCOMPARE(folder->read<QByteArray>("other.txt"), otherText);
@@ -1172,7 +1164,7 @@ void LifecycleTest::twoWindowsOnOneListKeepBothDeletions()
     deleteShown(second);
     second.start->Click();
     QCOMPARE(folder->read<QByteArray>("words.txt"), fileOf({"beta|two"}));
-    QCOMPARE(table(second), QByteArrayList{"beta|two"});
+    QCOMPARE(tableOf(second), QByteArrayList{"beta|two"});
 
     dialogs->answerYesNo(false);
     first.del->click();

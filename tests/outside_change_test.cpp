@@ -62,6 +62,15 @@ Change byRename(std::string bytes)
 
 const Change kNoChange = [](const std::string&) {};
 
+// kNotes written to `path` and read from there, empty lines skipped or kept.
+WordStore notesRead(const std::string& path, bool skipEmptyLines)
+{
+    writeBytes(path, kNotes);
+    WordStore store;
+    store.readDictionary(path, skipEmptyLines);
+    return store;
+}
+
 struct OutsideChangeCase {
     const char* name;
     std::string read; // what the program read
@@ -285,6 +294,31 @@ TEST_P(RefusedSave, WritesNothingAndKeepsTheDeletion)
     EXPECT_EQ(entriesOf(store), kAlphaGamma);
     ASSERT_EQ(store.Pending.size(), 1u);
     EXPECT_EQ(store.Pending[0].entry, (WordPair{"two", "beta"}));
+}
+
+// Read again, such a file leaves the table, the deletion and what the save compares with as
+// they were, and writes nothing.
+TEST_P(RefusedSave, ReadAgainKeepsTheTable)
+{
+    const RefusedSaveCase& c = GetParam();
+    std::filesystem::create_directories(dir.path() / "lists");
+    const std::string path = dir.file("lists/words.txt");
+    WordStore store = notesRead(path, true);
+    store.removeEntry(1);
+    const std::uint64_t generation = store.Generation;
+    c.change(path);
+    const auto namesBefore = test::namesIn(dir.path());
+
+    const auto error = ioErrorOf([&] { store.readAgain(); });
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code(), c.code);
+    EXPECT_EQ(test::namesIn(dir.path()), namesBefore);
+    EXPECT_EQ(entriesOf(store), kAlphaGamma);
+    EXPECT_EQ(store.Generation, generation);
+    EXPECT_EQ(store.HeldBytes, kNotes);
+    EXPECT_EQ(store.HeldFile, path);
+    EXPECT_EQ(store.Pending.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedSave, ::testing::ValuesIn(kRefusedSaves), test::rowName);
@@ -618,6 +652,100 @@ TEST_F(TempDirTest, ListHeldByAHungSaveIsNotWaitedForLong)
     ::close(locked[1]);
     EXPECT_EQ(store.saveDictionary(calls), SaveOutcome::Written);
     EXPECT_EQ(readBytes(path), kAlphaGammaFile);
+}
+
+// What reading the list again after another program's change makes of the table: the file's
+// entries by the empty-line rule of the first read; nothing for bytes the program already holds.
+struct ReadAgainCase {
+    const char* name;
+    Change change;
+    bool replaced;
+    std::vector<Entry> table;
+};
+
+const std::vector<Entry> kAlphaBetaGamma = {{"alpha", "one"}, {"beta", "two"}, {"gamma", "three"}};
+
+const ReadAgainCase kReadAgain[] = {
+    {"unchanged", kNoChange, false, kAlphaBetaGamma},
+    {"same_bytes_by_rename", byRename(kNotes), false, kAlphaBetaGamma},
+    {"appended_in_place", inPlace(kNotes + "\r\ndelta;four\r\n"), true,
+     {{"alpha", "one"}, {"beta", "two"}, {"gamma", "three"}, {"delta", "four"}}},
+    {"replaced_by_rename", byRename(":\r\nbeta:zwei\r\n\r\ngamma:drei\r\n"), true,
+     {{"beta", "zwei"}, {"gamma", "drei"}}},
+    {"cut_to_the_separator", inPlace(";\r\n"), true, {}},
+};
+
+class ReadAgain : public test::TempDirTableTest<ReadAgainCase> {};
+
+TEST_P(ReadAgain, TableBecomesTheFile)
+{
+    const ReadAgainCase& c = GetParam();
+    const std::string path = dir.file("words.txt");
+    WordStore store = notesRead(path, true);
+    const std::uint64_t generation = store.Generation;
+    c.change(path);
+
+    EXPECT_EQ(store.readAgain(), c.replaced);
+
+    EXPECT_EQ(entriesOf(store), c.table);
+    EXPECT_EQ(store.Generation, generation + (c.replaced ? 1 : 0));
+    EXPECT_EQ(store.HeldBytes, readBytes(path));
+    EXPECT_TRUE(store.SkippedEmptyLines);
+    EXPECT_EQ(store.HeldFile, path);
+    // A save compares the file with what was read last: this read.
+    EXPECT_EQ(store.HeldIdentity, platform::identityOf(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadAgain, ::testing::ValuesIn(kReadAgain), test::rowName);
+
+// The table read at start-up keeps empty lines as entries: read again, it still does.
+TEST_F(TempDirTest, ReadAgainKeepsTheEmptyLineRuleOfTheFirstRead)
+{
+    const std::string path = dir.file("words.txt");
+    WordStore store = notesRead(path, false);
+    rewriteInPlace(path, kNotes + "\r\n");
+    EXPECT_TRUE(store.readAgain());
+    EXPECT_EQ(entriesOf(store), (std::vector<Entry>{{"alpha", "one"},
+                                                    {"beta", "two"},
+                                                    {"", ""},
+                                                    {"gamma", "three"},
+                                                    {"", ""}}));
+}
+
+// A deletion whose save failed stays out of the table read again and is saved later; one that
+// the other program made too is left to it.
+TEST_F(TempDirTest, PendingDeletionSurvivesReadingAgain)
+{
+    const std::string path = dir.file("words.txt");
+    WordStore store = notesRead(path, true);
+    store.removeEntry(1); // beta
+    store.removeEntry(0); // alpha
+    std::filesystem::rename(path, path + ".away");
+    EXPECT_TRUE(ioErrorOf([&] { store.saveDictionary(platform::SaveCalls::real()); }));
+    writeBytes(path, ";\r\nalpha;one\r\ngamma;three\r\ndelta;four\r\n");
+
+    EXPECT_TRUE(store.readAgain());
+
+    EXPECT_EQ(entriesOf(store), (std::vector<Entry>{{"gamma", "three"}, {"delta", "four"}}));
+    ASSERT_EQ(store.Pending.size(), 1u);
+    EXPECT_EQ(store.Pending[0].entry, (WordPair{"one", "alpha"}));
+    EXPECT_EQ(readBytes(path), ";\r\nalpha;one\r\ngamma;three\r\ndelta;four\r\n");
+    EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
+    EXPECT_EQ(readBytes(path), ";\r\ngamma;three\r\ndelta;four\r\n");
+    EXPECT_TRUE(store.Pending.empty());
+}
+
+// What the program wrote itself is no change: reading it again replaces nothing.
+TEST_F(TempDirTest, OwnSaveIsNotReadAgain)
+{
+    const std::string path = dir.file("words.txt");
+    WordStore store = notesRead(path, true);
+    store.removeEntry(1);
+    EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
+    const std::uint64_t generation = store.Generation;
+    EXPECT_FALSE(store.readAgain());
+    EXPECT_EQ(store.Generation, generation);
+    EXPECT_EQ(entriesOf(store), kAlphaGamma);
 }
 
 } // namespace

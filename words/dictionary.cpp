@@ -49,24 +49,13 @@ bool startsAsUtf16(std::string_view bytes)
     return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
 }
 
-// The index of `removal`'s entry in `store`: at its own index while it is still there, else
-// the first equal one; -1 when there is none.
-int findRemoval(const WordStore& store, const Removal& removal)
-{
-    if (removal.index < store.WordCount && store.Words[removal.index] == removal.entry)
-        return removal.index;
-    const auto end = store.Words.begin() + store.WordCount;
-    const auto found = std::find(store.Words.begin(), end, removal.entry);
-    return found == end ? -1 : static_cast<int>(found - store.Words.begin());
-}
-
 // How often a save merges again with a list that another program keeps changing under it: an
 // appender that adds a line every few milliseconds may outpace a few attempts, each of which
 // flushes the list to disk.
 constexpr int kSaveAttempts = 20;
 
 // `bytes` as a table of the same empty-line rule, without the entries of `removals` that it
-// still holds; how many those were.
+// still holds; how many those were. Its Pending holds those, at their indices in `bytes`.
 std::pair<WordStore, size_t> withoutRemovals(std::string_view bytes, bool skipEmptyLines,
                                              const std::vector<Removal>& removals)
 {
@@ -79,11 +68,20 @@ std::pair<WordStore, size_t> withoutRemovals(std::string_view bytes, bool skipEm
             ++removed;
         }
     }
-    merged.Pending.clear();
     return {std::move(merged), removed};
 }
 
 } // namespace
+
+int findRemoval(const WordStore& store, const Removal& removal)
+{
+    if (removal.index >= 0 && removal.index < store.WordCount &&
+        store.Words[removal.index] == removal.entry)
+        return removal.index;
+    const auto end = store.Words.begin() + store.WordCount;
+    const auto found = std::find(store.Words.begin(), end, removal.entry);
+    return found == end ? -1 : static_cast<int>(found - store.Words.begin());
+}
 
 void WordStore::readDictionary(const std::string& path, bool skipEmptyLines)
 {
@@ -243,6 +241,28 @@ SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
         replacedAlready = true;
     }
     throw IoError::fromCode(IoError::KeptChanging);
+}
+
+bool WordStore::readAgain()
+{
+    platform::FileIdentity identity;
+    std::string bytes = readDictionaryBytes(HeldFile, identity);
+    // The same bytes under a new name (a copy that changed nothing) are the same words.
+    if (bytes == HeldBytes) {
+        HeldIdentity = identity;
+        return false;
+    }
+    WordStore table = withoutRemovals(bytes, SkippedEmptyLines, Pending).first;
+    Words = std::move(table.Words);
+    WordCount = table.WordCount;
+    Separator = table.Separator;
+    Encoding = table.Encoding;
+    // Only what the file still holds is left to remove from it.
+    Pending = std::move(table.Pending);
+    ++Generation;
+    HeldIdentity = identity;
+    HeldBytes = std::move(bytes);
+    return true;
 }
 
 bool mustWriteDictionary(int modifiedFlag, const WordStore& store, const std::string& path)

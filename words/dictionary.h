@@ -93,7 +93,18 @@ struct WordStore {
 
     /// The file's bytes for the current table.
     std::string serialize() const;
+
+    /// Reads HeldFile again, after another program may have changed it, by the rules of the
+    /// read that loaded it (empty lines, size and entry limits, code page). Holding the bytes
+    /// this program last read or wrote, it changes nothing and gives false. Otherwise its
+    /// entries become the table, without the pending deletions that it still holds, which stay
+    /// pending; true. Throws IoError, and the table stays as it was.
+    bool readAgain();
 };
+
+/// The index of `removal`'s entry in `store`: at its own index while it is still there, else
+/// the first equal one; -1 when there is none.
+int findRemoval(const WordStore& store, const Removal& removal);
 
 /// Whether a save must write the table to `path`, the file the window names: only after a
 /// deletion (`modifiedFlag` > 0), and only while the table holds that very file, so that a

@@ -2,12 +2,21 @@
 // SPDX-License-Identifier: MIT
 // The word list's commands: File, Load... and Delete.
 #include "app/unit1.h"
+#include "platform/runtime/io_error.h"
 #include "platform/window/dialogs.h"
 
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 namespace nivordo {
+
+namespace {
+
+// How long the status bar shows that the list was updated, before the path comes back.
+constexpr int kNewsMs = 8000;
+
+} // namespace
 
 // File, Load...: replaces the word table with a dictionary the user chooses.
 void TForm1::Load1Click()
@@ -25,6 +34,8 @@ void TForm1::Load1Click()
 void TForm1::loadDictionary(const std::optional<std::string>& path)
 {
     words.clearTable();
+    drill.GoneCard.reset();
+    followList();
     // A deletion belongs to the list it was made in: no other list, nor this one read
     // again, is written for it.
     del->Tag = 0;
@@ -32,7 +43,49 @@ void TForm1::loadDictionary(const std::optional<std::string>& path)
         return;
     words.readDictionary(*path, true);
     showDictionary(*path);
+    followList();
     rememberDictionary(*path);
+}
+
+void TForm1::followList()
+{
+    ListWatch->follow(words.HeldFile);
+    listLost_ = false;
+    StatusBar1->clearMessage();
+}
+
+void TForm1::ListWatchChange()
+{
+    if (words.HeldFile.empty())
+        return;
+    const std::optional<WordPair> card = shownEntry(drill, words);
+    bool replaced = false;
+    try {
+        replaced = words.readAgain();
+    } catch (const IoError& error) {
+        tellListLost(error);
+        return;
+    }
+    // Back, or still there: what the status bar said of a lost file no longer holds.
+    if (std::exchange(listLost_, false))
+        StatusBar1->clearMessage();
+    if (!replaced)
+        return;
+    // The drill runs on: the card on display stays, the next question draws from this table.
+    keepCard(drill, card, words);
+    const QString news = text(Text::ListUpdated).arg(words.WordCount);
+    StatusBar1->showMessage(news, kNewsMs);
+    say(news);
+}
+
+void TForm1::tellListLost(const std::exception& error)
+{
+    if (std::exchange(listLost_, true))
+        return;
+    // No dialog: the drill may be running, and the table it uses is still whole.
+    const QString news = text(Text::ListUnreadable).arg(errorText(error));
+    StatusBar1->showMessage(news);
+    say(news);
 }
 
 void TForm1::loadGivenList()
@@ -49,8 +102,12 @@ void TForm1::loadGivenList()
 void TForm1::delClick()
 {
     // Nothing the user saw is left to remove: an empty table, or one Load has replaced.
-    if (!mayDelete(drill, words))
+    if (!mayDelete(drill, words)) {
+        // The card on display was removed from the file by another program.
+        if (drill.GoneCard)
+            dialogs_.showMessage(text(Text::EntryGone));
         return;
+    }
     // The question names the word, as the cards show it: the user may have heard it a while ago.
     const CardParts parts = cardParts(reverse->Tag != 0);
     const WordPair& entry = words.Words[drill.CurWord];
@@ -64,6 +121,9 @@ void TForm1::delClick()
     }
     words.removeEntry(drill.CurWord);
     del->Tag = 1;
+    // The count of words that an update of the list told is no longer true.
+    if (!listLost_)
+        StatusBar1->clearMessage();
     // The save may take in another program's changes: the drill goes on from what the file
     // holds then, and also after a failed save. Delete is disabled while it runs: the focus
     // stays on the button that stops it.

@@ -5,12 +5,22 @@
 #include "app/unit1.h"
 #include "tests/support/chosen_draw.h"
 #include "tests/support/scripted_dialogs.h"
+#include "tests/support/store_entries.h"
 #include "tests/support/temp_folder.h"
 
 #include <QTest>
 #include <memory>
 
 namespace nivordo::test {
+
+/// The window's valid entries as "left|right", whatever the dictionary's separator.
+inline QByteArrayList tableOf(const TForm1& w)
+{
+    QByteArrayList entries;
+    for (const auto& [left, right] : entriesOf(w.words))
+        entries << QByteArray::fromStdString(left + "|" + right);
+    return entries;
+}
 
 /// What a previous run leaves in the executable's folder `folder`: `dictionary` as words.txt,
 /// the language file langs/<lang>, and the settings file naming both.

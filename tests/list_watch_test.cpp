@@ -1,0 +1,251 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+// The drill follows its list: another program's changes to the file reach the table without a
+// new Load, and the window says so without a dialog. Real files, the real watcher.
+#include "app/unit1.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/outside_edit.h"
+#include "tests/support/store_entries.h"
+#include "tests/support/window_fixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+using namespace nivordo;
+using test::tableOf;
+
+namespace {
+
+// Far beyond the watcher's quiet time, for a busy machine: only a failing test waits it out.
+constexpr int kNoticeTimeoutMs = 10000;
+
+const QByteArray kThree = ";\r\nalpha;one\r\nbeta;two\r\ngamma;three\r\n";
+
+// What the window announced, oldest first.
+QStringList announced(const TForm1& w)
+{
+    QStringList texts;
+    for (const Notification* notification : w.StatusBar1->announcer()->notifications())
+        texts << notification->text();
+    return texts;
+}
+
+QString updated(int words)
+{
+    return QString::fromLatin1(entryOf(Text::ListUpdated).english).arg(words);
+}
+
+QString lost(const QString& why)
+{
+    return QString::fromLatin1(entryOf(Text::ListUnreadable).english).arg(why);
+}
+
+} // namespace
+
+using Change = std::function<void(const std::string& path)>;
+Q_DECLARE_METATYPE(Change)
+
+class ListWatchTest : public QObject, test::WindowFixture {
+    Q_OBJECT
+
+private:
+    std::string list; // the loaded list's path
+
+    // A window on kThree, announcing into its notifications as to a screen reader.
+    TForm1& openWatched()
+    {
+        TForm1& w = open(kThree);
+        list = w.words.HeldFile;
+        w.StatusBar1->announcer()->setListener([](QAccessibleEvent*) {});
+        return w;
+    }
+
+    // Waits until the watcher has told a change `count` times in all, and its handler ran.
+    static bool toldTimes(QSignalSpy& told, int count)
+    {
+        return QTest::qWaitFor([&] { return told.size() >= count; }, kNoticeTimeoutMs);
+    }
+
+private slots:
+    void init() { startWindowTest(); }
+    void cleanup() { finishWindowTest(); }
+
+    void changeByAnotherProgramBecomesTheTable_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QByteArrayList>("entries");
+        QTest::newRow("replace by rename") << Change([](const std::string& path) {
+            test::replaceByRename(path, ";\r\nbeta;zwei\r\ndelta;vier\r\n");
+        }) << QByteArrayList{"beta|zwei", "delta|vier"};
+        QTest::newRow("rewrite in place") << Change([](const std::string& path) {
+            test::rewriteInPlace(path, ";\r\nalpha;uno\r\nbeta;two\r\ngamma;three\r\n");
+        }) << QByteArrayList{"alpha|uno", "beta|two", "gamma|three"};
+        QTest::newRow("append") << Change([](const std::string& path) {
+            test::rewriteInPlace(path, kThree.toStdString() + "delta;four\r\n");
+        }) << QByteArrayList{"alpha|one", "beta|two", "gamma|three", "delta|four"};
+        QTest::newRow("truncation") << Change([](const std::string& path) {
+            std::filesystem::resize_file(path, 3);
+        }) << QByteArrayList{};
+        QTest::newRow("save in several steps") << Change([](const std::string& path) {
+            // As vim does: a backup by rename, the new file written, its mode set.
+            std::filesystem::rename(path, path + "~");
+            test::writeBytes(path, ";\r\nomega;end\r\n");
+            std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::owner_write);
+            std::filesystem::remove(path + "~");
+        }) << QByteArrayList{"omega|end"};
+    }
+
+    // The table becomes the file, read once per change; the next question comes from it.
+    void changeByAnotherProgramBecomesTheTable()
+    {
+        QFETCH(Change, change);
+        QFETCH(QByteArrayList, entries);
+        TForm1& w = openWatched();
+        QSignalSpy told(w.ListWatch, &FileWatch::changed);
+        const auto generation = w.words.Generation;
+
+        change(list);
+
+        QVERIFY(toldTimes(told, 1));
+        QCOMPARE(tableOf(w), entries);
+        QCOMPARE(w.words.Generation, generation + 1);
+        QCOMPARE(announced(w), QStringList{updated(int(entries.size()))});
+        QCOMPARE(w.StatusBar1->currentMessage(), updated(int(entries.size())));
+        // One change, one read: nothing more comes of it.
+        QTest::qWait(4 * FileWatch::kQuietMs);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(w.words.Generation, generation + 1);
+
+        card.choose(int(entries.size()) - 1);
+        w.start->Click();
+        QCOMPARE(w.Label1->caption(),
+                 entries.isEmpty() ? QString() : QString(entries.last().split('|').first()));
+        QCOMPARE(dialogs->problems(), QStringList());
+    }
+
+    // The card on display stays while the file changes under it: its answer comes, and Delete
+    // removes that entry, wherever the new table holds it.
+    void cardOnDisplayStaysAndDeleteFindsIt()
+    {
+        TForm1& w = openWatched();
+        QSignalSpy told(w.ListWatch, &FileWatch::changed);
+        card.choose(1);
+        w.start->Click();
+        QCOMPARE(w.Label1->caption(), QStringLiteral("beta"));
+
+        test::replaceByRename(list, ";\r\nnew;neu\r\nalpha;one\r\ngamma;three\r\nbeta;two\r\n");
+        QVERIFY(toldTimes(told, 1));
+        QCOMPARE(w.Label1->caption(), QStringLiteral("beta"));
+        w.Timer1Timer();
+        QCOMPARE(w.Label2->caption(), QStringLiteral("two"));
+        w.start->Click(); // stop
+
+        dialogs->answerYesNo(true);
+        w.del->Click();
+        QCOMPARE(test::readBytes(list), std::string(";\r\nnew;neu\r\nalpha;one\r\ngamma;three\r\n"));
+        // The count the update told is past: the status bar names the list again.
+        QCOMPARE(w.StatusBar1->currentMessage(), QString());
+        // Its own save is no change to read again.
+        QVERIFY(toldTimes(told, 2));
+        QCOMPARE(tableOf(w), (QByteArrayList{"new|neu", "alpha|one", "gamma|three"}));
+        QVERIFY(!announced(w).contains(updated(3)));
+    }
+
+    // The card on display that the other program removed keeps its answer; Delete then says
+    // that it is no longer in the file.
+    void cardRemovedByAnotherProgram()
+    {
+        TForm1& w = openWatched();
+        QSignalSpy told(w.ListWatch, &FileWatch::changed);
+        card.choose(1);
+        w.start->Click();
+        test::rewriteInPlace(list, ";\r\nalpha;one\r\ngamma;three\r\n");
+        QVERIFY(toldTimes(told, 1));
+        w.Timer1Timer();
+        QCOMPARE(w.Label2->caption(), QStringLiteral("two"));
+        w.start->Click(); // stop
+        dialogs->answerMessage();
+        w.del->Click();
+        QCOMPARE(dialogs->log.last(), "message: " + QString::fromLatin1(entryOf(Text::EntryGone).english));
+        QCOMPARE(test::readBytes(list), std::string(";\r\nalpha;one\r\ngamma;three\r\n"));
+    }
+
+    void unreadableChangeKeepsTheTable_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("removed") << Change([](const std::string& path) {
+            std::filesystem::remove(path);
+        }) << "File not found";
+        QTest::newRow("renamed away") << Change([](const std::string& path) {
+            std::filesystem::rename(path, path + ".old");
+        }) << "File not found";
+        QTest::newRow("UTF-16") << Change([](const std::string& path) {
+            test::replaceByRename(path, std::string("\xFF\xFE;\0\r\0\n\0a\0;\0b\0", 14));
+        }) << "Unicode (UTF-16) dictionary: save it as UTF-8";
+        QTest::newRow("too many words") << Change([](const std::string& path) {
+            std::string file = ";\r\n";
+            for (int i = 0; i <= WordStore::kTableSize; ++i)
+                file += "x;" + std::to_string(i) + "\r\n";
+            test::rewriteInPlace(path, file);
+        }) << "Too many words: a dictionary holds at most 10000";
+    }
+
+    // A list that goes away or cannot be read: the table stays, the user is told once and
+    // without a dialog, nothing is written; a file of that name that comes back is followed.
+    void unreadableChangeKeepsTheTable()
+    {
+        QFETCH(Change, change);
+        QFETCH(QString, why);
+        TForm1& w = openWatched();
+        QSignalSpy told(w.ListWatch, &FileWatch::changed);
+        w.start->Click();
+
+        change(list);
+        QVERIFY(toldTimes(told, 1));
+        QCOMPARE(tableOf(w), (QByteArrayList{"alpha|one", "beta|two", "gamma|three"}));
+        QCOMPARE(w.StatusBar1->currentMessage(), lost(why));
+        QCOMPARE(announced(w).count(lost(why)), 1);
+        QVERIFY(w.Timer1->enabled());
+
+        // More noise in the folder: not told again.
+        test::writeBytes(list + ".other", "x");
+        QVERIFY(toldTimes(told, 2));
+        QCOMPARE(announced(w).count(lost(why)), 1);
+
+        test::replaceByRename(list, ";\r\nback;zurück\r\n");
+        QVERIFY(toldTimes(told, 3));
+        QCOMPARE(tableOf(w), QByteArrayList{"back|zurück"});
+        QCOMPARE(w.StatusBar1->currentMessage(), updated(1));
+        // Followed again, also in place.
+        test::rewriteInPlace(list, ";\r\nback;zurück\r\nagain;wieder\r\n");
+        QVERIFY(toldTimes(told, 4));
+        QCOMPARE(tableOf(w).size(), 2);
+        QCOMPARE(dialogs->problems(), QStringList());
+    }
+
+    // A new Load follows the new list only.
+    void loadFollowsTheNewList()
+    {
+        TForm1& w = openWatched();
+        const std::string other = folder->write("other.txt", QByteArray(";\r\nx;y\r\n"));
+        dialogs->answerFile(QString::fromStdString(other));
+        w.Load1->Click();
+        QCOMPARE(w.ListWatch->followed(), QString::fromStdString(other));
+        QSignalSpy told(w.ListWatch, &FileWatch::changed);
+        test::rewriteInPlace(other, ";\r\nx;y\r\nz;w\r\n");
+        QVERIFY(toldTimes(told, 1));
+        QCOMPARE(tableOf(w), (QByteArrayList{"x|y", "z|w"}));
+        std::filesystem::remove(list);
+        QTest::qWait(4 * FileWatch::kQuietMs);
+        QCOMPARE(w.StatusBar1->currentMessage(), updated(2));
+        QCOMPARE(announced(w), QStringList{updated(2)});
+    }
+};
+
+QTEST_MAIN(ListWatchTest)
+#include "list_watch_test.moc"
