@@ -4,6 +4,7 @@
 #include "about/about_config.h"
 #include "about/unit2.h"
 #include "resources/application_icon.h"
+#include "tests/support/countdown.h"
 #include "tests/support/window_fixture.h"
 
 #include <QAccessible>
@@ -222,20 +223,19 @@ void MainWindowTest::sliderSetsThePace()
 void MainWindowTest::sliderRestartsTheCountdownOnlyWhenMoved()
 {
     TForm1& w = open();
-    std::chrono::milliseconds now(100000); // moves only when the test moves it
-    w.Timer1->setClock([&] { return now; });
+    test::Countdown countdown(*w.Timer1); // on a clock that moves only when the test moves it
     w.start->Click();
-    QCOMPARE(w.Timer1->remainingTime(), 3000);
-    now += 60ms;
-    QCOMPARE(w.Timer1->remainingTime(), 2940);
+    QCOMPARE(countdown.remaining(), 3000);
+    countdown.now += 60ms;
+    QCOMPARE(countdown.remaining(), 2940);
     w.TrackBar1->setValue(6);
     w.TrackBar1->triggerAction(QAbstractSlider::SliderNoAction);
-    QCOMPARE(w.Timer1->remainingTime(), 2940);
+    QCOMPARE(countdown.remaining(), 2940);
 
     w.TrackBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(w.TrackBar1->value(), 7);
     QCOMPARE(w.Timer1->interval(), 2500);
-    QCOMPARE(w.Timer1->remainingTime(), 2500);
+    QCOMPARE(countdown.remaining(), 2500);
 }
 
 void MainWindowTest::startStopCaptionsFollowTheFileOnDisk()

@@ -8,6 +8,7 @@
 #include "platform/window/open_dialog.h"
 #include "platform/window/qt_dialogs.h"
 #include "platform/window/session_signals.h"
+#include "tests/support/countdown.h"
 #include "tests/support/modal_answer.h"
 #include "tests/support/scripted_dialogs.h"
 
@@ -285,32 +286,31 @@ void PlatformTest::menuItemClickedFromCodeRunsOnlyWhileEnabled()
 void PlatformTest::timerRestartsOnlyOnRealChange()
 {
     // Time stands still unless the test moves it, so the countdown is read exactly.
-    std::chrono::milliseconds now(100000);
     IntervalTimer timer(5000, false, nullptr);
-    timer.setClock([&] { return now; });
+    test::Countdown countdown(timer);
     timer.setEnabled(true);
-    QCOMPARE(timer.remainingTime(), 5000);
-    now += 60ms;
-    QCOMPARE(timer.remainingTime(), 4940);
+    QCOMPARE(countdown.remaining(), 5000);
+    countdown.now += 60ms;
+    QCOMPARE(countdown.remaining(), 4940);
 
     timer.setInterval(5000); // the same value: the countdown goes on
-    QCOMPARE(timer.remainingTime(), 4940);
+    QCOMPARE(countdown.remaining(), 4940);
     timer.setEnabled(true); // already enabled: the same
-    QCOMPARE(timer.remainingTime(), 4940);
+    QCOMPARE(countdown.remaining(), 4940);
 
     timer.setInterval(4000); // a real change: a full new interval
-    QCOMPARE(timer.remainingTime(), 4000);
+    QCOMPARE(countdown.remaining(), 4000);
     QCOMPARE(timer.interval(), 4000);
-    now += 4100ms; // past one tick: the next one is an interval after it
-    QCOMPARE(timer.remainingTime(), 3900);
+    countdown.now += 4100ms; // past one tick: the next one is an interval after it
+    QCOMPARE(countdown.remaining(), 3900);
 
     timer.setEnabled(false);
-    QCOMPARE(timer.remainingTime(), -1);
+    QCOMPARE(countdown.remaining(), -1);
     timer.setInterval(3000); // while disabled: nothing runs down
-    QCOMPARE(timer.remainingTime(), -1);
-    now += 60ms;
+    QCOMPARE(countdown.remaining(), -1);
+    countdown.now += 60ms;
     timer.setEnabled(true);
-    QCOMPARE(timer.remainingTime(), 3000);
+    QCOMPARE(countdown.remaining(), 3000);
 }
 
 void PlatformTest::timerNeverTicksOnBeingEnabled()

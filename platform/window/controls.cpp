@@ -51,18 +51,7 @@ void MenuItem::Click()
         trigger();
 }
 
-namespace {
-
-std::chrono::milliseconds steadyNow()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-}
-
-} // namespace
-
-IntervalTimer::IntervalTimer(int interval, bool enabled, QObject* parent)
-    : QObject(parent), clock_(steadyNow)
+IntervalTimer::IntervalTimer(int interval, bool enabled, QObject* parent) : QObject(parent)
 {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(interval);
@@ -80,7 +69,7 @@ void IntervalTimer::setInterval(int milliseconds)
     // QTimer::setInterval restarts a running countdown, as a real change must.
     timer_.setInterval(milliseconds);
     if (timer_.isActive())
-        restartedAt_ = clock_();
+        emit countdownRestarted();
 }
 
 void IntervalTimer::setEnabled(bool enabled)
@@ -89,21 +78,10 @@ void IntervalTimer::setEnabled(bool enabled)
         return;
     if (enabled) {
         timer_.start();
-        restartedAt_ = clock_();
+        emit countdownRestarted();
     } else {
         timer_.stop();
     }
-}
-
-int IntervalTimer::remainingTime() const
-{
-    if (!timer_.isActive())
-        return -1;
-    const std::chrono::milliseconds period(timer_.interval());
-    if (period <= std::chrono::milliseconds::zero())
-        return 0;
-    // The ticks come one interval apart, counted from the last restart.
-    return static_cast<int>((period - (clock_() - restartedAt_) % period).count());
 }
 
 TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)

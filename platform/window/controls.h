@@ -13,7 +13,6 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,9 +66,6 @@ public:
 class IntervalTimer : public QObject {
     Q_OBJECT
 public:
-    /// Time since a fixed instant, by which the countdown is measured.
-    using Clock = std::function<std::chrono::milliseconds()>;
-
     IntervalTimer(int interval, bool enabled, QObject* parent);
 
     std::function<void()> OnTimer;
@@ -79,17 +75,12 @@ public:
     void setInterval(int milliseconds);
     void setEnabled(bool enabled);
 
-    /// For tests: milliseconds to the next tick by the timer's clock, or -1 while disabled.
-    int remainingTime() const;
-
-    /// Measures the countdown by `clock` instead of the steady clock, so that a test can hold
-    /// time still. Set it while the timer is disabled.
-    void setClock(Clock clock) { clock_ = std::move(clock); }
+signals:
+    /// The countdown started over: the next tick is one full interval away.
+    void countdownRestarted();
 
 private:
     QTimer timer_;
-    Clock clock_;
-    std::chrono::milliseconds restartedAt_{}; // by clock_, when the countdown last restarted
 };
 
 /// A horizontal slider that reports a change on every scroll notification from the user,
