@@ -315,7 +315,7 @@ void TForm1::applyAddedTexts()
     TrackBar1->setAccessibleName(text(Text::Pace));
     TrackBar1->setValueText(
         [this](int position) { return text(intervalText(intervalForPosition(position))); });
-    showDictionary(StatusBar1->panelText());
+    showDictionary(words.listPath());
     OpenDialog1.Title = titleOf(text(Text::Load));
     langdialog.Title = titleOf(text(Text::Language));
     nameDialogPlaces();
@@ -409,24 +409,17 @@ void TForm1::applyStartLanguage()
         ApplyLanguage(language.LangName, languagePath(language.LangName));
 }
 
-bool TForm1::saveDictionaryIfModified()
+bool TForm1::saveDeletions(DeletionSave which)
 {
-    if (!mustWriteDictionary(del->Tag, words, StatusBar1->panelText()))
-        return true;
-    const SaveOutcome outcome = words.saveDictionary(saveCalls_);
-    tellOutcome(outcome);
+    const std::optional<SaveOutcome> outcome = words.saveDeletions(saveCalls_, which);
+    if (outcome)
+        tellOutcome(*outcome);
     return outcome != SaveOutcome::EntryGone;
-}
-
-bool TForm1::deletionPending() const
-{
-    return !words.Pending.empty() && mustWriteDictionary(del->Tag, words, StatusBar1->panelText());
 }
 
 void TForm1::savePendingDeletions()
 {
-    if (deletionPending())
-        tellOutcome(words.saveDictionary(saveCalls_));
+    saveDeletions(DeletionSave::Pending);
 }
 
 void TForm1::tellOutcome(SaveOutcome outcome)
@@ -437,7 +430,7 @@ void TForm1::tellOutcome(SaveOutcome outcome)
 
 void TForm1::saveSettings()
 {
-    writeSettings(settingsPath(), {StatusBar1->panelText(), language.LangName}, saveCalls_);
+    writeSettings(settingsPath(), {words.listPath(), language.LangName}, saveCalls_);
 }
 
 void TForm1::rememberDictionary(const std::string& path)
@@ -479,10 +472,7 @@ void TForm1::endSession()
             std::fprintf(stderr, "nivordo: %s\n", qUtf8Printable(errorMessage(error)));
         }
     };
-    attempt([this] {
-        if (deletionPending())
-            words.saveDictionary(saveCalls_);
-    });
+    attempt([this] { words.saveDeletions(saveCalls_, DeletionSave::Pending); });
     attempt([this] { saveSettings(); });
 }
 

@@ -143,14 +143,11 @@ private:
     void refreshAccessKeys();
     /// A word of the table as the display areas show it, decoded by its file's encoding.
     QString shownWord(const std::string& bytes) const;
-    /// Delete's save, after Yes or No: writes the dictionary after a deletion in this list,
-    /// unless Load has emptied the table since (the file would lose every word) or another
-    /// program changed the file and nothing is left to remove from it. False when the word
-    /// to delete was no longer in the file.
-    bool saveDictionaryIfModified();
-    /// The close's save: only a deletion that is not in the file yet, because its save failed.
+    /// Saves the deletions of `which` kind (Delete's, after Yes or No: any made in this list;
+    /// the close's: only one not in the file yet, because its save failed), and tells what
+    /// became of them. False when the word to delete was no longer in the file.
+    bool saveDeletions(DeletionSave which);
     void savePendingDeletions();
-    bool deletionPending() const;
     /// Tells the user when the word to delete was no longer in the file.
     void tellOutcome(SaveOutcome outcome);
     void saveSettings();

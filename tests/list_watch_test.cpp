@@ -58,7 +58,7 @@ private:
     TForm1& openWatched()
     {
         TForm1& w = open(kThree);
-        list = w.words.HeldFile;
+        list = w.words.heldFile();
         w.StatusBar1->announcer()->setListener([](QAccessibleEvent*) {});
         return w;
     }

@@ -317,7 +317,7 @@ TEST_P(RefusedSave, ReadAgainKeepsTheTable)
     EXPECT_EQ(entriesOf(store), kAlphaGamma);
     EXPECT_EQ(store.Generation, generation);
     EXPECT_EQ(store.HeldBytes, kNotes);
-    EXPECT_EQ(store.HeldFile, path);
+    EXPECT_EQ(store.heldFile(), path);
     EXPECT_EQ(store.Pending.size(), 1u);
 }
 
@@ -691,7 +691,7 @@ TEST_P(ReadAgain, TableBecomesTheFile)
     EXPECT_EQ(store.Generation, generation + (c.replaced ? 1 : 0));
     EXPECT_EQ(store.HeldBytes, readBytes(path));
     EXPECT_TRUE(store.SkippedEmptyLines);
-    EXPECT_EQ(store.HeldFile, path);
+    EXPECT_EQ(store.heldFile(), path);
     // A save compares the file with what was read last: this read.
     EXPECT_EQ(store.HeldIdentity, platform::identityOf(path));
 }

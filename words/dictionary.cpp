@@ -85,11 +85,12 @@ int findRemoval(const WordStore& store, const Removal& removal)
 
 void WordStore::readDictionary(const std::string& path, bool skipEmptyLines)
 {
-    HeldFile.clear();
+    holdsList_ = false;
     platform::FileIdentity identity;
     std::string bytes = readDictionaryBytes(path, identity);
     parseDictionary(bytes, skipEmptyLines);
-    HeldFile = path;
+    listPath_ = path;
+    holdsList_ = true;
     HeldIdentity = identity;
     HeldBytes = std::move(bytes);
 }
@@ -99,7 +100,8 @@ void WordStore::parseDictionary(std::string_view bytes, bool skipEmptyLines)
     // Refused before anything changes: nothing of such a file is loaded.
     if (startsAsUtf16(bytes))
         throw utf16();
-    HeldFile.clear();
+    holdsList_ = false;
+    deleted_ = false;
     Pending.clear();
     SkippedEmptyLines = skipEmptyLines;
     ++Generation;
@@ -139,7 +141,8 @@ void WordStore::clearTable()
     for (int i = 0; i <= last; ++i)
         Words[i] = WordPair{};
     WordCount = 0;
-    HeldFile.clear();
+    holdsList_ = false;
+    deleted_ = false;
     Pending.clear();
     ++Generation;
 }
@@ -166,6 +169,7 @@ void WordStore::removeEntry(int index)
 {
     assert(index >= 0 && index < WordCount);
     Pending.push_back({Words[index], index});
+    deleted_ = true;
     std::move(Words.begin() + index + 1, Words.begin() + WordCount, Words.begin() + index);
     Words[WordCount - 1] = WordPair{};
     --WordCount;
@@ -175,10 +179,10 @@ void WordStore::removeEntry(int index)
 SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
 {
     // Another Nivordo saving the same list waits for this one to end, and then merges.
-    const platform::SaveLock lock(HeldFile, calls);
+    const platform::SaveLock lock(heldFile(), calls);
     const std::vector<Removal> removals = Pending;
     platform::FileIdentity identity;
-    std::string onDisk = readDictionaryBytes(HeldFile, identity);
+    std::string onDisk = readDictionaryBytes(heldFile(), identity);
     // What the file's words come from: what it holds, or what a writer that still held the
     // file we replaced wrote into it.
     std::string source = onDisk;
@@ -214,9 +218,9 @@ SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
                 merged = std::move(table);
         }
         const platform::Replacement replacement =
-            platform::replaceFile(HeldFile, bytes, calls, {identity, onDisk});
+            platform::replaceFile(heldFile(), bytes, calls, {identity, onDisk});
         if (!replacement.replaced) {
-            std::string now = readDictionaryBytes(HeldFile, identity);
+            std::string now = readDictionaryBytes(heldFile(), identity);
             takeIn(now);
             onDisk = std::move(now);
             continue;
@@ -246,7 +250,7 @@ SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
 bool WordStore::readAgain()
 {
     platform::FileIdentity identity;
-    std::string bytes = readDictionaryBytes(HeldFile, identity);
+    std::string bytes = readDictionaryBytes(heldFile(), identity);
     // The same bytes under a new name (a copy that changed nothing) are the same words.
     if (bytes == HeldBytes) {
         HeldIdentity = identity;
@@ -265,9 +269,19 @@ bool WordStore::readAgain()
     return true;
 }
 
-bool mustWriteDictionary(int modifiedFlag, const WordStore& store, const std::string& path)
+std::optional<SaveOutcome> WordStore::saveDeletions(const platform::SaveCalls& calls,
+                                                     DeletionSave which)
 {
-    return modifiedFlag > 0 && !store.HeldFile.empty() && store.HeldFile == path;
+    const bool due = deleted_ && (which == DeletionSave::SinceRead || !Pending.empty());
+    if (!due || !holdsList_)
+        return std::nullopt;
+    return saveDictionary(calls);
+}
+
+const std::string& WordStore::heldFile() const
+{
+    static const std::string none;
+    return holdsList_ ? listPath_ : none;
 }
 
 } // namespace nivordo
