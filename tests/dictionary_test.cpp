@@ -609,10 +609,10 @@ TEST_F(TempDirTest, TableKnowsWhichFileItHolds)
     WordStore store;
     EXPECT_EQ(store.heldFile(), "");
 
-    std::uint64_t generation = store.Generation;
+    std::uint64_t generation = store.generation();
     const auto advanced = [&] {
-        const bool changed = store.Generation != generation;
-        generation = store.Generation;
+        const bool changed = store.generation() != generation;
+        generation = store.generation();
         return changed;
     };
     store.readDictionary(good, true);

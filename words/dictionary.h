@@ -55,21 +55,6 @@ public:
     std::vector<WordPair> Words = std::vector<WordPair>(kTableSize);
     int WordCount = 0; // entries 0 to WordCount - 1 are valid
     char Separator = 0;
-    /// How the words of the file last read are shown, decided from all of its bytes.
-    platform::TextEncoding Encoding;
-
-    /// Advanced by every change of which entries the slots hold (clear, read, remove), so an
-    /// index taken from the table can tell whether it still names the same entry.
-    std::uint64_t Generation = 1;
-    /// What heldFile() was when this program last read or wrote it: which file, and its bytes.
-    /// A save compares the file with them; a time stamp could miss two saves in one second.
-    platform::FileIdentity HeldIdentity;
-    std::string HeldBytes;
-    /// Whether the table's read skipped empty lines: a file changed by another program is
-    /// read again the same way.
-    bool SkippedEmptyLines = false;
-    /// Deletions made in the table that heldFile() does not hold yet, oldest first.
-    std::vector<Removal> Pending;
 
     /// Reads the dictionary at `path`. With `skipEmptyLines` an empty line is no entry;
     /// without, it is an entry with two empty parts. WordCount is set only once the whole
@@ -112,6 +97,21 @@ public:
     const std::string& heldFile() const;
     /// Whether an entry was deleted since the table was read.
     bool deletedSinceRead() const { return deleted_; }
+    /// Deletions made in the table that heldFile() does not hold yet, oldest first.
+    const std::vector<Removal>& pending() const { return pending_; }
+
+    /// How the words of the file last read are shown, decided from all of its bytes.
+    const platform::TextEncoding& encoding() const { return encoding_; }
+    /// Advanced by every change of which entries the slots hold (clear, read, remove), so an
+    /// index taken from the table can tell whether it still names the same entry.
+    std::uint64_t generation() const { return generation_; }
+    /// What heldFile() was when this program last read or wrote it: which file, and its bytes.
+    /// A save compares the file with them; a time stamp could miss two saves in one second.
+    const platform::FileIdentity& heldIdentity() const { return heldIdentity_; }
+    const std::string& heldBytes() const { return heldBytes_; }
+    /// Whether the table's read skipped empty lines: a file changed by another program is
+    /// read again the same way.
+    bool skipsEmptyLines() const { return skipsEmptyLines_; }
 
     /// The file's bytes for the current table.
     std::string serialize() const;
@@ -127,6 +127,12 @@ private:
     std::string listPath_;
     bool holdsList_ = false;
     bool deleted_ = false;
+    std::vector<Removal> pending_;
+    platform::TextEncoding encoding_;
+    std::uint64_t generation_ = 1;
+    platform::FileIdentity heldIdentity_;
+    std::string heldBytes_;
+    bool skipsEmptyLines_ = false;
 };
 
 /// The index of `removal`'s entry in `store`: at its own index while it is still there, else
