@@ -315,7 +315,7 @@ void TForm1::applyAddedTexts()
     TrackBar1->setAccessibleName(text(Text::Pace));
     TrackBar1->setValueText(
         [this](int position) { return text(intervalText(intervalForPosition(position))); });
-    showDictionary(words.listPath());
+    showDictionary();
     OpenDialog1.Title = titleOf(text(Text::Load));
     langdialog.Title = titleOf(text(Text::Language));
     nameDialogPlaces();
@@ -325,8 +325,9 @@ void TForm1::applyAddedTexts()
     }
 }
 
-void TForm1::showDictionary(const std::string& path)
+void TForm1::showDictionary()
 {
+    const std::string& path = words.listPath();
     StatusBar1->setPanelText(path);
     StatusBar1->setAccessibleName(path.empty() ? text(Text::Dictionary)
                                                : text(Text::DictionaryNamed).arg(shownPath(path)));
@@ -386,7 +387,7 @@ void TForm1::openRememberedList(const std::string& path)
 {
     try {
         words.readDictionary(path, false);
-        showDictionary(path);
+        showDictionary();
         followList();
     } catch (const IoError& error) {
         // A list that is gone or unreadable explains itself; one refused for a limit of our

@@ -128,8 +128,9 @@ private:
     /// current language; the About window is told to take its own.
     void applyAddedTexts();
     void nameDialogPlaces();
-    /// Shows the dictionary's path in the status bar, which assistive technology reads too.
-    void showDictionary(const std::string& path);
+    /// Shows the path of the list in use in the status bar, which assistive technology reads
+    /// too. Only shown: the word store keeps the path.
+    void showDictionary();
     /// What the error report says for an error that ended a handler, in the current language.
     QString errorText(const std::exception& error) const;
     /// errorText() with a full stop, and for an error of a system call a second line with the
@@ -147,6 +148,7 @@ private:
     /// the close's: only one not in the file yet, because its save failed), and tells what
     /// became of them. False when the word to delete was no longer in the file.
     bool saveDeletions(DeletionSave which);
+    /// The close's save, as one step of it.
     void savePendingDeletions();
     /// Tells the user when the word to delete was no longer in the file.
     void tellOutcome(SaveOutcome outcome);

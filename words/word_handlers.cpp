@@ -24,8 +24,7 @@ void TForm1::Load1Click()
     // The dialog opens where the list in use lies, with that list chosen.
     if (const std::string current = words.listPath(); !current.empty()) {
         OpenDialog1.FileName = current;
-        OpenDialog1.InitialDir =
-            decodedPath(std::filesystem::path(current).parent_path().string());
+        OpenDialog1.InitialDir = decodedPath(std::filesystem::path(current).parent_path().string());
     }
     const bool chosen = OpenDialog1.Execute(dialogs_);
     loadDictionary(chosen ? std::optional(OpenDialog1.FileName) : std::nullopt);
@@ -42,7 +41,7 @@ void TForm1::loadDictionary(const std::optional<std::string>& path)
     if (!path)
         return;
     words.readDictionary(*path, true);
-    showDictionary(*path);
+    showDictionary();
     followList();
     rememberDictionary(*path);
 }
