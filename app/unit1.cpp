@@ -315,7 +315,7 @@ void TForm1::applyAddedTexts()
     TrackBar1->setAccessibleName(text(Text::Pace));
     TrackBar1->setValueText(
         [this](int position) { return text(intervalText(intervalForPosition(position))); });
-    showDictionary(StatusBar1->panelText());
+    showDictionary();
     OpenDialog1.Title = titleOf(text(Text::Load));
     langdialog.Title = titleOf(text(Text::Language));
     nameDialogPlaces();
@@ -325,8 +325,9 @@ void TForm1::applyAddedTexts()
     }
 }
 
-void TForm1::showDictionary(const std::string& path)
+void TForm1::showDictionary()
 {
+    const std::string& path = words.listPath();
     StatusBar1->setPanelText(path);
     StatusBar1->setAccessibleName(path.empty() ? text(Text::Dictionary)
                                                : text(Text::DictionaryNamed).arg(shownPath(path)));
@@ -386,7 +387,7 @@ void TForm1::openRememberedList(const std::string& path)
 {
     try {
         words.readDictionary(path, false);
-        showDictionary(path);
+        showDictionary();
         followList();
     } catch (const IoError& error) {
         // A list that is gone or unreadable explains itself; one refused for a limit of our
@@ -409,24 +410,17 @@ void TForm1::applyStartLanguage()
         ApplyLanguage(language.LangName, languagePath(language.LangName));
 }
 
-bool TForm1::saveDictionaryIfModified()
+bool TForm1::saveDeletions(DeletionSave which)
 {
-    if (!mustWriteDictionary(del->Tag, words, StatusBar1->panelText()))
-        return true;
-    const SaveOutcome outcome = words.saveDictionary(saveCalls_);
-    tellOutcome(outcome);
+    const std::optional<SaveOutcome> outcome = words.saveDeletions(saveCalls_, which);
+    if (outcome)
+        tellOutcome(*outcome);
     return outcome != SaveOutcome::EntryGone;
-}
-
-bool TForm1::deletionPending() const
-{
-    return !words.Pending.empty() && mustWriteDictionary(del->Tag, words, StatusBar1->panelText());
 }
 
 void TForm1::savePendingDeletions()
 {
-    if (deletionPending())
-        tellOutcome(words.saveDictionary(saveCalls_));
+    saveDeletions(DeletionSave::Pending);
 }
 
 void TForm1::tellOutcome(SaveOutcome outcome)
@@ -437,7 +431,7 @@ void TForm1::tellOutcome(SaveOutcome outcome)
 
 void TForm1::saveSettings()
 {
-    writeSettings(settingsPath(), {StatusBar1->panelText(), language.LangName}, saveCalls_);
+    writeSettings(settingsPath(), {words.listPath(), language.LangName}, saveCalls_);
 }
 
 void TForm1::rememberDictionary(const std::string& path)
@@ -479,10 +473,7 @@ void TForm1::endSession()
             std::fprintf(stderr, "nivordo: %s\n", qUtf8Printable(errorMessage(error)));
         }
     };
-    attempt([this] {
-        if (deletionPending())
-            words.saveDictionary(saveCalls_);
-    });
+    attempt([this] { words.saveDeletions(saveCalls_, DeletionSave::Pending); });
     attempt([this] { saveSettings(); });
 }
 

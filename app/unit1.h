@@ -128,8 +128,9 @@ private:
     /// current language; the About window is told to take its own.
     void applyAddedTexts();
     void nameDialogPlaces();
-    /// Shows the dictionary's path in the status bar, which assistive technology reads too.
-    void showDictionary(const std::string& path);
+    /// Shows the path of the list in use in the status bar, which assistive technology reads
+    /// too. Only shown: the word store keeps the path.
+    void showDictionary();
     /// What the error report says for an error that ended a handler, in the current language.
     QString errorText(const std::exception& error) const;
     /// errorText() with a full stop, and for an error of a system call a second line with the
@@ -143,14 +144,12 @@ private:
     void refreshAccessKeys();
     /// A word of the table as the display areas show it, decoded by its file's encoding.
     QString shownWord(const std::string& bytes) const;
-    /// Delete's save, after Yes or No: writes the dictionary after a deletion in this list,
-    /// unless Load has emptied the table since (the file would lose every word) or another
-    /// program changed the file and nothing is left to remove from it. False when the word
-    /// to delete was no longer in the file.
-    bool saveDictionaryIfModified();
-    /// The close's save: only a deletion that is not in the file yet, because its save failed.
+    /// Saves the deletions of `which` kind (Delete's, after Yes or No: any made in this list;
+    /// the close's: only one not in the file yet, because its save failed), and tells what
+    /// became of them. False when the word to delete was no longer in the file.
+    bool saveDeletions(DeletionSave which);
+    /// The close's save, as one step of it.
     void savePendingDeletions();
-    bool deletionPending() const;
     /// Tells the user when the word to delete was no longer in the file.
     void tellOutcome(SaveOutcome outcome);
     void saveSettings();

@@ -98,7 +98,7 @@ void BM_ReadDictionary(benchmark::State& state)
     }
     if (store.WordCount != nivordo::WordStore::kTableSize)
         state.SkipWithError("wrong entry count");
-    state.SetLabel(store.Encoding.name());
+    state.SetLabel(store.encoding().name());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
 }
 BENCHMARK(BM_ReadDictionary)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

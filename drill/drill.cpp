@@ -18,7 +18,7 @@ PhaseDisplay runPhase(DrillState& state, const WordStore& store, bool reversed,
     PhaseDisplay display;
     if (state.AskNext) {
         state.CurWord = draw(store.WordCount);
-        state.QuestionFrom = store.Generation;
+        state.QuestionFrom = store.generation();
         state.GoneCard.reset();
         display.question = true;
         display.left = store.Words[state.CurWord][parts.question];
@@ -33,7 +33,7 @@ PhaseDisplay runPhase(DrillState& state, const WordStore& store, bool reversed,
 
 bool mayDelete(const DrillState& state, const WordStore& store)
 {
-    return state.QuestionFrom == store.Generation && state.CurWord >= 0 &&
+    return state.QuestionFrom == store.generation() && state.CurWord >= 0 &&
            state.CurWord < store.WordCount;
 }
 
@@ -52,7 +52,7 @@ void keepCard(DrillState& state, const std::optional<WordPair>& card, const Word
         return;
     if (const int at = findRemoval(store, {*card, state.CurWord}); at >= 0) {
         state.CurWord = at;
-        state.QuestionFrom = store.Generation;
+        state.QuestionFrom = store.generation();
         state.GoneCard.reset();
     } else {
         state.GoneCard = card;

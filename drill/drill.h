@@ -39,7 +39,7 @@ using DrawIndex = std::function<int(int wordCount)>;
 struct DrillState {
     bool AskNext = false; // true when the next tick is a question phase
     int CurWord = 0;
-    /// The table's Generation when the last question was drawn; 0 before the first one.
+    /// The table's generation() when the last question was drawn; 0 before the first one.
     std::uint64_t QuestionFrom = 0;
     /// The entry the last question showed, once the table read again from its file no longer
     /// holds it: its answer still comes, from here.

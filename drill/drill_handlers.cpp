@@ -51,7 +51,7 @@ QString TForm1::shownWord(const std::string& bytes) const
 {
     // Only what a display area can show is decoded: a huge entry costs no more than a short one.
     return QString::fromStdString(
-        words.Encoding.toUtf8(std::string_view(bytes).substr(0, AccessLabel::kMaxShownBytes)));
+        words.encoding().toUtf8(std::string_view(bytes).substr(0, AccessLabel::kMaxShownBytes)));
 }
 
 void TForm1::TrackBar1Change()

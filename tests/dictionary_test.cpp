@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/runtime/io_error.h"
 #include "tests/support/dictionary_file.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/io_error_of.h"
 #include "tests/support/named_rows.h"
 #include "tests/support/store_entries.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -605,58 +607,95 @@ TEST_F(TempDirTest, TableKnowsWhichFileItHolds)
     const std::string good = dir.file("good.txt");
     writeBytes(good, kDogCatFile);
     WordStore store;
-    EXPECT_EQ(store.HeldFile, "");
+    EXPECT_EQ(store.heldFile(), "");
 
-    std::uint64_t generation = store.Generation;
+    std::uint64_t generation = store.generation();
     const auto advanced = [&] {
-        const bool changed = store.Generation != generation;
-        generation = store.Generation;
+        const bool changed = store.generation() != generation;
+        generation = store.generation();
         return changed;
     };
     store.readDictionary(good, true);
-    EXPECT_EQ(store.HeldFile, good);
+    EXPECT_EQ(store.heldFile(), good);
     EXPECT_TRUE(advanced());
     test::writeDictionary(store, good, platform::SaveCalls::real());
     EXPECT_FALSE(advanced()) << "a write changes no entry";
     store.removeEntry(0);
     EXPECT_TRUE(advanced());
-    EXPECT_EQ(store.HeldFile, good) << "a deletion leaves the file's other entries";
+    EXPECT_EQ(store.heldFile(), good) << "a deletion leaves the file's other entries";
     store.clearTable();
     EXPECT_TRUE(advanced());
-    EXPECT_EQ(store.HeldFile, "");
+    EXPECT_EQ(store.heldFile(), "");
+    EXPECT_EQ(store.listPath(), good) << "still the list in use";
 
     store.readDictionary(good, true);
     EXPECT_TRUE(ioErrorOf([&] { store.readDictionary(dir.file("missing.txt"), true); }));
-    EXPECT_EQ(store.HeldFile, "") << "a failed read";
+    EXPECT_EQ(store.heldFile(), "") << "a failed read";
+    EXPECT_EQ(store.listPath(), good) << "the list in use is the one last read";
     advanced();
     const std::string big = dir.file("big.txt");
     writeBytes(big, dictionaryOf(WordStore::kTableSize + 1));
     EXPECT_TRUE(ioErrorOf([&] { store.readDictionary(big, true); }));
-    EXPECT_EQ(store.HeldFile, "");
+    EXPECT_EQ(store.heldFile(), "");
     EXPECT_TRUE(advanced()) << "a read that fails part-way has changed slots";
 }
 
-TEST(MustWriteDictionary, OnlyAfterADeletionAndOnlyTheFileTheTableHolds)
+// Delete's save and the close's: only deletions made in the table of the list they were made
+// in, and for the close only those the file does not hold yet.
+TEST_F(TempDirTest, DeletionsAreSavedOnlyToTheListTheyWereMadeIn)
 {
-    WordStore store;
-    store.HeldFile = "/words/a.txt";
+    const std::string good = dir.file("good.txt");
+    const std::string missing = dir.file("missing.txt");
+    using Steps = std::function<void(WordStore&)>;
+    const auto deleted = [](WordStore& store) { store.removeEntry(0); };
     struct Row {
         const char* name;
-        int modifiedFlag;
-        std::string held;
-        std::string path;
-        bool write;
+        Steps steps;
+        std::optional<SaveOutcome> sinceRead;
+        std::optional<SaveOutcome> pending;
     };
     for (const Row& row : {
-             Row{"deleted", 1, "/words/a.txt", "/words/a.txt", true},
-             Row{"nothing deleted", 0, "/words/a.txt", "/words/a.txt", false},
-             Row{"table emptied by Load", 1, "", "/words/a.txt", false},
-             Row{"another file named", 1, "/words/a.txt", "/words/b.txt", false},
-             Row{"no file at all", 1, "", "", false},
+             Row{"nothing deleted", [](WordStore&) {}, std::nullopt, std::nullopt},
+             Row{"deleted", deleted, SaveOutcome::Written, SaveOutcome::Written},
+             Row{"deleted and saved",
+                 [&](WordStore& store) {
+                     deleted(store);
+                     store.saveDictionary(platform::SaveCalls::real());
+                 },
+                 SaveOutcome::Written, std::nullopt},
+             Row{"table emptied after a deletion",
+                 [&](WordStore& store) {
+                     deleted(store);
+                     store.clearTable();
+                 },
+                 std::nullopt, std::nullopt},
+             Row{"a failed read after a deletion",
+                 [&](WordStore& store) {
+                     deleted(store);
+                     EXPECT_TRUE(ioErrorOf([&] { store.readDictionary(missing, true); }));
+                 },
+                 std::nullopt, std::nullopt},
+             Row{"the list read again after a deletion",
+                 [&](WordStore& store) {
+                     deleted(store);
+                     store.readDictionary(good, true);
+                 },
+                 std::nullopt, std::nullopt},
          }) {
-        SCOPED_TRACE(row.name);
-        store.HeldFile = row.held;
-        EXPECT_EQ(mustWriteDictionary(row.modifiedFlag, store, row.path), row.write);
+        for (const DeletionSave which : {DeletionSave::SinceRead, DeletionSave::Pending}) {
+            SCOPED_TRACE(std::string(row.name) +
+                         (which == DeletionSave::SinceRead ? ", since read" : ", pending"));
+            writeBytes(good, kDogCatFile);
+            WordStore store;
+            store.readDictionary(good, true);
+            row.steps(store);
+            const std::string before = readBytes(good);
+            const std::optional<SaveOutcome> expected =
+                which == DeletionSave::SinceRead ? row.sinceRead : row.pending;
+            EXPECT_EQ(store.saveDeletions(platform::SaveCalls::real(), which), expected);
+            EXPECT_EQ(readBytes(good), expected ? store.serialize() : before);
+            EXPECT_EQ(store.listPath(), good);
+        }
     }
 }
 

@@ -215,21 +215,21 @@ TEST_P(OutsideChange, SaveLooksAtTheFileFirst)
         store.removeEntry(*c.deleted);
     c.change(path);
     const std::vector<Entry> before = entriesOf(store);
-    const std::uint64_t generation = store.Generation;
+    const std::uint64_t generation = store.generation();
 
     EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), c.outcome);
 
     EXPECT_EQ(readBytes(path), c.file);
     EXPECT_EQ(entriesOf(store), c.table);
-    EXPECT_TRUE(store.Pending.empty());
+    EXPECT_TRUE(store.pending().empty());
     // An index the drill took from the table before it changed no longer counts.
     if (entriesOf(store) != before) {
-        EXPECT_NE(store.Generation, generation);
+        EXPECT_NE(store.generation(), generation);
     }
     // What was written is what the next save compares with.
     if (c.outcome == SaveOutcome::Written) {
-        EXPECT_EQ(store.HeldBytes, c.file);
-        EXPECT_EQ(store.HeldIdentity, platform::identityOf(path));
+        EXPECT_EQ(store.heldBytes(), c.file);
+        EXPECT_EQ(store.heldIdentity(), platform::identityOf(path));
     }
     EXPECT_EQ(dir.names(), std::vector<std::string>{"words.txt"});
 }
@@ -292,8 +292,8 @@ TEST_P(RefusedSave, WritesNothingAndKeepsTheDeletion)
         EXPECT_EQ(readBytes(path), after);
     }
     EXPECT_EQ(entriesOf(store), kAlphaGamma);
-    ASSERT_EQ(store.Pending.size(), 1u);
-    EXPECT_EQ(store.Pending[0].entry, (WordPair{"two", "beta"}));
+    ASSERT_EQ(store.pending().size(), 1u);
+    EXPECT_EQ(store.pending()[0].entry, (WordPair{"two", "beta"}));
 }
 
 // Read again, such a file leaves the table, the deletion and what the save compares with as
@@ -305,7 +305,7 @@ TEST_P(RefusedSave, ReadAgainKeepsTheTable)
     const std::string path = dir.file("lists/words.txt");
     WordStore store = notesRead(path, true);
     store.removeEntry(1);
-    const std::uint64_t generation = store.Generation;
+    const std::uint64_t generation = store.generation();
     c.change(path);
     const auto namesBefore = test::namesIn(dir.path());
 
@@ -315,10 +315,10 @@ TEST_P(RefusedSave, ReadAgainKeepsTheTable)
     EXPECT_EQ(error->code(), c.code);
     EXPECT_EQ(test::namesIn(dir.path()), namesBefore);
     EXPECT_EQ(entriesOf(store), kAlphaGamma);
-    EXPECT_EQ(store.Generation, generation);
-    EXPECT_EQ(store.HeldBytes, kNotes);
-    EXPECT_EQ(store.HeldFile, path);
-    EXPECT_EQ(store.Pending.size(), 1u);
+    EXPECT_EQ(store.generation(), generation);
+    EXPECT_EQ(store.heldBytes(), kNotes);
+    EXPECT_EQ(store.heldFile(), path);
+    EXPECT_EQ(store.pending().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedSave, ::testing::ValuesIn(kRefusedSaves), test::rowName);
@@ -362,7 +362,7 @@ TEST_F(TempDirTest, FailedDeletionLandsWithTheNext)
         EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
         EXPECT_EQ(readBytes(path),
                   changedMeanwhile ? ";\r\nbeta;two\r\ndelta;four\r\n" : ";\r\nbeta;two\r\n");
-        EXPECT_TRUE(store.Pending.empty());
+        EXPECT_TRUE(store.pending().empty());
     }
 }
 
@@ -646,7 +646,7 @@ TEST_F(TempDirTest, ListHeldByAHungSaveIsNotWaitedForLong)
     EXPECT_EQ(error->code(), IoError::SaveLocked);
     EXPECT_STREQ(error->what(), "Another save holds this list: nothing was written");
     EXPECT_EQ(readBytes(path), kNotes);
-    EXPECT_EQ(store.Pending.size(), 1u);
+    EXPECT_EQ(store.pending().size(), 1u);
     ending.reset(); // the lock goes with its process
     ::close(locked[0]);
     ::close(locked[1]);
@@ -682,18 +682,18 @@ TEST_P(ReadAgain, TableBecomesTheFile)
     const ReadAgainCase& c = GetParam();
     const std::string path = dir.file("words.txt");
     WordStore store = notesRead(path, true);
-    const std::uint64_t generation = store.Generation;
+    const std::uint64_t generation = store.generation();
     c.change(path);
 
     EXPECT_EQ(store.readAgain(), c.replaced);
 
     EXPECT_EQ(entriesOf(store), c.table);
-    EXPECT_EQ(store.Generation, generation + (c.replaced ? 1 : 0));
-    EXPECT_EQ(store.HeldBytes, readBytes(path));
-    EXPECT_TRUE(store.SkippedEmptyLines);
-    EXPECT_EQ(store.HeldFile, path);
+    EXPECT_EQ(store.generation(), generation + (c.replaced ? 1 : 0));
+    EXPECT_EQ(store.heldBytes(), readBytes(path));
+    EXPECT_TRUE(store.skipsEmptyLines());
+    EXPECT_EQ(store.heldFile(), path);
     // A save compares the file with what was read last: this read.
-    EXPECT_EQ(store.HeldIdentity, platform::identityOf(path));
+    EXPECT_EQ(store.heldIdentity(), platform::identityOf(path));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadAgain, ::testing::ValuesIn(kReadAgain), test::rowName);
@@ -727,12 +727,12 @@ TEST_F(TempDirTest, PendingDeletionSurvivesReadingAgain)
     EXPECT_TRUE(store.readAgain());
 
     EXPECT_EQ(entriesOf(store), (std::vector<Entry>{{"gamma", "three"}, {"delta", "four"}}));
-    ASSERT_EQ(store.Pending.size(), 1u);
-    EXPECT_EQ(store.Pending[0].entry, (WordPair{"one", "alpha"}));
+    ASSERT_EQ(store.pending().size(), 1u);
+    EXPECT_EQ(store.pending()[0].entry, (WordPair{"one", "alpha"}));
     EXPECT_EQ(readBytes(path), ";\r\nalpha;one\r\ngamma;three\r\ndelta;four\r\n");
     EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
     EXPECT_EQ(readBytes(path), ";\r\ngamma;three\r\ndelta;four\r\n");
-    EXPECT_TRUE(store.Pending.empty());
+    EXPECT_TRUE(store.pending().empty());
 }
 
 // What the program wrote itself is no change: reading it again replaces nothing.
@@ -742,9 +742,9 @@ TEST_F(TempDirTest, OwnSaveIsNotReadAgain)
     WordStore store = notesRead(path, true);
     store.removeEntry(1);
     EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
-    const std::uint64_t generation = store.Generation;
+    const std::uint64_t generation = store.generation();
     EXPECT_FALSE(store.readAgain());
-    EXPECT_EQ(store.Generation, generation);
+    EXPECT_EQ(store.generation(), generation);
     EXPECT_EQ(entriesOf(store), kAlphaGamma);
 }
 

@@ -206,15 +206,15 @@ TEST_F(DictionaryEncoding, ReadKeepsBytesAndDecision)
     test::writeBytes(dir.file("ru.txt"), bytes);
     WordStore store;
     store.readDictionary(dir.file("ru.txt"), true);
-    EXPECT_EQ(store.Encoding.name(), "WINDOWS-1251");
+    EXPECT_EQ(store.encoding().name(), "WINDOWS-1251");
     EXPECT_EQ(store.Words[0][kLeftPart], "\xF1\xEE\xE1\xE0\xEA\xE0");
-    EXPECT_EQ(store.Encoding.toUtf8(store.Words[0][kLeftPart]), "собака");
+    EXPECT_EQ(store.encoding().toUtf8(store.Words[0][kLeftPart]), "собака");
     test::writeDictionary(store, dir.file("copy.txt"), platform::SaveCalls::real());
     EXPECT_EQ(test::readBytes(dir.file("copy.txt")), test::withCrLf(bytes));
 
     test::writeBytes(dir.file("en.txt"), ";\r\ndog;Hund\r\n");
     store.readDictionary(dir.file("en.txt"), true);
-    EXPECT_TRUE(store.Encoding.isUtf8()) << "each read decides afresh";
+    EXPECT_TRUE(store.encoding().isUtf8()) << "each read decides afresh";
 }
 
 TEST_F(DictionaryEncoding, ByteOrderMarkIsTheSeparatorAndTheWordsAreUtf8)
@@ -223,7 +223,7 @@ TEST_F(DictionaryEncoding, ByteOrderMarkIsTheSeparatorAndTheWordsAreUtf8)
     WordStore store;
     store.readDictionary(dir.file("bom.txt"), true);
     EXPECT_EQ(store.Separator, '\xEF');
-    EXPECT_TRUE(store.Encoding.isUtf8());
+    EXPECT_TRUE(store.encoding().isUtf8());
     EXPECT_EQ(store.WordCount, 1);
     EXPECT_EQ(store.Words[0][kRightPart], ";\xD0\xB4\xD0\xB0");
 }

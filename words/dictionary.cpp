@@ -55,7 +55,7 @@ bool startsAsUtf16(std::string_view bytes)
 constexpr int kSaveAttempts = 20;
 
 // `bytes` as a table of the same empty-line rule, without the entries of `removals` that it
-// still holds; how many those were. Its Pending holds those, at their indices in `bytes`.
+// still holds; how many those were. Its pending() holds those, at their indices in `bytes`.
 std::pair<WordStore, size_t> withoutRemovals(std::string_view bytes, bool skipEmptyLines,
                                              const std::vector<Removal>& removals)
 {
@@ -85,13 +85,14 @@ int findRemoval(const WordStore& store, const Removal& removal)
 
 void WordStore::readDictionary(const std::string& path, bool skipEmptyLines)
 {
-    HeldFile.clear();
+    holdsList_ = false;
     platform::FileIdentity identity;
     std::string bytes = readDictionaryBytes(path, identity);
     parseDictionary(bytes, skipEmptyLines);
-    HeldFile = path;
-    HeldIdentity = identity;
-    HeldBytes = std::move(bytes);
+    listPath_ = path;
+    holdsList_ = true;
+    heldIdentity_ = identity;
+    heldBytes_ = std::move(bytes);
 }
 
 void WordStore::parseDictionary(std::string_view bytes, bool skipEmptyLines)
@@ -99,12 +100,13 @@ void WordStore::parseDictionary(std::string_view bytes, bool skipEmptyLines)
     // Refused before anything changes: nothing of such a file is loaded.
     if (startsAsUtf16(bytes))
         throw utf16();
-    HeldFile.clear();
-    Pending.clear();
-    SkippedEmptyLines = skipEmptyLines;
-    ++Generation;
+    holdsList_ = false;
+    deleted_ = false;
+    pending_.clear();
+    skipsEmptyLines_ = skipEmptyLines;
+    ++generation_;
     // Decided first: entries stored before a failure are shown by the same decision.
-    Encoding = platform::decideEncoding(bytes, platform::userLocale());
+    encoding_ = platform::decideEncoding(bytes, platform::userLocale());
     TextReader reader(bytes);
     Separator = reader.readChar();
     reader.skipLine();
@@ -139,9 +141,10 @@ void WordStore::clearTable()
     for (int i = 0; i <= last; ++i)
         Words[i] = WordPair{};
     WordCount = 0;
-    HeldFile.clear();
-    Pending.clear();
-    ++Generation;
+    holdsList_ = false;
+    deleted_ = false;
+    pending_.clear();
+    ++generation_;
 }
 
 std::string WordStore::serialize() const
@@ -165,20 +168,21 @@ std::string WordStore::serialize() const
 void WordStore::removeEntry(int index)
 {
     assert(index >= 0 && index < WordCount);
-    Pending.push_back({Words[index], index});
+    pending_.push_back({Words[index], index});
+    deleted_ = true;
     std::move(Words.begin() + index + 1, Words.begin() + WordCount, Words.begin() + index);
     Words[WordCount - 1] = WordPair{};
     --WordCount;
-    ++Generation;
+    ++generation_;
 }
 
 SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
 {
     // Another Nivordo saving the same list waits for this one to end, and then merges.
-    const platform::SaveLock lock(HeldFile, calls);
-    const std::vector<Removal> removals = Pending;
+    const platform::SaveLock lock(heldFile(), calls);
+    const std::vector<Removal> removals = pending_;
     platform::FileIdentity identity;
-    std::string onDisk = readDictionaryBytes(HeldFile, identity);
+    std::string onDisk = readDictionaryBytes(heldFile(), identity);
     // What the file's words come from: what it holds, or what a writer that still held the
     // file we replaced wrote into it.
     std::string source = onDisk;
@@ -198,14 +202,14 @@ SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
         std::string bytes;
         std::optional<WordStore> merged;
         SaveOutcome outcome = SaveOutcome::Written;
-        if (!replacedAlready && identity == HeldIdentity && source == HeldBytes) {
+        if (!replacedAlready && identity == heldIdentity_ && source == heldBytes_) {
             bytes = serialize();
         } else {
-            auto [table, removed] = withoutRemovals(source, SkippedEmptyLines, removals);
+            auto [table, removed] = withoutRemovals(source, skipsEmptyLines_, removals);
             if (removed < removals.size() || removals.empty())
                 outcome = removals.empty() ? SaveOutcome::NotWritten : SaveOutcome::EntryGone;
             if (removed == 0 && !replacedAlready) {
-                Pending.clear();
+                pending_.clear();
                 return outcome;
             }
             // With nothing to remove, the other program's bytes go back as they were.
@@ -214,24 +218,24 @@ SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
                 merged = std::move(table);
         }
         const platform::Replacement replacement =
-            platform::replaceFile(HeldFile, bytes, calls, {identity, onDisk});
+            platform::replaceFile(heldFile(), bytes, calls, {identity, onDisk});
         if (!replacement.replaced) {
-            std::string now = readDictionaryBytes(HeldFile, identity);
+            std::string now = readDictionaryBytes(heldFile(), identity);
             takeIn(now);
             onDisk = std::move(now);
             continue;
         }
-        Pending.clear();
+        pending_.clear();
         if (merged || !replacedAlready) {
-            HeldBytes = bytes;
-            HeldIdentity = replacement.identity;
+            heldBytes_ = bytes;
+            heldIdentity_ = replacement.identity;
         }
         if (merged) {
             Words = std::move(merged->Words);
             WordCount = merged->WordCount;
             Separator = merged->Separator;
-            Encoding = merged->Encoding;
-            ++Generation;
+            encoding_ = merged->encoding_;
+            ++generation_;
         }
         if (!replacement.lateBytes)
             return outcome;
@@ -246,28 +250,38 @@ SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
 bool WordStore::readAgain()
 {
     platform::FileIdentity identity;
-    std::string bytes = readDictionaryBytes(HeldFile, identity);
+    std::string bytes = readDictionaryBytes(heldFile(), identity);
     // The same bytes under a new name (a copy that changed nothing) are the same words.
-    if (bytes == HeldBytes) {
-        HeldIdentity = identity;
+    if (bytes == heldBytes_) {
+        heldIdentity_ = identity;
         return false;
     }
-    WordStore table = withoutRemovals(bytes, SkippedEmptyLines, Pending).first;
+    WordStore table = withoutRemovals(bytes, skipsEmptyLines_, pending_).first;
     Words = std::move(table.Words);
     WordCount = table.WordCount;
     Separator = table.Separator;
-    Encoding = table.Encoding;
+    encoding_ = table.encoding_;
     // Only what the file still holds is left to remove from it.
-    Pending = std::move(table.Pending);
-    ++Generation;
-    HeldIdentity = identity;
-    HeldBytes = std::move(bytes);
+    pending_ = std::move(table.pending_);
+    ++generation_;
+    heldIdentity_ = identity;
+    heldBytes_ = std::move(bytes);
     return true;
 }
 
-bool mustWriteDictionary(int modifiedFlag, const WordStore& store, const std::string& path)
+std::optional<SaveOutcome> WordStore::saveDeletions(const platform::SaveCalls& calls,
+                                                     DeletionSave which)
 {
-    return modifiedFlag > 0 && !store.HeldFile.empty() && store.HeldFile == path;
+    const bool due = deleted_ && (which == DeletionSave::SinceRead || !pending_.empty());
+    if (!due || !holdsList_)
+        return std::nullopt;
+    return saveDictionary(calls);
+}
+
+const std::string& WordStore::heldFile() const
+{
+    static const std::string none;
+    return holdsList_ ? listPath_ : none;
 }
 
 } // namespace nivordo

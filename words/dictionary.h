@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -35,9 +36,17 @@ enum class SaveOutcome {
                 // it: that one was not removed
 };
 
+/// Which deletions a save brings to the list's file.
+enum class DeletionSave {
+    Pending,   // only those the file does not hold yet, as after a save that failed
+    SinceRead, // any made since the list was read: the file, still as this program left it,
+               // is written again
+};
+
 /// The word table and the separator of the dictionary file it came from.
 /// Strings are bytes: nothing is decoded, trimmed or re-encoded on the way in or out.
-struct WordStore {
+class WordStore {
+public:
     static constexpr int kTableSize = 10000;
     /// Far above any real word list (10000 pairs with long examples take a few MiB), low
     /// enough that reading the largest file allowed keeps start-up well under a second.
@@ -46,24 +55,6 @@ struct WordStore {
     std::vector<WordPair> Words = std::vector<WordPair>(kTableSize);
     int WordCount = 0; // entries 0 to WordCount - 1 are valid
     char Separator = 0;
-    /// How the words of the file last read are shown, decided from all of its bytes.
-    platform::TextEncoding Encoding;
-
-    /// The file whose entries the table holds: the path of the last successful read, empty
-    /// once the table was cleared or a read failed.
-    std::string HeldFile;
-    /// Advanced by every change of which entries the slots hold (clear, read, remove), so an
-    /// index taken from the table can tell whether it still names the same entry.
-    std::uint64_t Generation = 1;
-    /// What HeldFile was when this program last read or wrote it: which file, and its bytes.
-    /// A save compares the file with them; a time stamp could miss two saves in one second.
-    platform::FileIdentity HeldIdentity;
-    std::string HeldBytes;
-    /// Whether the table's read skipped empty lines: a file changed by another program is
-    /// read again the same way.
-    bool SkippedEmptyLines = false;
-    /// Deletions made in the table that HeldFile does not hold yet, oldest first.
-    std::vector<Removal> Pending;
 
     /// Reads the dictionary at `path`. With `skipEmptyLines` an empty line is no entry;
     /// without, it is an entry with two empty parts. WordCount is set only once the whole
@@ -78,10 +69,10 @@ struct WordStore {
     void clearTable();
 
     /// Removes the valid entry at `index`, moving the later ones down, and keeps it as a
-    /// deletion that HeldFile does not hold yet.
+    /// deletion that heldFile() does not hold yet.
     void removeEntry(int index);
 
-    /// Brings the deletions to HeldFile, after a look at what the file holds now:
+    /// Brings the deletions to heldFile(), after a look at what the file holds now:
     /// - as this program last read or wrote it: the table is written;
     /// - changed by another program: the file as it is now, without the pending entries (each
     ///   matched by both parts, at its own index if it is still there, else the first equal
@@ -91,24 +82,61 @@ struct WordStore {
     /// pending when the save fails. Throws IoError.
     SaveOutcome saveDictionary(const platform::SaveCalls& calls);
 
+    /// saveDictionary() when a deletion of `which` kind is to be saved, and only while the
+    /// table holds the list it was made in, so that a table emptied or replaced by a failed
+    /// read never overwrites it. No outcome when nothing was to be saved. Throws IoError.
+    std::optional<SaveOutcome> saveDeletions(const platform::SaveCalls& calls,
+                                             DeletionSave which);
+
+    /// The list in use: the path of the last successful read. It stays when the table is
+    /// emptied or a later read fails, so that the window still names it and the next run
+    /// opens it again.
+    const std::string& listPath() const { return listPath_; }
+    /// The file whose entries the table holds: listPath() until the table is emptied or a
+    /// read fails, empty from then on.
+    const std::string& heldFile() const;
+    /// Whether an entry was deleted since the table was read.
+    bool deletedSinceRead() const { return deleted_; }
+    /// Deletions made in the table that heldFile() does not hold yet, oldest first.
+    const std::vector<Removal>& pending() const { return pending_; }
+
+    /// How the words of the file last read are shown, decided from all of its bytes.
+    const platform::TextEncoding& encoding() const { return encoding_; }
+    /// Advanced by every change of which entries the slots hold (clear, read, remove), so an
+    /// index taken from the table can tell whether it still names the same entry.
+    std::uint64_t generation() const { return generation_; }
+    /// What heldFile() was when this program last read or wrote it: which file, and its bytes.
+    /// A save compares the file with them; a time stamp could miss two saves in one second.
+    const platform::FileIdentity& heldIdentity() const { return heldIdentity_; }
+    const std::string& heldBytes() const { return heldBytes_; }
+    /// Whether the table's read skipped empty lines: a file changed by another program is
+    /// read again the same way.
+    bool skipsEmptyLines() const { return skipsEmptyLines_; }
+
     /// The file's bytes for the current table.
     std::string serialize() const;
 
-    /// Reads HeldFile again, after another program may have changed it, by the rules of the
+    /// Reads heldFile() again, after another program may have changed it, by the rules of the
     /// read that loaded it (empty lines, size and entry limits, code page). Holding the bytes
     /// this program last read or wrote, it changes nothing and gives false. Otherwise its
     /// entries become the table, without the pending deletions that it still holds, which stay
     /// pending; true. Throws IoError, and the table stays as it was.
     bool readAgain();
+
+private:
+    std::string listPath_;
+    bool holdsList_ = false;
+    bool deleted_ = false;
+    std::vector<Removal> pending_;
+    platform::TextEncoding encoding_;
+    std::uint64_t generation_ = 1;
+    platform::FileIdentity heldIdentity_;
+    std::string heldBytes_;
+    bool skipsEmptyLines_ = false;
 };
 
 /// The index of `removal`'s entry in `store`: at its own index while it is still there, else
 /// the first equal one; -1 when there is none.
 int findRemoval(const WordStore& store, const Removal& removal);
-
-/// Whether a save must write the table to `path`, the file the window names: only after a
-/// deletion (`modifiedFlag` > 0), and only while the table holds that very file, so that a
-/// table emptied or replaced by a failed Load never overwrites it.
-bool mustWriteDictionary(int modifiedFlag, const WordStore& store, const std::string& path);
 
 } // namespace nivordo

@@ -22,10 +22,9 @@ constexpr int kNewsMs = 8000;
 void TForm1::Load1Click()
 {
     // The dialog opens where the list in use lies, with that list chosen.
-    if (const std::string current = StatusBar1->panelText(); !current.empty()) {
+    if (const std::string current = words.listPath(); !current.empty()) {
         OpenDialog1.FileName = current;
-        OpenDialog1.InitialDir =
-            decodedPath(std::filesystem::path(current).parent_path().string());
+        OpenDialog1.InitialDir = decodedPath(std::filesystem::path(current).parent_path().string());
     }
     const bool chosen = OpenDialog1.Execute(dialogs_);
     loadDictionary(chosen ? std::optional(OpenDialog1.FileName) : std::nullopt);
@@ -36,27 +35,27 @@ void TForm1::loadDictionary(const std::optional<std::string>& path)
     words.clearTable();
     drill.GoneCard.reset();
     followList();
-    // A deletion belongs to the list it was made in: no other list, nor this one read
-    // again, is written for it.
-    del->Tag = 0;
+    // The store forgot the deletions: one belongs to the list it was made in, and no other
+    // list, nor this one read again, is written for it.
+    del->Tag = words.deletedSinceRead();
     if (!path)
         return;
     words.readDictionary(*path, true);
-    showDictionary(*path);
+    showDictionary();
     followList();
     rememberDictionary(*path);
 }
 
 void TForm1::followList()
 {
-    ListWatch->follow(words.HeldFile);
+    ListWatch->follow(words.heldFile());
     listLost_ = false;
     StatusBar1->clearMessage();
 }
 
 void TForm1::ListWatchChange()
 {
-    if (words.HeldFile.empty())
+    if (words.heldFile().empty())
         return;
     const std::optional<WordPair> card = shownEntry(drill, words);
     bool replaced = false;
@@ -116,11 +115,11 @@ void TForm1::delClick()
     const bool confirmed = dialogs_.askYesNo(QStringLiteral("You realy want to delete this word?"),
                                              QStringLiteral("Delete"), word);
     if (!confirmed) {
-        saveDictionaryIfModified();
+        saveDeletions(DeletionSave::SinceRead);
         return;
     }
     words.removeEntry(drill.CurWord);
-    del->Tag = 1;
+    del->Tag = words.deletedSinceRead();
     // The count of words that an update of the list told is no longer true.
     if (!listLost_)
         StatusBar1->clearMessage();
@@ -129,7 +128,7 @@ void TForm1::delClick()
     // stays on the button that stops it.
     start->setFocus();
     try {
-        if (saveDictionaryIfModified())
+        if (saveDeletions(DeletionSave::SinceRead))
             say(text(Text::WordDeleted).arg(word));
     } catch (...) {
         start->Click();
