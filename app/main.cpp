@@ -4,6 +4,7 @@
 #include "about/unit2.h"
 #include "app/unit1.h"
 #include "platform/runtime/file_save.h"
+#include "platform/window/accessibility.h"
 #include "platform/window/qt_dialogs.h"
 #include "platform/window/qt_translations.h"
 #include "platform/window/session_signals.h"
@@ -40,11 +41,11 @@ int main(int argc, char* argv[])
         arguments.showHelp(2);
 
     nivordo::QtDialogs dialogs;
-    nivordo::TForm1 Form1(dialogs,
-                          QFile::encodeName(QApplication::applicationDirPath()).toStdString(),
-                          nivordo::platform::SaveCalls::real(), nivordo::WordDraw(), nullptr,
-                          files.isEmpty() ? std::string()
-                                          : QFile::encodeName(files.constFirst()).toStdString());
+    nivordo::TForm1 Form1(
+        dialogs, QFile::encodeName(QApplication::applicationDirPath()).toStdString(),
+        nivordo::platform::SaveCalls::real(), nivordo::WordDraw(), nullptr,
+        files.isEmpty() ? std::string() : QFile::encodeName(files.constFirst()).toStdString(),
+        nivordo::AssistiveTechnology::desktop());
     nivordo::TForm2 Form2(dialogs, nivordo::AboutSettings::fromBuild(), Form1.language);
     Form1.setAboutWindow(&Form2);
     Form1.show();

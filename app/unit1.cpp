@@ -78,7 +78,8 @@ Button* makeButton(QWidget* parent, const QString& caption, const QRect& geometr
 } // namespace
 
 TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, const platform::SaveCalls& saveCalls,
-               DrawIndex draw, QWidget* parent, std::string listToOpen)
+               DrawIndex draw, QWidget* parent, std::string listToOpen,
+               AssistiveTechnology assistiveTechnology)
     : QMainWindow(parent), dialogs_(dialogs), executableFolder_(std::move(executableFolder)),
       saveCalls_(saveCalls), listToOpen_(std::move(listToOpen)), draw_(std::move(draw))
 {
@@ -90,7 +91,7 @@ TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, const platform::S
     setFont(sansSerif(11));
     // The layout is fixed: a right-to-left desktop language mirrors Qt's dialogs, not this.
     setLayoutDirection(Qt::LeftToRight);
-    createComponents();
+    createComponents(std::move(assistiveTechnology));
     createMenu();
     bindHandlers();
     applyAddedTexts();
@@ -102,7 +103,7 @@ TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, const platform::S
     guarded(&TForm1::FormCreate);
 }
 
-void TForm1::createComponents()
+void TForm1::createComponents(AssistiveTechnology assistiveTechnology)
 {
     auto* client = client_ = new Panel(QAccessible::Client, this);
     client->setFixedSize(kClientWidth, kClientHeight);
@@ -118,7 +119,7 @@ void TForm1::createComponents()
                          Qt::AlignRight);
     start = makeButton(client, QStringLiteral("Start"), {544, 16, 121, 25});
 
-    StatusBar1 = new StatusBar(client);
+    StatusBar1 = new StatusBar(std::move(assistiveTechnology), client);
     StatusBar1->setGeometry(0, 189, kClientWidth, 19);
 
     del = makeButton(client, QStringLiteral("Delete"), {544, 48, 121, 25});

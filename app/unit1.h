@@ -28,9 +28,11 @@ public:
     /// Builds the window and runs FormCreate. `executableFolder` is where the settings file
     /// and the "langs" folder are looked for; every save goes through `saveCalls`; `draw` picks
     /// each question's entry. A `listToOpen` (from the command line) is loaded at the start
-    /// as if chosen with Load, in place of the list remembered from the last run.
+    /// as if chosen with Load, in place of the list remembered from the last run. The news
+    /// that the window announces goes to `assistiveTechnology`.
     TForm1(Dialogs& dialogs, std::string executableFolder, const platform::SaveCalls& saveCalls,
-           DrawIndex draw = WordDraw(), QWidget* parent = nullptr, std::string listToOpen = {});
+           DrawIndex draw = WordDraw(), QWidget* parent = nullptr, std::string listToOpen = {},
+           AssistiveTechnology assistiveTechnology = AssistiveTechnology::desktop());
 
     /// The window that Help, About... shows.
     void setAboutWindow(QWidget* about) { aboutWindow_ = about; }
@@ -101,7 +103,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void createComponents();
+    void createComponents(AssistiveTechnology assistiveTechnology);
     /// Start-up's dictionary: the list remembered from the last run, or Load when it cannot
     /// be read.
     void openRememberedList(const std::string& path);

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 // What a screen reader meets: the accessibility tree of both windows, the announcements of the
 // running drill, the slider in seconds, Reverse's state and the controls' names in every
-// language. Offscreen, Qt keeps assistive technology inactive; the announcer's events are
-// recorded through its listener instead.
+// language. Offscreen, Qt keeps assistive technology inactive; the window's announcements go to
+// a stand-in that records them instead.
 #include "about/unit2.h"
 #include "platform/window/access_keys.h"
 #include "tests/support/window_fixture.h"
@@ -15,6 +15,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace nivordo;
 
@@ -66,17 +67,23 @@ class AccessibilityTest : public QObject, test::WindowFixture {
 private:
     QList<Heard> heard;
 
+    // Hands every event to `heard`.
+    std::function<void(QAccessibleEvent* event)> recorder()
+    {
+        return [this](QAccessibleEvent* event) {
+            QAccessibleInterface* object = event->accessibleInterface();
+            heard << Heard{event->type(), object->role(), object->text(QAccessible::Name),
+                           inStatusBar(object), object};
+        };
+    }
+
     // The window, shown with the focus on Start, and every announcement it makes recorded.
     TForm1& openListened(const QByteArray& dictionary = ";\r\ndog;Hund\r\n",
                          const QByteArray& lang = "english",
                          const QByteArray& langText = "[english]\r\n")
     {
+        assistiveTechnology = test::alwaysListening(recorder());
         TForm1& w = open(dictionary, lang, langText);
-        w.StatusBar1->announcer()->setListener([this](QAccessibleEvent* event) {
-            QAccessibleInterface* object = event->accessibleInterface();
-            heard << Heard{event->type(), object->role(), object->text(QAccessible::Name),
-                           inStatusBar(object), object};
-        });
         w.show();
         if (!QTest::qWaitForWindowActive(&w))
             qWarning("the window did not become active");
@@ -119,6 +126,7 @@ private slots:
     void aboutHasOneTabStopPerLink();
     void cardsAreAnnouncedAsShown_data();
     void cardsAreAnnouncedAsShown();
+    void nothingIsBuiltWithoutAssistiveTechnology_data();
     void nothingIsBuiltWithoutAssistiveTechnology();
     void displayAreasHoldTheirWords();
     void sliderSaysSeconds_data();
@@ -202,9 +210,20 @@ void AccessibilityTest::cardsAreAnnouncedAsShown()
     QCOMPARE(QApplication::focusWidget(), w.start);
 }
 
+void AccessibilityTest::nothingIsBuiltWithoutAssistiveTechnology_data()
+{
+    QTest::addColumn<bool>("desktop");
+    QTest::addRow("the desktop's, offscreen") << true;
+    QTest::addRow("one that does not listen") << false;
+}
+
 void AccessibilityTest::nothingIsBuiltWithoutAssistiveTechnology()
 {
-    QVERIFY(!QAccessible::isActive()); // offscreen, none listens
+    QFETCH(bool, desktop);
+    if (desktop)
+        QVERIFY(!QAccessible::isActive()); // offscreen, none listens
+    else
+        assistiveTechnology = {[] { return false; }, recorder()};
     TForm1& w = open();
     w.start->Click();
     w.Timer1->OnTimer();
@@ -212,6 +231,7 @@ void AccessibilityTest::nothingIsBuiltWithoutAssistiveTechnology()
     w.start->Click();
     QCOMPARE(w.StatusBar1->announcer()->text(), QString());
     QVERIFY(w.StatusBar1->announcer()->notifications().empty());
+    QVERIFY(heard.isEmpty());
 }
 
 void AccessibilityTest::displayAreasHoldTheirWords()

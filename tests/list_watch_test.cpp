@@ -57,9 +57,9 @@ private:
     // A window on kThree, announcing into its notifications as to a screen reader.
     TForm1& openWatched()
     {
+        assistiveTechnology = test::alwaysListening([](QAccessibleEvent*) {});
         TForm1& w = open(kThree);
         list = w.words.heldFile();
-        w.StatusBar1->announcer()->setListener([](QAccessibleEvent*) {});
         return w;
     }
 

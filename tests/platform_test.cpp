@@ -176,7 +176,7 @@ void PlatformTest::markupShowsAsText()
         QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(text));
     };
 
-    StatusBar bar(nullptr);
+    StatusBar bar(AssistiveTechnology::desktop(), nullptr);
     bar.setPanelText(text.toStdString());
     const QList<QLabel*> panels = bar.findChildren<QLabel*>();
     QCOMPARE(panels.size(), 1);

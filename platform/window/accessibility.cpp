@@ -153,11 +153,18 @@ Notification::Notification(const QString& text, QObject* parent) : QObject(paren
     installAccessibleInterfaces();
 }
 
-Announcer::Announcer(QObject* parent) : QObject(parent) {}
+AssistiveTechnology AssistiveTechnology::desktop()
+{
+    return {&QAccessible::isActive, &QAccessible::updateAccessibility};
+}
+
+Announcer::Announcer(AssistiveTechnology assistiveTechnology, QObject* parent)
+    : QObject(parent), assistiveTechnology_(std::move(assistiveTechnology))
+{}
 
 void Announcer::announce(const QString& text)
 {
-    if (text.isEmpty() || !(listener_ || QAccessible::isActive()))
+    if (text.isEmpty() || !assistiveTechnology_.listens())
         return;
     if (batches_ > 0)
         pending_ << text;
@@ -178,10 +185,7 @@ void Announcer::show(const QString& text)
     }
     // Showing a notification is what a screen reader speaks, whatever has the focus.
     QAccessibleEvent shown(notification, QAccessible::ObjectShow);
-    if (listener_)
-        listener_(&shown);
-    else
-        QAccessible::updateAccessibility(&shown);
+    assistiveTechnology_.notice(&shown);
 }
 
 Announcer::Batch::Batch(Announcer& announcer) : announcer_(announcer)

@@ -53,6 +53,18 @@ private:
     QString text_;
 };
 
+/// Where the news of an Announcer goes: the assistive technology that listens, if any.
+struct AssistiveTechnology {
+    /// Whether one listens now.
+    std::function<bool()> listens;
+    /// Hands it an event, as it happens.
+    std::function<void(QAccessibleEvent* event)> notice;
+
+    /// The desktop's, through Qt's bridge: it listens while a screen reader has made Qt's
+    /// accessibility active.
+    static AssistiveTechnology desktop();
+};
+
 /// News for assistive technology: each announcement is a notification that a screen reader
 /// speaks at once, wherever the focus is, leaving the focus where it was. Under a status bar it
 /// is spoken as the bare text, as a status message is. It is no control: it stays out of the
@@ -60,14 +72,12 @@ private:
 class Announcer : public QObject {
     Q_OBJECT
 public:
-    /// Receives the events that assistive technology would.
-    using Listener = std::function<void(QAccessibleEvent* event)>;
-
     /// How many announcements stay readable: a busy screen reader reads each one well after it
     /// was made (a minute of cards at the fastest pace).
     static constexpr qsizetype kKept = 64;
 
-    explicit Announcer(QObject* parent);
+    /// Tells its news to `assistiveTechnology`.
+    Announcer(AssistiveTechnology assistiveTechnology, QObject* parent);
 
     /// Announces `text`, unless it is empty. While no assistive technology listens it builds
     /// nothing at all.
@@ -93,10 +103,6 @@ public:
     /// The announcements still readable, oldest first.
     const std::deque<Notification*>& notifications() const { return kept_; }
 
-    /// Hands the events to `listener` instead of Qt's bridge to assistive technology, as if
-    /// one were listening, so that a test can see them.
-    void setListener(Listener listener) { listener_ = std::move(listener); }
-
 private:
     void show(const QString& text);
 
@@ -104,7 +110,7 @@ private:
     QStringList pending_;
     int batches_ = 0;
     std::deque<Notification*> kept_;
-    Listener listener_;
+    AssistiveTechnology assistiveTechnology_;
 };
 
 } // namespace nivordo

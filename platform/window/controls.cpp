@@ -154,8 +154,9 @@ QFont sansSerif(int pixelSize, bool bold)
     return font;
 }
 
-StatusBar::StatusBar(QWidget* parent)
-    : QStatusBar(parent), panel_(new QLabel(this)), announcer_(new Announcer(this))
+StatusBar::StatusBar(AssistiveTechnology assistiveTechnology, QWidget* parent)
+    : QStatusBar(parent), panel_(new QLabel(this)),
+      announcer_(new Announcer(std::move(assistiveTechnology), this))
 {
     // A path is text: markup in a file name must show as written, never load an image.
     panel_->setTextFormat(Qt::PlainText);

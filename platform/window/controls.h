@@ -122,7 +122,8 @@ private:
 class StatusBar : public QStatusBar {
     Q_OBJECT
 public:
-    explicit StatusBar(QWidget* parent);
+    /// The announcer tells its news to `assistiveTechnology`.
+    StatusBar(AssistiveTechnology assistiveTechnology, QWidget* parent);
 
     const std::string& panelText() const { return text_; }
     void setPanelText(const std::string& text);

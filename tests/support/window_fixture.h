@@ -9,6 +9,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <QTest>
+#include <functional>
 #include <memory>
 
 namespace nivordo::test {
@@ -32,16 +33,25 @@ inline void rememberRun(const TempDir& folder, const QByteArray& dictionary, con
     folder.write("nivordo.ini", QByteArray::fromStdString(words) + "\r\n" + lang + "\r\n");
 }
 
+/// Assistive technology that always listens and hands each event to `notice`: offscreen, the
+/// desktop's never does.
+inline AssistiveTechnology alwaysListening(std::function<void(QAccessibleEvent* event)> notice)
+{
+    return {[] { return true; }, std::move(notice)};
+}
+
 /// The main window on a temporary folder that stands in for the executable's, with scripted
-/// dialogs and a chosen draw (entry 0 until a test calls `card.choose`). A test class derives
-/// from it (after QObject) and calls startWindowTest() in init() and finishWindowTest() in
-/// cleanup().
+/// dialogs, a chosen draw (entry 0 until a test calls `card.choose`) and the desktop's assistive
+/// technology until a test sets `assistiveTechnology` before it opens the window. A test class
+/// derives from it (after QObject) and calls startWindowTest() in init() and finishWindowTest()
+/// in cleanup().
 class WindowFixture {
 protected:
     std::unique_ptr<TempDir> folder; // the executable's
     std::unique_ptr<ScriptedDialogs> dialogs;
     std::unique_ptr<TForm1> form;
     ChosenDraw card; // the entry each question shows
+    AssistiveTechnology assistiveTechnology = AssistiveTechnology::desktop(); // hears the news
 
     // A window that starts with `dictionary` remembered and the language file `langs/<lang>`.
     TForm1& open(const QByteArray& dictionary = ";\r\ndog;Hund\r\n",
@@ -56,7 +66,7 @@ protected:
     TForm1& launch(const std::string& executableFolder, const std::string& listToOpen = {})
     {
         form = std::make_unique<TForm1>(*dialogs, executableFolder, platform::SaveCalls::real(),
-                                        card.draw(), nullptr, listToOpen);
+                                        card.draw(), nullptr, listToOpen, assistiveTechnology);
         return *form;
     }
 
@@ -65,6 +75,7 @@ protected:
         folder = std::make_unique<TempDir>();
         dialogs = std::make_unique<ScriptedDialogs>();
         card.choose(0);
+        assistiveTechnology = AssistiveTechnology::desktop();
     }
 
     // Closes the window; every scripted answer must have been used, and no dialog unexpected.
