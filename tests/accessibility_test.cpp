@@ -11,7 +11,6 @@
 #include <QAccessible>
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -342,9 +341,8 @@ void AccessibilityTest::controlsKeepTheirNamesInEveryLanguage()
 {
     QFETCH(QString, file);
     TForm1& w = open();
-    const std::string name = QFileInfo(file).fileName().toStdString();
-    w.language.LangName = name; // as every caller stores it first
-    w.ApplyLanguage(name, QFile::encodeName(file).toStdString());
+    dialogs->answerFile(file);
+    w.Language1->Click();
     const auto nameOf = [](QObject* control) {
         return accessible(control)->text(QAccessible::Name);
     };
@@ -568,8 +566,8 @@ void AccessibilityTest::addedTextsComeFromTheLanguageFile()
         return accessible(object)->text(QAccessible::Description);
     };
     const auto name = [](QObject* object) { return accessible(object)->text(QAccessible::Name); };
-    w.language.LangName = "marked";
-    w.ApplyLanguage("marked", folder->file("langs/marked"));
+    dialogs->answerFile(QString::fromStdString(folder->file("langs/marked")));
+    w.Language1->Click(); // the same language again, now that the About window is there
     const QString path = QString::fromStdString(folder->file("words.txt"));
     QCOMPARE(name(w.centralWidget()), marked(Text::DrillArea));
     QCOMPARE(description(w.Label1), marked(Text::QuestionCard));
