@@ -131,7 +131,7 @@ private slots:
 void AccessibilityTest::treeHoldsNamedObjectsOnly()
 {
     TForm1& w = open();
-    TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language);
+    TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language());
     QAccessibleInterface* dialog = accessible(&about);
     QCOMPARE(dialog->role(), QAccessible::Dialog);
     QCOMPARE(about.windowTitle(), QString("Nivordo"));
@@ -347,7 +347,7 @@ void AccessibilityTest::controlsKeepTheirNamesInEveryLanguage()
         return accessible(control)->text(QAccessible::Name);
     };
     const auto caption = [&](const char* key) {
-        return withoutAccessKeyMarks(QString::fromStdString(w.language.ReadCaption(key)));
+        return withoutAccessKeyMarks(QString::fromStdString(w.language().ReadCaption(key)));
     };
     QCOMPARE(nameOf(w.start), caption("Start"));
     QCOMPARE(nameOf(w.del), caption("Delete"));
@@ -513,7 +513,7 @@ void AccessibilityTest::deleteNamesTheWordAndConfirmsIt()
     QCOMPARE(announcements(), spoken);
     // After Yes the focus is on the button that stops the restarted drill, not on the slider.
     QCOMPARE(QApplication::focusWidget(), yes ? static_cast<QWidget*>(w.start) : w.del);
-    QCOMPARE(w.words.WordCount, yes ? 1 : 2);
+    QCOMPARE(w.words().WordCount, yes ? 1 : 2);
 }
 
 void AccessibilityTest::dialogsAndStatusBarAreNamed_data()
@@ -557,7 +557,7 @@ void AccessibilityTest::addedTextsComeFromTheLanguageFile()
     for (const TextEntry& entry : kTexts)
         langText += QByteArray(entry.key) + "=<" + entry.key + " %1>\r\n";
     TForm1& w = openListened(";\r\ndog;Hund\r\n", "marked", langText);
-    TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language);
+    TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language());
     w.setAboutWindow(&about);
     const auto marked = [](Text text) {
         return "<" + QString::fromLatin1(entryOf(text).key) + " %1>";
@@ -619,7 +619,7 @@ void AccessibilityTest::addedTextsComeFromTheLanguageFile()
 void AccessibilityTest::aboutHasOneTabStopPerLink()
 {
     TForm1& w = open();
-    TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language);
+    TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language());
     about.show();
     about.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&about));

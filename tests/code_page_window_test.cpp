@@ -87,7 +87,7 @@ void CodePageWindowTest::samplesShowTheirLetters()
     const std::string bytes = test::encodeAs(codePage.toLatin1().constData(), test::withCrLf(text));
     TForm1& w = open(QByteArray::fromStdString(bytes));
     const QStringList expected = leftParts(list.toStdString());
-    QCOMPARE(w.words.WordCount, expected.size());
+    QCOMPARE(w.words().WordCount, expected.size());
     QVERIFY(expected.size() >= 12);
 
     card.choose(5);
@@ -96,11 +96,11 @@ void CodePageWindowTest::samplesShowTheirLetters()
     QCOMPARE(w.Label1->accessibleName(), expected[5]);
     w.start->Click();
     QStringList shown;
-    for (int i = 0; i < w.words.WordCount; ++i)
+    for (int i = 0; i < w.words().WordCount; ++i)
         shown << shownLeftPart(w, i);
     QCOMPARE(shown, expected);
     // The table keeps the bytes; only the screen decodes.
-    QCOMPARE(QByteArray::fromStdString(w.words.serialize()), QByteArray::fromStdString(bytes));
+    QCOMPARE(QByteArray::fromStdString(w.words().serialize()), QByteArray::fromStdString(bytes));
 }
 
 void CodePageWindowTest::unsureListIsSettledByTheLocale_data()
@@ -193,8 +193,8 @@ void CodePageWindowTest::byteOrderMarkListShowsUtf8()
 {
     TForm1& w = open("\xEF\xBB\xBF\r\nсобака\xEF"
                      "dog\r\n");
-    QCOMPARE(w.words.Separator, '\xEF');
-    QCOMPARE(w.words.WordCount, 1);
+    QCOMPARE(w.words().Separator, '\xEF');
+    QCOMPARE(w.words().WordCount, 1);
     QCOMPARE(shownLeftPart(w, 0), QString("собака"));
 }
 
