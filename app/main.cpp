@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
         nivordo::platform::SaveCalls::real(), nivordo::WordDraw(), nullptr,
         files.isEmpty() ? std::string() : QFile::encodeName(files.constFirst()).toStdString(),
         nivordo::AssistiveTechnology::desktop());
-    nivordo::TForm2 Form2(dialogs, nivordo::AboutSettings::fromBuild(), Form1.language);
+    nivordo::TForm2 Form2(dialogs, nivordo::AboutSettings::fromBuild(), Form1.language());
     Form1.setAboutWindow(&Form2);
     Form1.show();
     // Only now: a signal during start-up's dialogs ends the program at once, as before.

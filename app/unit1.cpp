@@ -258,7 +258,7 @@ QString TForm1::errorText(const std::exception& error) const
         return text(Text::OutOfMemory);
     const auto* ioError = dynamic_cast<const IoError*>(&error);
     if (ioError && !ioError->textKey().empty()) {
-        const std::string pattern = language.ReadCaption(ioError->textKey(), std::string());
+        const std::string pattern = language_.ReadCaption(ioError->textKey(), std::string());
         if (!pattern.empty())
             return QString::fromStdString(filledIn(pattern, ioError->argument()));
     }
@@ -269,7 +269,7 @@ QString TForm1::errorText(const std::exception& error) const
 
 QString TForm1::text(Text text) const
 {
-    return QString::fromStdString(language.text(text));
+    return QString::fromStdString(language_.text(text));
 }
 
 void TForm1::say(const QString& news)
@@ -328,7 +328,7 @@ void TForm1::applyAddedTexts()
 
 void TForm1::showDictionary()
 {
-    const std::string& path = words.listPath();
+    const std::string& path = words_.listPath();
     StatusBar1->setPanelText(path);
     StatusBar1->setAccessibleName(path.empty() ? text(Text::Dictionary)
                                                : text(Text::DictionaryNamed).arg(shownPath(path)));
@@ -376,7 +376,7 @@ void TForm1::FormCreate()
                          Language{settings.langName, IniFile(languagePath(settings.langName))});
     platform::removeStaleTemporaries(settingsPath());
     platform::removeStaleTemporaries(settings.dictionaryPath);
-    language.LangName = settings.langName;
+    language_.LangName = settings.langName;
     if (listToOpen_.empty())
         openRememberedList(settings.dictionaryPath);
     else
@@ -387,7 +387,7 @@ void TForm1::FormCreate()
 void TForm1::openRememberedList(const std::string& path)
 {
     try {
-        words.readDictionary(path, false);
+        words_.readDictionary(path, false);
         showDictionary();
         followList();
     } catch (const IoError& error) {
@@ -403,17 +403,17 @@ void TForm1::openRememberedList(const std::string& path)
 
 void TForm1::applyStartLanguage()
 {
-    if (language.LangName.empty())
-        language.LangName =
+    if (language_.LangName.empty())
+        language_.LangName =
             desktopLanguageFile(executableFolder_ + "/langs", platform::userLocale());
     // No language chosen and none shipped: nothing is missing, the English captions stay.
-    if (!language.LangName.empty())
-        ApplyLanguage(language.LangName, languagePath(language.LangName));
+    if (!language_.LangName.empty())
+        ApplyLanguage(language_.LangName, languagePath(language_.LangName));
 }
 
 bool TForm1::saveDeletions(DeletionSave which)
 {
-    const std::optional<SaveOutcome> outcome = words.saveDeletions(saveCalls_, which);
+    const std::optional<SaveOutcome> outcome = words_.saveDeletions(saveCalls_, which);
     if (outcome)
         tellOutcome(*outcome);
     return outcome != SaveOutcome::EntryGone;
@@ -432,7 +432,7 @@ void TForm1::tellOutcome(SaveOutcome outcome)
 
 void TForm1::saveSettings()
 {
-    writeSettings(settingsPath(), {words.listPath(), language.LangName}, saveCalls_);
+    writeSettings(settingsPath(), {words_.listPath(), language_.LangName}, saveCalls_);
 }
 
 void TForm1::rememberDictionary(const std::string& path)
@@ -474,7 +474,7 @@ void TForm1::endSession()
             std::fprintf(stderr, "nivordo: %s\n", qUtf8Printable(errorMessage(error)));
         }
     };
-    attempt([this] { words.saveDeletions(saveCalls_, DeletionSave::Pending); });
+    attempt([this] { words_.saveDeletions(saveCalls_, DeletionSave::Pending); });
     attempt([this] { saveSettings(); });
 }
 

@@ -63,10 +63,12 @@ public:
     OpenDialog OpenDialog1;
     OpenDialog langdialog;
 
-    // The word store, the drill and the language.
-    WordStore words;
-    DrillState drill;
-    Language language;
+    /// The word store, the drill and the language, for reading: only the handlers change them.
+    const WordStore& words() const { return words_; }
+    const DrillState& drill() const { return drill_; }
+    /// The window's own language, which every later choice changes in place: a window that
+    /// keeps this reference follows it.
+    const Language& language() const { return language_; }
 
     // Handlers.
     void FormCreate();
@@ -160,6 +162,9 @@ private:
     /// After a failed close: asks whether to close without what could not be saved.
     bool closeAnyway(bool dictionarySaved);
 
+    WordStore words_;
+    DrillState drill_;
+    Language language_;
     Dialogs& dialogs_;
     std::string executableFolder_;
     const platform::SaveCalls& saveCalls_;

@@ -19,11 +19,11 @@ void TForm1::startClick()
     }
     Timer1->setInterval(intervalForPosition(TrackBar1->value()));
     Timer1->setEnabled(true);
-    drill.AskNext = true;
+    drill_.AskNext = true;
     // Said before the first question, and with it: the display alone does not tell that a drill
     // with no words runs.
     say(text(Text::DrillStarted));
-    if (words.WordCount == 0)
+    if (words_.WordCount == 0)
         say(text(Text::NoWords));
     {
         // The first question answers the user's own press in this window: spoken also while
@@ -37,7 +37,7 @@ void TForm1::startClick()
 
 void TForm1::Timer1Timer()
 {
-    const PhaseDisplay phase = runPhase(drill, words, reverse->Tag != 0, draw_);
+    const PhaseDisplay phase = runPhase(drill_, words_, reverse->Tag != 0, draw_);
     if (phase.question)
         Label1->setCaption(shownWord(phase.left));
     Label2->setCaption(shownWord(phase.right));
@@ -51,7 +51,7 @@ QString TForm1::shownWord(const std::string& bytes) const
 {
     // Only what a display area can show is decoded: a huge entry costs no more than a short one.
     return QString::fromStdString(
-        words.encoding().toUtf8(std::string_view(bytes).substr(0, AccessLabel::kMaxShownBytes)));
+        words_.encoding().toUtf8(std::string_view(bytes).substr(0, AccessLabel::kMaxShownBytes)));
 }
 
 void TForm1::TrackBar1Change()

@@ -26,7 +26,7 @@ bool fileExists(const std::string& name, const std::string& path)
 // The caller has stored name in LangName already; the lookups read the section there.
 void TForm1::ApplyLanguage(const std::string& name, const std::string& path)
 {
-    language.LangIni.emplace(path);
+    language_.LangIni.emplace(path);
     if (!fileExists(name, path))
         dialogs_.showMessage(QStringLiteral("No exists") + shownPath(path));
 
@@ -46,8 +46,8 @@ void TForm1::Language1Click()
 {
     if (!langdialog.Execute(dialogs_))
         return;
-    language.LangName = std::filesystem::path(langdialog.FileName).filename().string();
-    ApplyLanguage(language.LangName, langdialog.FileName);
+    language_.LangName = std::filesystem::path(langdialog.FileName).filename().string();
+    ApplyLanguage(language_.LangName, langdialog.FileName);
 }
 
 } // namespace nivordo

@@ -11,7 +11,6 @@
 #include <QAccessible>
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -140,7 +139,7 @@ private slots:
 void AccessibilityTest::treeHoldsNamedObjectsOnly()
 {
     TForm1& w = open();
-    TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language);
+    TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language());
     QAccessibleInterface* dialog = accessible(&about);
     QCOMPARE(dialog->role(), QAccessible::Dialog);
     QCOMPARE(about.windowTitle(), QString("Nivordo"));
@@ -362,14 +361,13 @@ void AccessibilityTest::controlsKeepTheirNamesInEveryLanguage()
 {
     QFETCH(QString, file);
     TForm1& w = open();
-    const std::string name = QFileInfo(file).fileName().toStdString();
-    w.language.LangName = name; // as every caller stores it first
-    w.ApplyLanguage(name, QFile::encodeName(file).toStdString());
+    dialogs->answerFile(file);
+    w.Language1->Click();
     const auto nameOf = [](QObject* control) {
         return accessible(control)->text(QAccessible::Name);
     };
     const auto caption = [&](const char* key) {
-        return withoutAccessKeyMarks(QString::fromStdString(w.language.ReadCaption(key)));
+        return withoutAccessKeyMarks(QString::fromStdString(w.language().ReadCaption(key)));
     };
     QCOMPARE(nameOf(w.start), caption("Start"));
     QCOMPARE(nameOf(w.del), caption("Delete"));
@@ -535,7 +533,7 @@ void AccessibilityTest::deleteNamesTheWordAndConfirmsIt()
     QCOMPARE(announcements(), spoken);
     // After Yes the focus is on the button that stops the restarted drill, not on the slider.
     QCOMPARE(QApplication::focusWidget(), yes ? static_cast<QWidget*>(w.start) : w.del);
-    QCOMPARE(w.words.WordCount, yes ? 1 : 2);
+    QCOMPARE(w.words().WordCount, yes ? 1 : 2);
 }
 
 void AccessibilityTest::dialogsAndStatusBarAreNamed_data()
@@ -579,7 +577,7 @@ void AccessibilityTest::addedTextsComeFromTheLanguageFile()
     for (const TextEntry& entry : kTexts)
         langText += QByteArray(entry.key) + "=<" + entry.key + " %1>\r\n";
     TForm1& w = openListened(";\r\ndog;Hund\r\n", "marked", langText);
-    TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language);
+    TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language());
     w.setAboutWindow(&about);
     const auto marked = [](Text text) {
         return "<" + QString::fromLatin1(entryOf(text).key) + " %1>";
@@ -588,8 +586,8 @@ void AccessibilityTest::addedTextsComeFromTheLanguageFile()
         return accessible(object)->text(QAccessible::Description);
     };
     const auto name = [](QObject* object) { return accessible(object)->text(QAccessible::Name); };
-    w.language.LangName = "marked";
-    w.ApplyLanguage("marked", folder->file("langs/marked"));
+    dialogs->answerFile(QString::fromStdString(folder->file("langs/marked")));
+    w.Language1->Click(); // the same language again, now that the About window is there
     const QString path = QString::fromStdString(folder->file("words.txt"));
     QCOMPARE(name(w.centralWidget()), marked(Text::DrillArea));
     QCOMPARE(description(w.Label1), marked(Text::QuestionCard));
@@ -641,7 +639,7 @@ void AccessibilityTest::addedTextsComeFromTheLanguageFile()
 void AccessibilityTest::aboutHasOneTabStopPerLink()
 {
     TForm1& w = open();
-    TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language);
+    TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language());
     about.show();
     about.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&about));

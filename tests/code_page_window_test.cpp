@@ -34,14 +34,17 @@ class CodePageWindowTest : public QObject, test::WindowFixture {
 private:
     std::unique_ptr<test::ScopedEnvironment> lcAll;
 
-    // The answer phase for entry `index`, reversed, so that Label2 shows its left part.
-    static QString shownLeftPart(TForm1& w, int index)
+    // The answer phase for entry `index`, reversed, so that Label2 shows its left part: a
+    // drill started on that card and stopped again after its answer.
+    QString shownLeftPart(TForm1& w, int index)
     {
         w.reverse->Tag = 1;
-        w.drill.CurWord = index;
-        w.drill.AskNext = false;
+        card.choose(index);
+        w.start->Click();
         w.Timer1Timer();
-        return w.Label2->caption();
+        const QString shown = w.Label2->caption();
+        w.start->Click();
+        return shown;
     }
 
 private slots:
@@ -84,7 +87,7 @@ void CodePageWindowTest::samplesShowTheirLetters()
     const std::string bytes = test::encodeAs(codePage.toLatin1().constData(), test::withCrLf(text));
     TForm1& w = open(QByteArray::fromStdString(bytes));
     const QStringList expected = leftParts(list.toStdString());
-    QCOMPARE(w.words.WordCount, expected.size());
+    QCOMPARE(w.words().WordCount, expected.size());
     QVERIFY(expected.size() >= 12);
 
     card.choose(5);
@@ -93,11 +96,11 @@ void CodePageWindowTest::samplesShowTheirLetters()
     QCOMPARE(w.Label1->accessibleName(), expected[5]);
     w.start->Click();
     QStringList shown;
-    for (int i = 0; i < w.words.WordCount; ++i)
+    for (int i = 0; i < w.words().WordCount; ++i)
         shown << shownLeftPart(w, i);
     QCOMPARE(shown, expected);
     // The table keeps the bytes; only the screen decodes.
-    QCOMPARE(QByteArray::fromStdString(w.words.serialize()), QByteArray::fromStdString(bytes));
+    QCOMPARE(QByteArray::fromStdString(w.words().serialize()), QByteArray::fromStdString(bytes));
 }
 
 void CodePageWindowTest::unsureListIsSettledByTheLocale_data()
@@ -146,13 +149,14 @@ void CodePageWindowTest::languageFileInWindows1251()
 void CodePageWindowTest::missingLanguageFileNamedInWindows1251()
 {
     lcAll->set("ru_RU.UTF-8");
-    TForm1& w = open(";\r\ndog;cat\r\n");
+    // Only the settings file can name it in those bytes: the language dialog gives UTF-8.
     const std::string name = test::encodeAs("WINDOWS-1251", "русский");
+    const std::string list = folder->write("words.txt", ";\r\ndog;cat\r\n");
+    folder->write("nivordo.ini", list + "\r\n" + name + "\r\n");
     dialogs->answerMessage();
-    w.language.LangName = name; // as every caller stores it first
-    w.ApplyLanguage(name, folder->file(name));
+    launch(folder->path());
     QCOMPARE(dialogs->log.last(),
-             "message: No exists" + QString::fromStdString(folder->file("русский")));
+             "message: No exists" + QString::fromStdString(folder->file("langs/русский")));
 }
 
 void CodePageWindowTest::deleteAndCloseKeepWindows1251Bytes()
@@ -189,8 +193,8 @@ void CodePageWindowTest::byteOrderMarkListShowsUtf8()
 {
     TForm1& w = open("\xEF\xBB\xBF\r\nсобака\xEF"
                      "dog\r\n");
-    QCOMPARE(w.words.Separator, '\xEF');
-    QCOMPARE(w.words.WordCount, 1);
+    QCOMPARE(w.words().Separator, '\xEF');
+    QCOMPARE(w.words().WordCount, 1);
     QCOMPARE(shownLeftPart(w, 0), QString("собака"));
 }
 

@@ -109,8 +109,8 @@ private slots:
         QCOMPARE(dialogs->log, QStringList{"message: An interrupted save of " +
                                            QString::fromStdString(path) + " was finished."});
         QCOMPARE(folder->read("words.txt"), newList());
-        QCOMPARE(w.words.WordCount, 1002);
-        QCOMPARE(test::entriesOf(w.words).front(),
+        QCOMPARE(w.words().WordCount, 1002);
+        QCOMPARE(test::entriesOf(w.words()).front(),
                  (std::pair<std::string, std::string>{"alpha", "one"}));
         QVERIFY(!test::hasPendingCopy(pending()));
     }
@@ -141,7 +141,7 @@ private slots:
                  QStringList{"message: An interrupted save of " + QString::fromStdString(path) +
                              " was not finished: the file was changed since."});
         QCOMPARE(folder->read("words.txt"), ";\r\nedited;by hand\r\n");
-        QCOMPARE(w.words.WordCount, 1);
+        QCOMPARE(w.words().WordCount, 1);
     }
 
     // A pending copy that others could have planted is never acted on; the start says so once.
@@ -186,7 +186,7 @@ private slots:
 
         QCOMPARE(dialogs->log,
                  QStringList{"message: An interrupted save of " + name + " was finished."});
-        QCOMPARE(w.words.WordCount, 1002);
+        QCOMPARE(w.words().WordCount, 1002);
     }
 
     void temporariesOfKilledSavesBesideTheRememberedFilesGo()

@@ -178,8 +178,8 @@ private:
         card.choose(index);
         w.start->Click();
         w.start->Click();
-        return w.drill.CurWord == index &&
-               w.Label1->caption() == QString::fromStdString(w.words.Words[index][kLeftPart]);
+        return w.drill().CurWord == index &&
+               w.Label1->caption() == QString::fromStdString(w.words().Words[index][kLeftPart]);
     }
 
     // Deletes the entry on display after the user says Yes.
@@ -266,9 +266,9 @@ void LifecycleTest::firstRunAsksForDictionaryOnly()
     QCOMPARE(dialogs->log, QStringList{"file"});
     QCOMPARE(dialogs->requests.first().filter, QString("Text files (*.txt)"));
     QCOMPARE(captions(w), kEnglish);
-    QCOMPARE(w.language.LangName, std::string());
+    QCOMPARE(w.language().LangName, std::string());
     QVERIFY(!w.Timer1->enabled());
-    QCOMPARE(w.words.WordCount, choose ? 1 : 0);
+    QCOMPARE(w.words().WordCount, choose ? 1 : 0);
     const std::string shown = choose ? dictionary : std::string();
     QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(shown));
     if (choose)
@@ -302,7 +302,7 @@ void LifecycleTest::unreadableRememberedDictionaryOpensLoad()
 
     TForm1& w = launch(folder->path());
     QCOMPARE(dialogs->log, QStringList{"file"});
-    QCOMPARE(w.words.WordCount, 0);
+    QCOMPARE(w.words().WordCount, 0);
     QCOMPARE(bytes(w.StatusBar1->panelText()), QByteArray());
     QCOMPARE(captions(w), kGerman); // the language is applied after the cancelled Load
     QCOMPARE(settings(), settingsText);
@@ -346,7 +346,7 @@ void LifecycleTest::refusedRememberedDictionaryIsNamedWithItsReason()
     TForm1& w = launch(folder->path());
     QCOMPARE(dialogs->log, (QStringList{"error: " + QString::fromStdString(file), "file"}));
     QCOMPARE(dialogs->errors, QStringList{QString::fromStdString(file) + "\n" + reason});
-    QCOMPARE(w.words.WordCount, 0);
+    QCOMPARE(w.words().WordCount, 0);
     QCOMPARE(bytes(w.StatusBar1->panelText()), QByteArray());
     QVERIFY(closeWindow(w, CloseBy::CloseCall));
     QCOMPARE(identity(file), before);
@@ -406,7 +406,7 @@ void LifecycleTest::firstStartTakesTheDesktopLanguage()
 
     TForm1& w = launch(folder->path());
     QCOMPARE(dialogs->log, QStringList());
-    QCOMPARE(QByteArray::fromStdString(w.language.LangName), expected);
+    QCOMPARE(QByteArray::fromStdString(w.language().LangName), expected);
     QCOMPARE(withoutAccessKeyMarks(w.File1->menuAction()->text()), fileCaption);
     QVERIFY(showActive(w));
     QVERIFY(closeWindow(w, CloseBy::CloseCall));
@@ -441,7 +441,7 @@ void LifecycleTest::listNamedOnTheCommandLineIsLoaded()
     QCOMPARE(dialogs->log, log);
     QCOMPARE(captions(w), kGerman);
     if (!log.isEmpty()) {
-        QCOMPARE(w.words.WordCount, 0);
+        QCOMPARE(w.words().WordCount, 0);
         QCOMPARE(w.StatusBar1->panelText(), std::string());
         return;
     }
@@ -515,8 +515,8 @@ void LifecycleTest::restartRestoresDictionaryAndLanguage()
     QCOMPARE(bytes(second.StatusBar1->panelText()), bytes(dictionary));
     // Start-up keeps an empty line as an entry; Load skipped it.
     QCOMPARE(tableOf(second), (QByteArrayList{"sun|Sonne", "|", "moon|Mond"}));
-    QCOMPARE(second.words.Separator, '|');
-    QCOMPARE(second.language.LangName, name.toStdString());
+    QCOMPARE(second.words().Separator, '|');
+    QCOMPARE(second.language().LangName, name.toStdString());
     QCOMPARE(captions(second), foundAtRestart ? kGerman : kEnglish);
     QCOMPARE(dialogs->log, foundAtRestart
                                ? QStringList()
@@ -544,10 +544,10 @@ void LifecycleTest::failedLoadAtStartUpEndsStartUp()
     TForm1& w = launch(folder->path());
     QCOMPARE(dialogs->log, (QStringList{"file", "error: File not found."}));
     QCOMPARE(captions(w), kEnglish);
-    QVERIFY(!w.language.LangIni.has_value());
-    QCOMPARE(w.language.LangName, std::string("german"));
+    QVERIFY(!w.language().LangIni.has_value());
+    QCOMPARE(w.language().LangName, std::string("german"));
     QVERIFY(!w.Timer1->enabled());
-    QCOMPARE(w.words.WordCount, 0);
+    QCOMPARE(w.words().WordCount, 0);
     QCOMPARE(bytes(w.StatusBar1->panelText()), QByteArray());
     QCOMPARE(settings(), remembered);
 
@@ -593,14 +593,14 @@ void LifecycleTest::deleteWritesTheFileAtOnce()
     QCOMPARE(dialogs->log, QStringList{kQuestion});
     QCOMPARE(folder->read<QByteArray>("words.txt"), fileOf(left));
     QCOMPARE(tableOf(w), left);
-    QCOMPARE(w.words.Words[2], WordPair{}); // the slot past the new end is empty
-    QCOMPARE(w.words.Words[3], WordPair{});
+    QCOMPARE(w.words().Words[2], WordPair{}); // the slot past the new end is empty
+    QCOMPARE(w.words().Words[3], WordPair{});
     QCOMPARE(w.del->Tag, 1);
     // The drill restarted with a new question from the shortened table.
     QVERIFY(w.Timer1->enabled());
     QCOMPARE(w.start->text(), QString("Halt"));
     QVERIFY(!w.del->isEnabled());
-    QCOMPARE(w.drill.CurWord, 1);
+    QCOMPARE(w.drill().CurWord, 1);
     QCOMPARE(w.Label1->caption(), QString(left[1].split('|')[0]));
     QCOMPARE(w.Label2->caption(), QString());
     // No temporary file is left beside it; the settings file is not touched.
@@ -615,9 +615,9 @@ void LifecycleTest::deleteEveryEntryInTurn()
     TForm1& w = launch(folder->path());
     QByteArrayList expected = tableOf(w);
     w.start->Click();
-    while (w.words.WordCount > 0) {
+    while (w.words().WordCount > 0) {
         w.start->Click(); // stop on the question just asked
-        expected.removeAt(w.drill.CurWord);
+        expected.removeAt(w.drill().CurWord);
         deleteShown(w);
         QCOMPARE(folder->read<QByteArray>("words.txt"), fileOf(expected));
         QCOMPARE(tableOf(w), expected);
@@ -630,7 +630,7 @@ void LifecycleTest::deleteEveryEntryInTurn()
     const QString before = identity(path("words.txt"));
     w.del->click();
     QCOMPARE(dialogs->log.size(), 3);
-    QCOMPARE(w.words.WordCount, 0);
+    QCOMPARE(w.words().WordCount, 0);
     QCOMPARE(identity(path("words.txt")), before);
 }
 
@@ -858,7 +858,7 @@ void LifecycleTest::pathWithLineFeedIsNotRemembered()
     dialogs->answerFile(QString::fromStdString(chosen));
     TForm1& w = launch(folder->path());
     QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(chosen));
-    QCOMPARE(w.words.WordCount, 3);
+    QCOMPARE(w.words().WordCount, 3);
     QCOMPARE(settings(), QByteArray("\r\n"));
 
     QVERIFY(showEntry(w, 0));
@@ -885,7 +885,7 @@ void LifecycleTest::hugeSettingsOrLanguageNameStartsAtOnce()
     folder->write("nivordo.ini", bytes(file) + "\r\n" + longName + "\r\n");
     dialogs->answerMessage();
     TForm1& w = launch(folder->path());
-    QCOMPARE(w.words.WordCount, 3);
+    QCOMPARE(w.words().WordCount, 3);
     QCOMPARE(captions(w), kEnglish);
     const QString message = dialogs->log.last();
     QVERIFY(message.startsWith("message: No exists" + qpath("langs/").left(50)));
@@ -929,7 +929,7 @@ void LifecycleTest::emptiedTableIsNeverSaved()
     w.Load1->Click();
     if (!error.isEmpty())
         QCOMPARE(dialogs->log.last(), error);
-    QCOMPARE(w.words.WordCount, 0);
+    QCOMPARE(w.words().WordCount, 0);
     QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(file));
 
     // Delete asks nothing, also after a question from the empty table.

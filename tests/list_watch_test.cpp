@@ -59,7 +59,7 @@ private:
     {
         assistiveTechnology = test::alwaysListening([](QAccessibleEvent*) {});
         TForm1& w = open(kThree);
-        list = w.words.heldFile();
+        list = w.words().heldFile();
         return w;
     }
 
@@ -106,19 +106,19 @@ private slots:
         QFETCH(QByteArrayList, entries);
         TForm1& w = openWatched();
         QSignalSpy told(w.ListWatch, &FileWatch::changed);
-        const auto generation = w.words.generation();
+        const auto generation = w.words().generation();
 
         change(list);
 
         QVERIFY(toldTimes(told, 1));
         QCOMPARE(tableOf(w), entries);
-        QCOMPARE(w.words.generation(), generation + 1);
+        QCOMPARE(w.words().generation(), generation + 1);
         QCOMPARE(announced(w), QStringList{updated(int(entries.size()))});
         QCOMPARE(w.StatusBar1->currentMessage(), updated(int(entries.size())));
         // One change, one read: nothing more comes of it.
         QTest::qWait(4 * FileWatch::kQuietMs);
         QCOMPARE(told.size(), 1);
-        QCOMPARE(w.words.generation(), generation + 1);
+        QCOMPARE(w.words().generation(), generation + 1);
 
         card.choose(int(entries.size()) - 1);
         w.start->Click();

@@ -100,7 +100,7 @@ void LoadDialogTest::installedCopyOffersTheUsersOwnWordLists()
                             "Shipped lists (read-only)"},
                            {QString::fromStdString(program + "/langs"), "Languages"}}));
     QCOMPARE(dialogs->requests[0].folder, own);
-    QCOMPARE(form->words.WordCount, 3);
+    QCOMPARE(form->words().WordCount, 3);
 
     form->start->Click();
     form->start->Click();

@@ -96,7 +96,7 @@ void MainWindowTest::layoutAndStartValues()
     QCOMPARE(w.TrackBar1->maximum(), 10);
     QCOMPARE(w.TrackBar1->pageStep(), 2);
     QCOMPARE(w.StatusBar1->panelText(), folder->file("words.txt"));
-    QCOMPARE(w.words.WordCount, 1);
+    QCOMPARE(w.words().WordCount, 1);
 
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -135,12 +135,12 @@ void MainWindowTest::drillAlternatesQuestionAndAnswer()
     QCOMPARE(w.Label2->caption(), QString());
     QCOMPARE(w.start->text(), QString("Stop"));
     QVERIFY(!w.del->isEnabled());
-    QVERIFY(!w.drill.AskNext);
+    QVERIFY(!w.drill().AskNext);
 
     w.Timer1Timer();
     QCOMPARE(w.Label1->caption(), question);
     QCOMPARE(w.Label2->caption(), answer);
-    QVERIFY(w.drill.AskNext);
+    QVERIFY(w.drill().AskNext);
 
     w.Timer1Timer();
     QCOMPARE(w.Label1->caption(), question);
@@ -173,14 +173,14 @@ void MainWindowTest::stopKeepsDisplayAndEnablesDelete()
     QVERIFY(w.del->isEnabled());
     QCOMPARE(w.Label1->caption(), QString("c"));
     QCOMPARE(w.Label2->caption(), QString());
-    QCOMPARE(w.drill.CurWord, 2);
+    QCOMPARE(w.drill().CurWord, 2);
 }
 
 void MainWindowTest::startTestsTheTimerNotTheCaption()
 {
     TForm1& w = open();
     w.start->Click();
-    w.ApplyLanguage(w.language.LangName, folder->file("langs/english"));
+    w.ApplyLanguage(w.language().LangName, folder->file("langs/english"));
     QCOMPARE(w.start->text(), QString("Start"));
     QVERIFY(w.Timer1->enabled());
     w.start->Click();
@@ -190,9 +190,9 @@ void MainWindowTest::startTestsTheTimerNotTheCaption()
 void MainWindowTest::emptyTableShowsEmptyParts()
 {
     TForm1& w = open(";\r\n");
-    QCOMPARE(w.words.WordCount, 0);
+    QCOMPARE(w.words().WordCount, 0);
     w.start->Click();
-    QCOMPARE(w.drill.CurWord, 0);
+    QCOMPARE(w.drill().CurWord, 0);
     QCOMPARE(w.Label1->caption(), QString());
     w.Timer1Timer();
     QCOMPARE(w.Label2->caption(), QString());
@@ -256,12 +256,12 @@ void MainWindowTest::loadWhileRunningKeepsDrilling()
     TForm1& w = open();
     const std::string other = folder->write("other.txt", "|\r\nsun|Sonne\r\nmoon|Mond\r\n");
     w.start->Click();
-    QCOMPARE(w.drill.CurWord, 0);
+    QCOMPARE(w.drill().CurWord, 0);
     dialogs->answerFile(QString::fromStdString(other));
     w.Load1->Click();
     QVERIFY(w.Timer1->enabled());
-    QCOMPARE(w.words.WordCount, 2);
-    QCOMPARE(w.words.Separator, '|');
+    QCOMPARE(w.words().WordCount, 2);
+    QCOMPARE(w.words().Separator, '|');
     QCOMPARE(w.Label1->caption(), QString("dog")); // the display is not touched
     w.Timer1Timer();
     QCOMPARE(w.Label2->caption(), QString("Sonne")); // slot CurWord of the new table
@@ -276,8 +276,8 @@ void MainWindowTest::loadCancelledEmptiesTableOnly()
     const QByteArray settings = folder->read<QByteArray>("nivordo.ini");
     dialogs->answerFile(std::nullopt);
     w.Load1->Click();
-    QCOMPARE(w.words.WordCount, 0);
-    QCOMPARE(w.words.Words[0], (WordPair{}));
+    QCOMPARE(w.words().WordCount, 0);
+    QCOMPARE(w.words().Words[0], (WordPair{}));
     QCOMPARE(w.StatusBar1->panelText(), folder->file("words.txt"));
     QCOMPARE(folder->read<QByteArray>("nivordo.ini"), settings);
     w.start->Click();
@@ -296,7 +296,7 @@ void MainWindowTest::loadFailureKeepsStatusAndSettings()
     QCOMPARE(dialogs->errors.last(),
              QString::fromStdString("File not found.\n" + folder->file("missing.txt") + ": ") +
                  QString::fromLocal8Bit(std::strerror(ENOENT)));
-    QCOMPARE(w.words.WordCount, 0);
+    QCOMPARE(w.words().WordCount, 0);
     QCOMPARE(w.StatusBar1->panelText(), folder->file("words.txt"));
     QCOMPARE(folder->read<QByteArray>("nivordo.ini"), settings);
 }
@@ -307,8 +307,8 @@ void MainWindowTest::loadSkipsEmptyLinesAndRecordsThePath()
     const std::string file = folder->write("lists/new.txt", ";\r\na;1\r\n\r\nb;2\r\n\r\n");
     dialogs->answerFile(QString::fromStdString(folder->file("lists/new"))); // typed without .txt
     w.Load1->Click();
-    QCOMPARE(w.words.WordCount, 2);
-    QCOMPARE(w.words.Words[1], (WordPair{"2", "b"}));
+    QCOMPARE(w.words().WordCount, 2);
+    QCOMPARE(w.words().Words[1], (WordPair{"2", "b"}));
     QCOMPARE(w.StatusBar1->panelText(), file);
     QCOMPARE(folder->read<QByteArray>("nivordo.ini"), QByteArray::fromStdString(file) + "\r\n");
 }
@@ -335,7 +335,7 @@ void MainWindowTest::bytesNoUtf8InAUtf8ListShowAsReplacementCharacter()
     QCOMPARE(w.Label2->caption(), QString("Straße"));
     QCOMPARE(w.Label2->text(), QString("Straße")); // no "&": shown as plain text
     QCOMPARE(w.Label2->textFormat(), Qt::PlainText);
-    QCOMPARE(w.words.Words[0][kLeftPart], std::string("\xff\x41"));
+    QCOMPARE(w.words().Words[0][kLeftPart], std::string("\xff\x41"));
 }
 
 void MainWindowTest::menuAccessKeys_data()
@@ -377,7 +377,7 @@ void MainWindowTest::missingLanguageFileIsReported()
     dialogs->answerMessage();
     w.Language1->Click();
     QCOMPARE(dialogs->log.last(), "message: No exists" + QString::fromStdString(missing));
-    QCOMPARE(w.language.LangName, std::string("french"));
+    QCOMPARE(w.language().LangName, std::string("french"));
     QCOMPARE(w.start->text(), QString("Start"));
     QCOMPARE(w.Load1->text(), QString("&Load..."));
 }
@@ -392,7 +392,7 @@ void MainWindowTest::languageDialogOpensAtLangsOfWorkingFolder()
     w.Language1->Click();
     QCOMPARE(dialogs->requests.last().folder, QString::fromStdString(folder->file("langs")));
     QCOMPARE(dialogs->requests.last().filter, QString());
-    QCOMPARE(w.language.LangName, std::string("Deutsch.ini"));
+    QCOMPARE(w.language().LangName, std::string("Deutsch.ini"));
     QCOMPARE(w.reverse->text(), QString("Umkehren"));
     QCOMPARE(QDir::currentPath(), QString::fromStdString(folder->file("mine")));
 }
@@ -462,7 +462,7 @@ void MainWindowTest::aboutWindowAndItsLinks()
     TForm2 about(
         *dialogs,
         {"https://example.org/", "me@example.org", "https://example.org/forum", "Idea", "Code"},
-        w.language);
+        w.language());
     w.setAboutWindow(&about);
     QVERIFY(!about.isVisible());
     w.About->Click();
@@ -501,7 +501,7 @@ void MainWindowTest::aboutWindowClosesWithEscape()
 {
     QFETCH(QString, focus);
     TForm1& w = open();
-    TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language);
+    TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language());
     w.setAboutWindow(&about);
     w.show();
     w.About->Click();

@@ -82,7 +82,7 @@ void QtTranslationsTest::rightToLeftLanguageKeepsTheWindowsLayout()
     test::rememberRun(folder, ";\r\ndog;Hund\r\n", "english", "[english]\r\n");
     test::ScriptedDialogs dialogs;
     TForm1 main(dialogs, folder.path(), platform::SaveCalls::real());
-    TForm2 about(dialogs, AboutSettings::fromBuild(), main.language);
+    TForm2 about(dialogs, AboutSettings::fromBuild(), main.language());
 
     const auto translator = installQtTranslations(QLocale(QLocale::Arabic));
     QVERIFY(translator);

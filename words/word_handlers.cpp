@@ -22,7 +22,7 @@ constexpr int kNewsMs = 8000;
 void TForm1::Load1Click()
 {
     // The dialog opens where the list in use lies, with that list chosen.
-    if (const std::string current = words.listPath(); !current.empty()) {
+    if (const std::string current = words_.listPath(); !current.empty()) {
         OpenDialog1.FileName = current;
         OpenDialog1.InitialDir = decodedPath(std::filesystem::path(current).parent_path().string());
     }
@@ -32,15 +32,15 @@ void TForm1::Load1Click()
 
 void TForm1::loadDictionary(const std::optional<std::string>& path)
 {
-    words.clearTable();
-    drill.GoneCard.reset();
+    words_.clearTable();
+    drill_.GoneCard.reset();
     followList();
     // The store forgot the deletions: one belongs to the list it was made in, and no other
     // list, nor this one read again, is written for it.
-    del->Tag = words.deletedSinceRead();
+    del->Tag = words_.deletedSinceRead();
     if (!path)
         return;
-    words.readDictionary(*path, true);
+    words_.readDictionary(*path, true);
     showDictionary();
     followList();
     rememberDictionary(*path);
@@ -48,19 +48,19 @@ void TForm1::loadDictionary(const std::optional<std::string>& path)
 
 void TForm1::followList()
 {
-    ListWatch->follow(words.heldFile());
+    ListWatch->follow(words_.heldFile());
     listLost_ = false;
     StatusBar1->clearMessage();
 }
 
 void TForm1::ListWatchChange()
 {
-    if (words.heldFile().empty())
+    if (words_.heldFile().empty())
         return;
-    const std::optional<WordPair> card = shownEntry(drill, words);
+    const std::optional<WordPair> card = shownEntry(drill_, words_);
     bool replaced = false;
     try {
-        replaced = words.readAgain();
+        replaced = words_.readAgain();
     } catch (const IoError& error) {
         tellListLost(error);
         return;
@@ -71,8 +71,8 @@ void TForm1::ListWatchChange()
     if (!replaced)
         return;
     // The drill runs on: the card on display stays, the next question draws from this table.
-    keepCard(drill, card, words);
-    const QString news = text(Text::ListUpdated).arg(words.WordCount);
+    keepCard(drill_, card, words_);
+    const QString news = text(Text::ListUpdated).arg(words_.WordCount);
     StatusBar1->showMessage(news, kNewsMs);
     say(news);
 }
@@ -101,15 +101,15 @@ void TForm1::loadGivenList()
 void TForm1::delClick()
 {
     // Nothing the user saw is left to remove: an empty table, or one Load has replaced.
-    if (!mayDelete(drill, words)) {
+    if (!mayDelete(drill_, words_)) {
         // The card on display was removed from the file by another program.
-        if (drill.GoneCard)
+        if (drill_.GoneCard)
             dialogs_.showMessage(text(Text::EntryGone));
         return;
     }
     // The question names the word, as the cards show it: the user may have heard it a while ago.
     const CardParts parts = cardParts(reverse->Tag != 0);
-    const WordPair& entry = words.Words[drill.CurWord];
+    const WordPair& entry = words_.Words[drill_.CurWord];
     const QString word = shownCardText(shownWord(entry[parts.question])) + " – " +
                          shownCardText(shownWord(entry[parts.answer]));
     const bool confirmed = dialogs_.askYesNo(QStringLiteral("You realy want to delete this word?"),
@@ -118,8 +118,8 @@ void TForm1::delClick()
         saveDeletions(DeletionSave::SinceRead);
         return;
     }
-    words.removeEntry(drill.CurWord);
-    del->Tag = words.deletedSinceRead();
+    words_.removeEntry(drill_.CurWord);
+    del->Tag = words_.deletedSinceRead();
     // The count of words that an update of the list told is no longer true.
     if (!listLost_)
         StatusBar1->clearMessage();

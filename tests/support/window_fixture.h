@@ -18,7 +18,7 @@ namespace nivordo::test {
 inline QByteArrayList tableOf(const TForm1& w)
 {
     QByteArrayList entries;
-    for (const auto& [left, right] : entriesOf(w.words))
+    for (const auto& [left, right] : entriesOf(w.words()))
         entries << QByteArray::fromStdString(left + "|" + right);
     return entries;
 }
