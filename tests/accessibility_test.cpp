@@ -6,14 +6,17 @@
 // a stand-in that records them instead.
 #include "about/unit2.h"
 #include "platform/window/access_keys.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/window_fixture.h"
 
 #include <QAccessible>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 using namespace nivordo;
@@ -56,6 +59,35 @@ void walk(QAccessibleInterface* root, const QString& path,
         QCOMPARE(child->parent(), root);
         walk(child, path + '/' + child->text(QAccessible::Name), found);
     }
+}
+
+// Every state flag at once, to compare two objects' states whole.
+quint64 stateFlags(QAccessible::State state)
+{
+    quint64 flags = 0;
+    static_assert(sizeof state == sizeof flags);
+    std::memcpy(&flags, &state, sizeof flags);
+    return flags;
+}
+
+QList<std::pair<QObject*, QAccessible::Relation>> relatedObjects(QAccessibleInterface* object)
+{
+    QList<std::pair<QObject*, QAccessible::Relation>> related;
+    for (const auto& [other, relation] : object->relations())
+        related << std::pair{other->object(), relation};
+    return related;
+}
+
+bool hasInkInRows(const QImage& image, int top, int bottom)
+{
+    const QRgb surface = image.pixel(0, 0);
+    for (int y = std::max(top, 0); y <= std::min(bottom, image.height() - 1); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != surface)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -128,6 +160,7 @@ private slots:
     void nothingIsBuiltWithoutAssistiveTechnology_data();
     void nothingIsBuiltWithoutAssistiveTechnology();
     void displayAreasHoldTheirWords();
+    void displayAreaIsReadLineByLineAsDrawn();
     void sliderSaysSeconds_data();
     void sliderSaysSeconds();
     void sliderValueReadsAsSeconds();
@@ -244,6 +277,83 @@ void AccessibilityTest::displayAreasHoldTheirWords()
         QAccessibleInterface* area = accessible(label);
         QCOMPARE(area->role(), QAccessible::StaticText);
         QCOMPARE(area->text(QAccessible::Name), words);
+        QAccessibleTextInterface* text = area->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->text(0, text->characterCount()), words);
+
+        // Beyond its text, read as Qt reads any label of that name, also with a buddy.
+        QLabel plain(words, label->parentWidget());
+        plain.setGeometry(label->geometry());
+        plain.setAccessibleName(label->accessibleName());
+        plain.setAccessibleDescription(label->accessibleDescription());
+        plain.setBuddy(w.start);
+        label->setBuddy(w.start);
+        QAccessibleInterface* qtLabel = accessible(&plain);
+        QCOMPARE(area->role(), qtLabel->role());
+        QCOMPARE(stateFlags(area->state()), stateFlags(qtLabel->state()));
+        for (const QAccessible::Text kind :
+             {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help,
+              QAccessible::Accelerator})
+            QCOMPARE(area->text(kind), qtLabel->text(kind));
+        QCOMPARE(relatedObjects(area), relatedObjects(qtLabel));
+        QVERIFY(!relatedObjects(area).isEmpty());
+        QCOMPARE(area->actionInterface()->actionNames(), qtLabel->actionInterface()->actionNames());
+    }
+}
+
+// A screen reader reviewing a display area line by line reads the lines the area draws: a long
+// word broken inside the word, each part in its own place, at the size it is drawn.
+void AccessibilityTest::displayAreaIsReadLineByLineAsDrawn()
+{
+    const QString question = "достопримечательность";
+    const QString answer = "Donaudampfschifffahrtsgesellschaftskapitän";
+    TForm1& w = open(";\r\n" + question.toUtf8() + ";" + answer.toUtf8() + "\r\n");
+    w.show(); // laid out where the reader finds it
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.start->Click();
+    w.Timer1Timer();
+    for (const auto& [label, word] : {std::pair{w.Label1, question}, std::pair{w.Label2, answer}}) {
+        QAccessibleTextInterface* text = accessible(label)->textInterface();
+        const QStringList lines = test::linesRead(label);
+        QVERIFY2(lines.size() > 1, qPrintable(lines.join('|')));
+        QCOMPARE(lines.join(QString()), word);
+        QFont drawn = label->font();
+        drawn.setPixelSize(test::pixelSizeRead(label));
+        const QFontMetricsF metrics(drawn);
+        const QRect area(label->mapToGlobal(QPoint(0, 0)), label->size());
+        int start = 0;
+        QRect previous(area.topLeft(), QSize(area.width(), 0));
+        for (const QString& line : lines) {
+            QVERIFY2(metrics.horizontalAdvance(line) <= label->contentsRect().width(),
+                     qPrintable(line));
+            // The line where it is drawn: one row, below the line before, inside the area, and
+            // each of its letters found again at its own place.
+            const QRect first = text->characterRect(start);
+            const QRect last = text->characterRect(start + int(line.size()) - 1);
+            QCOMPARE(first.top(), last.top());
+            QVERIFY(first.top() > previous.bottom());
+            QVERIFY(area.contains(first) && area.contains(last));
+            QCOMPARE(text->offsetAtPoint(first.center()), start);
+            QCOMPARE(text->offsetAtPoint(last.center()), start + int(line.size()) - 1);
+            previous = first;
+            start += int(line.size());
+        }
+        // Ink only between the top of the first line and the bottom of the last.
+        const QImage image = label->grab().toImage();
+        const int top = text->characterRect(0).top() - area.top();
+        const int bottom = previous.bottom() - area.top();
+        QVERIFY(hasInkInRows(image, top, bottom));
+        QVERIFY(!hasInkInRows(image, 0, top - 1));
+        QVERIFY(!hasInkInRows(image, bottom + 1, image.height() - 1));
+
+        // Back up from the end, line by line, as a reader does.
+        int lineStart = text->characterCount() - int(lines.last().size());
+        int lineEnd = 0;
+        for (qsizetype i = lines.size() - 1; i > 0; --i) {
+            QCOMPARE(
+                text->textBeforeOffset(lineStart, QAccessible::LineBoundary, &lineStart, &lineEnd),
+                lines[i - 1]);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The two display areas of the main window: readable in any palette, and no text ever cut.
 #include "platform/window/access_keys.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/window_fixture.h"
 
 #include <QApplication>
@@ -122,6 +123,7 @@ private slots:
     void textIsNeverCut();
     void drilledLongWordBreaksInsideTheWord();
     void brokenWordKeepsItsAccessKey();
+    void resizedAreaLaysItsTextOutAgain();
     void hugeEntryShowsItsBeginningOnly_data();
     void hugeEntryShowsItsBeginningOnly();
 };
@@ -189,7 +191,7 @@ void DisplayTest::textThatFitsLooksAsItAlwaysDid()
     before.setTextFormat(marked ? Qt::RichText : Qt::PlainText);
     before.setText(marked ? accessKeyMarkup(text) : text);
 
-    QCOMPARE(label->shownPixelSize(), 20);
+    QCOMPARE(test::pixelSizeRead(label), 20);
     QCOMPARE(imageOf(label), imageOf(&before));
 }
 
@@ -230,10 +232,10 @@ void DisplayTest::textIsNeverCut()
     AccessLabel* label = display(side);
     label->setCaption(text);
 
-    const int size = label->shownPixelSize();
+    const int size = test::pixelSizeRead(label);
     QVERIFY2(size >= smallest && size <= largest, qPrintable(QString::number(size)));
     const QString plain = withoutAccessKeyMarks(text);
-    const QStringList lines = label->shownLines();
+    const QStringList lines = test::linesRead(label);
     const QString shown = lines.join(QString());
     if (ellipsis) {
         QVERIFY(shown.endsWith(kEllipsis));
@@ -264,7 +266,7 @@ void DisplayTest::drilledLongWordBreaksInsideTheWord()
     QCOMPARE(w.Label1->caption(), QString("достопримечательность"));
     // Broken inside the word, wherever this font puts the break: every line fits, and the lines
     // together are the word.
-    const QStringList lines = w.Label1->shownLines();
+    const QStringList lines = test::linesRead(w.Label1);
     QVERIFY(lines.size() > 1);
     const QFontMetricsF metrics(w.Label1->font());
     for (const QString& line : lines)
@@ -281,7 +283,7 @@ void DisplayTest::brokenWordKeepsItsAccessKey()
     const QImage plain = imageOf(w.Label1);
     w.Label1->setCaption(QString("достопримечательно&сть"));
     QCOMPARE(w.Label1->accessibleName(), QString("достопримечательность"));
-    const QStringList lines = w.Label1->shownLines();
+    const QStringList lines = test::linesRead(w.Label1);
     QCOMPARE(lines.join(QString()), QString("достопримечательность"));
     const QImage marked = imageOf(w.Label1);
     QVERIFY(marked != plain); // the underline
@@ -297,6 +299,38 @@ void DisplayTest::brokenWordKeepsItsAccessKey()
     const int blockTop = (marked.height() - int(lines.size()) * metrics.lineSpacing()) / 2;
     for (int y = 0; y < blockTop + line * metrics.lineSpacing(); ++y)
         QCOMPARE(marked.copy(0, y, marked.width(), 1), plain.copy(0, y, plain.width(), 1));
+}
+
+// Each line fits the area as it is now, at the size it is drawn now: no layout of an earlier
+// size or font stays.
+void DisplayTest::resizedAreaLaysItsTextOutAgain()
+{
+    TForm1& w = open();
+    w.show(); // a hidden label hears of its new size only when shown
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    AccessLabel* label = w.Label1;
+    const QString word = "достопримечательность";
+    label->setCaption(word);
+    const qsizetype linesAtFirst = test::linesRead(label).size();
+
+    label->resize(label->width() / 2, label->height());
+    const QStringList narrow = test::linesRead(label);
+    QVERIFY(narrow.size() > linesAtFirst);
+    QCOMPARE(narrow.join(QString()), word);
+    QFont drawn = label->font();
+    drawn.setPixelSize(test::pixelSizeRead(label));
+    const QFontMetricsF metrics(drawn);
+    for (const QString& line : narrow)
+        QVERIFY2(metrics.horizontalAdvance(line) <= label->contentsRect().width(),
+                 qPrintable(line));
+
+    label->resize(label->width() * 4, label->height());
+    QCOMPARE(test::linesRead(label), QStringList{word});
+
+    QFont smaller = label->font();
+    smaller.setPixelSize(14);
+    label->setFont(smaller);
+    QCOMPARE(test::pixelSizeRead(label), 14);
 }
 
 void DisplayTest::hugeEntryShowsItsBeginningOnly_data()
@@ -323,9 +357,9 @@ void DisplayTest::hugeEntryShowsItsBeginningOnly()
     }
     QCOMPARE(w.Label2->text(), huge.left(600) + kEllipsis);
     QCOMPARE(w.Label2->accessibleName(), huge.left(600) + kEllipsis);
-    QCOMPARE(w.Label2->shownPixelSize(), 12);
-    QVERIFY(w.Label2->shownLines().first().startsWith("Начало"));
-    QVERIFY(w.Label2->shownLines().last().endsWith(kEllipsis));
+    QCOMPARE(test::pixelSizeRead(w.Label2), 12);
+    QVERIFY(test::linesRead(w.Label2).first().startsWith("Начало"));
+    QVERIFY(test::linesRead(w.Label2).last().endsWith(kEllipsis));
 }
 
 QTEST_MAIN(DisplayTest)

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/window/access_label.h"
 #include "platform/window/access_keys.h"
+#include "platform/window/accessibility.h"
 
 #include <QPainter>
 #include <QTextCharFormat>
@@ -58,7 +59,11 @@ QString shownCardText(const QString& caption)
     return parseAccessText(shownPart(caption)).plain;
 }
 
-AccessLabel::AccessLabel(QWidget* parent) : QLabel(parent) {}
+AccessLabel::AccessLabel(QWidget* parent) : QLabel(parent)
+{
+    installAccessibleInterfaces();
+    fit();
+}
 
 AccessLabel::~AccessLabel() = default;
 
@@ -108,37 +113,27 @@ void AccessLabel::fit()
     // Text that the label's own word wrap shows whole is left to it, so it looks as it always
     // did; the rest is broken inside words and shrunk here.
     const QSizeF area = contentsRect().size();
-    fitted_.reset();
-    if (area.isEmpty() || fitsIn(*layOut(shown_, font(), QTextOption::WordWrap), area))
+    layout_ = layOut(shown_, font(), QTextOption::WordWrap);
+    fitted_ = !area.isEmpty() && !fitsIn(*layout_, area);
+    if (!fitted_)
         return;
     QFont shrunk = font();
     // At least one try, at the smallest size, also for a label whose font is smaller still.
     for (int size = std::max(QFontInfo(font()).pixelSize(), kSmallestPixelSize);
          size >= kSmallestPixelSize; --size) {
         shrunk.setPixelSize(size);
-        fitted_ = layOut(shown_, shrunk, QTextOption::WrapAtWordBoundaryOrAnywhere);
-        if (fitsIn(*fitted_, area))
+        layout_ = layOut(shown_, shrunk, QTextOption::WrapAtWordBoundaryOrAnywhere);
+        if (fitsIn(*layout_, area))
             return;
     }
-    fitted_ = layOut(elided(*fitted_, area), shrunk, QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout_ = layOut(elided(*layout_, area), shrunk, QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
-QStringList AccessLabel::shownLines() const
+QPointF AccessLabel::shownLayoutOrigin() const
 {
-    const std::unique_ptr<QTextLayout> measured =
-        fitted_ ? nullptr : layOut(shown_, font(), QTextOption::WordWrap);
-    const QTextLayout& layout = fitted_ ? *fitted_ : *measured;
-    QStringList lines;
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        const QTextLine line = layout.lineAt(i);
-        lines << layout.text().mid(line.textStart(), line.textLength());
-    }
-    return lines;
-}
-
-int AccessLabel::shownPixelSize() const
-{
-    return QFontInfo(fitted_ ? fitted_->font() : font()).pixelSize();
+    const QRect area = contentsRect();
+    const qreal height = layout_->boundingRect().height();
+    return {qreal(area.left()), area.top() + std::floor((area.height() - height) / 2)};
 }
 
 void AccessLabel::paintEvent(QPaintEvent* event)
@@ -149,10 +144,7 @@ void AccessLabel::paintEvent(QPaintEvent* event)
     }
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    const QRect area = contentsRect();
-    const qreal height = fitted_->boundingRect().height();
-    fitted_->draw(&painter,
-                  QPointF(area.left(), area.top() + std::floor((area.height() - height) / 2)));
+    layout_->draw(&painter, shownLayoutOrigin());
 }
 
 void AccessLabel::resizeEvent(QResizeEvent* event)

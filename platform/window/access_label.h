@@ -4,8 +4,8 @@
 
 #include <QLabel>
 #include <QList>
+#include <QPointF>
 #include <QString>
-#include <QStringList>
 #include <QTextLayout>
 #include <QTextOption>
 #include <cstddef>
@@ -37,10 +37,12 @@ public:
     /// The words as the area shows them: without access-key marks, a long entry cut short.
     const QString& shownText() const { return shown_; }
 
-    /// For tests: the lines as they are laid out in the area, without access-key marks.
-    QStringList shownLines() const;
-    /// For tests: the pixel size the text is drawn at.
-    int shownPixelSize() const;
+    /// The text as the area draws it: its lines, at the size they are drawn. That is the
+    /// label's own word wrap, or where that would cut the text, the fitted layout; so a screen
+    /// reader reviews the lines the user sees.
+    const QTextLayout& shownLayout() const { return *layout_; }
+    /// Where shownLayout() lies in the area: centred as a block between top and bottom.
+    QPointF shownLayoutOrigin() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,8 +57,10 @@ private:
     QString caption_;
     QString shown_; // the shown part of the caption, without access-key marks
     QList<QTextLayout::FormatRange> underlines_;
-    // Set only where the label's own word wrap would cut the text; drawn instead of it.
-    std::unique_ptr<QTextLayout> fitted_;
+    std::unique_ptr<QTextLayout> layout_;
+    // Only where the label's own word wrap would cut the text: this label then draws layout_
+    // itself, broken inside words and shrunk.
+    bool fitted_ = false;
 };
 
 } // namespace nivordo

@@ -1,10 +1,14 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 #include "platform/window/accessibility.h"
+#include "platform/window/access_label.h"
 #include "platform/window/controls.h"
 
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -41,6 +45,167 @@ private:
                 result << child;
         }
         return result;
+    }
+};
+
+// A display area as assistive technology reads it: static text named by its words with Qt's
+// label's role, states and relations, whose text a reader reviews line by line as the area draws
+// it, at the size it draws it. It has no caret and no selection.
+class DisplayAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+    using Boundary = QAccessible::TextBoundaryType;
+
+public:
+    explicit DisplayAccessible(AccessLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        return state;
+    }
+
+    QList<std::pair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override
+    {
+        auto related = QAccessibleWidget::relations(match);
+        if (match & QAccessible::Labelled) {
+            if (QAccessibleInterface* buddy =
+                    QAccessible::queryAccessibleInterface(label()->buddy()))
+                related.emplace_back(buddy, QAccessible::Labelled);
+        }
+        return related;
+    }
+
+    using QAccessibleWidget::text;
+    QString text(int startOffset, int endOffset) const override
+    {
+        return startOffset <= endOffset ? shown().mid(startOffset, endOffset - startOffset)
+                                        : QString();
+    }
+    int characterCount() const override { return int(shown().size()); }
+
+    QString textAtOffset(int offset, Boundary type, int* start, int* end) const override
+    {
+        return textNear(offset, type, 0, start, end);
+    }
+    QString textBeforeOffset(int offset, Boundary type, int* start, int* end) const override
+    {
+        return textNear(offset, type, -1, start, end);
+    }
+    QString textAfterOffset(int offset, Boundary type, int* start, int* end) const override
+    {
+        return textNear(offset, type, +1, start, end);
+    }
+
+    // The whole text is one run in the font it is drawn in. The size is in points, as Qt's own
+    // text widgets give it and its bridge to AT-SPI expects; not rounded, as the shrunk sizes are
+    // whole pixels, not points.
+    QString attributes(int offset, int* start, int* end) const override
+    {
+        if (readOffset(offset) < 0) {
+            *start = *end = -1;
+            return {};
+        }
+        *start = 0;
+        *end = characterCount();
+        const qreal points = QFontInfo(label()->shownLayout().font()).pointSizeF();
+        return QStringLiteral("font-size:%1pt;").arg(points);
+    }
+
+    QRect characterRect(int offset) const override
+    {
+        if (offset < 0 || offset >= characterCount())
+            return {};
+        const QTextLayout& layout = label()->shownLayout();
+        const QTextLine line = layout.lineForTextPosition(offset);
+        if (!line.isValid())
+            return {};
+        const QRectF box(line.cursorToX(offset), line.y(),
+                         QFontMetricsF(layout.font()).horizontalAdvance(shown().at(offset)),
+                         line.height());
+        const QPointF onScreen = label()->mapToGlobal(box.topLeft() + label()->shownLayoutOrigin());
+        return QRectF(onScreen, box.size()).toRect();
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        const QTextLayout& layout = label()->shownLayout();
+        const QPointF inLayout =
+            label()->mapFromGlobal(QPointF(point)) - label()->shownLayoutOrigin();
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (line.naturalTextRect().contains(inLayout))
+                return line.xToCursor(inLayout.x(), QTextLine::CursorOnCharacter);
+        }
+        return -1;
+    }
+
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    int selectionCount() const override { return 0; }
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    void scrollToSubstring(int, int) override {}
+
+private:
+    AccessLabel* label() const { return static_cast<AccessLabel*>(widget()); }
+    // What the area draws: the shown text, or where even the smallest size cannot hold it, its
+    // beginning ending in "…".
+    QString shown() const { return label()->shownLayout().text(); }
+
+    // An offset as a reader gives it: -1 for the end of the text, -2 for the caret. Negative if
+    // it lies outside the text.
+    int readOffset(int offset) const
+    {
+        if (offset == -1)
+            return characterCount();
+        if (offset == -2)
+            return cursorPosition();
+        return offset <= characterCount() ? offset : -1;
+    }
+
+    // The piece of text at `offset` (step 0), or the one before (-1) or after it (+1). Lines
+    // are the area's own; words, sentences and the rest as Qt finds them in any text.
+    QString textNear(int offset, Boundary type, int step, int* start, int* end) const
+    {
+        if (type == QAccessible::LineBoundary)
+            return lineText(lineNumberAt(offset), step, start, end);
+        if (step < 0)
+            return QAccessibleTextInterface::textBeforeOffset(offset, type, start, end);
+        if (step > 0)
+            return QAccessibleTextInterface::textAfterOffset(offset, type, start, end);
+        return QAccessibleTextInterface::textAtOffset(offset, type, start, end);
+    }
+
+    int lineNumberAt(int offset) const
+    {
+        offset = readOffset(offset);
+        const QTextLine line = label()->shownLayout().lineForTextPosition(offset);
+        return offset >= 0 && line.isValid() ? line.lineNumber() : -1;
+    }
+
+    // The line `step` lines away from line `number`, if both exist.
+    QString lineText(int number, int step, int* start, int* end) const
+    {
+        const QTextLayout& layout = label()->shownLayout();
+        if (number < 0 || number + step < 0 || number + step >= layout.lineCount()) {
+            *start = *end = -1;
+            return {};
+        }
+        const QTextLine line = layout.lineAt(number + step);
+        *start = line.textStart();
+        *end = line.textStart() + line.textLength();
+        return text(*start, *end);
     }
 };
 
@@ -129,6 +294,8 @@ QAccessibleInterface* accessibleInterface(const QString&, QObject* object)
         return new TrackBarAccessible(slider);
     if (auto* link = qobject_cast<LinkLabel*>(object))
         return new LinkLabelAccessible(link);
+    if (auto* display = qobject_cast<AccessLabel*>(object))
+        return new DisplayAccessible(display);
     return nullptr;
 }
 
