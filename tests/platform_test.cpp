@@ -10,6 +10,7 @@
 #include "platform/window/session_signals.h"
 #include "tests/support/countdown.h"
 #include "tests/support/modal_answer.h"
+#include "tests/support/private_qt_settings.h"
 #include "tests/support/scripted_dialogs.h"
 
 #include <QAccessible>
@@ -21,7 +22,6 @@
 #include <QListView>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -35,9 +35,12 @@ using namespace std::chrono_literals;
 class PlatformTest : public QObject {
     Q_OBJECT
 
+private:
+    // The real file dialog writes Qt's shared settings.
+    test::PrivateQtSettings qtSettings;
+
 private slots:
-    // The real file dialog writes Qt's shared settings: keep them away from the user's.
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() { QVERIFY(qtSettings.inUse()); }
     void accessKeys_data();
     void accessKeys();
     void labelMarkup_data();

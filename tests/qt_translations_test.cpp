@@ -6,12 +6,12 @@
 #include "platform/window/qt_dialogs.h"
 #include "platform/window/qt_translations.h"
 #include "tests/support/modal_answer.h"
+#include "tests/support/private_qt_settings.h"
 #include "tests/support/window_fixture.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
 
 using namespace nivordo;
@@ -19,9 +19,12 @@ using namespace nivordo;
 class QtTranslationsTest : public QObject {
     Q_OBJECT
 
+private:
+    // The real file dialog writes Qt's shared settings.
+    test::PrivateQtSettings qtSettings;
+
 private slots:
-    // The real file dialog writes Qt's shared settings: keep them away from the user's.
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() { QVERIFY(qtSettings.inUse()); }
 
     void deleteQuestionAndFileDialog_data();
     void deleteQuestionAndFileDialog();
