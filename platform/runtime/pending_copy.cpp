@@ -22,24 +22,34 @@ std::string headerOf(const struct stat& st, const std::string& path, size_t oldS
            std::to_string(newSize) + '\n' + path;
 }
 
+// What a folder and a copy have to show alike before they are trusted: the right kind of file,
+// ours, and writable by nobody else. Each failure has its own reason.
+struct TrustRule {
+    bool rightKind;
+    Distrust wrongKind, notOwn, shared;
+};
+
+Distrust distrust(const struct stat& st, const TrustRule& rule)
+{
+    if (!rule.rightKind)
+        return rule.wrongKind;
+    if (st.st_uid != ::geteuid())
+        return rule.notOwn;
+    return st.st_mode & (S_IWGRP | S_IWOTH) ? rule.shared : Distrust::None;
+}
+
 } // namespace
 
 Distrust folderDistrust(const struct stat& st)
 {
-    if (!S_ISDIR(st.st_mode))
-        return Distrust::FolderNotFolder;
-    if (st.st_uid != ::geteuid())
-        return Distrust::FolderNotOwn;
-    return st.st_mode & (S_IWGRP | S_IWOTH) ? Distrust::FolderShared : Distrust::None;
+    return distrust(st, {S_ISDIR(st.st_mode), Distrust::FolderNotFolder, Distrust::FolderNotOwn,
+                         Distrust::FolderShared});
 }
 
 Distrust copyDistrust(const struct stat& st)
 {
-    if (!S_ISREG(st.st_mode))
-        return Distrust::CopyNotRegular;
-    if (st.st_uid != ::geteuid())
-        return Distrust::CopyNotOwn;
-    return st.st_mode & (S_IWGRP | S_IWOTH) ? Distrust::CopyShared : Distrust::None;
+    return distrust(st, {S_ISREG(st.st_mode), Distrust::CopyNotRegular, Distrust::CopyNotOwn,
+                         Distrust::CopyShared});
 }
 
 Distrust folderDistrust(const std::string& folder)
