@@ -5,8 +5,9 @@ JOBS   ?= $(shell nproc)
 .PHONY: run test configure deps test-deps test-asan fuzz
 
 # The program alone, optimised, in build-run: its languages are copied beside it when
-# configuring, its word lists only when missing there, so that deleted words stay deleted. A newer compiler's warnings stay warnings here, so that they never stop a
-# first run; the tests (dev preset, CI) treat them as errors.
+# configuring, its word lists only when missing there, so that deleted words stay deleted. A
+# newer compiler's warnings stay warnings here, so that they never stop a first run; the tests
+# (dev preset, CI) treat them as errors.
 run: deps
 	cmake --preset run
 	cmake --build --preset run -j $(JOBS) --target nivordo
