@@ -33,7 +33,6 @@ using Clock = std::chrono::system_clock;
 
 // A temporary file of a save older than this is left over from a save that was killed.
 constexpr auto kStaleAfter = std::chrono::minutes(1);
-constexpr char kPatternTail[] = "XXXXXX";
 // Room for any process number in a temporary name: Linux's limit is 2^22.
 constexpr size_t kPidDigits = 10;
 
@@ -339,9 +338,8 @@ Replacement replace(const std::string& path, std::string_view bytes, const SaveC
 bool lockedFileIsAt(int fd, const std::string& path)
 {
     struct stat locked {};
-    struct stat named {};
-    return ::fstat(fd, &locked) == 0 && ::stat(path.c_str(), &named) == 0 &&
-           locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
+    return ::fstat(fd, &locked) == 0 &&
+           FileIdentity{locked.st_dev, locked.st_ino} == identityOf(path);
 }
 
 } // namespace
@@ -379,7 +377,7 @@ SaveLock::SaveLock(const std::string& path, const SaveCalls& calls)
             return; // missing or unreadable: the save's own read reports it
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
             if (lockedFileIsAt(fd.get(), resolved)) {
-                fd_ = fd.release();
+                fd_.reset(fd.release());
                 return;
             }
             // Replaced while we waited: the next turn locks the file there now.
@@ -390,12 +388,6 @@ SaveLock::SaveLock(const std::string& path, const SaveCalls& calls)
             throw IoError::fromCode(IoError::SaveLocked);
         std::this_thread::sleep_for(kPoll);
     }
-}
-
-SaveLock::~SaveLock()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
 }
 
 void removeStaleTemporaries(const std::string& path)

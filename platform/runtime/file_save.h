@@ -40,12 +40,9 @@ Replacement replaceFile(const std::string& path, std::string_view bytes, const S
 class SaveLock {
 public:
     SaveLock(const std::string& path, const SaveCalls& calls);
-    ~SaveLock();
-    SaveLock(const SaveLock&) = delete;
-    SaveLock& operator=(const SaveLock&) = delete;
 
 private:
-    int fd_ = -1;
+    detail::FileDescriptor fd_; // closing it ends the lock
 };
 
 /// Removes the temporary files that killed saves left beside the file at `path`: at once where

@@ -53,7 +53,7 @@ struct InterruptedSave {
 /// and tells what became of each. A save still running in another process is left alone; one
 /// that had written its new content whole is not mentioned. Only the user's own copies are
 /// acted on: a folder or copy that another user owns or may write is left alone, with one
-/// Ignored entry for the folder. Costs one call when nothing is pending.
+/// Ignored entry for the folder. Costs one call where no pending folder was ever made.
 std::vector<InterruptedSave> finishInterruptedSaves(const SaveCalls& calls);
 
 namespace detail {

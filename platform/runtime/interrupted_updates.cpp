@@ -127,8 +127,10 @@ std::vector<InterruptedSave> finishInterruptedSaves(const SaveCalls& calls)
     const std::string folderPath = calls.pendingFolder();
     const FileDescriptor folderFd(
         ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folderFd.valid() && errno == ENOENT)
+        return {}; // no update in place was ever left here: the common start
     struct stat st {};
-    if (folderFd.get() < 0 || ::fstat(folderFd.get(), &st) != 0) {
+    if (!folderFd.valid() || ::fstat(folderFd.get(), &st) != 0) {
         const Distrust why = folderDistrust(folderPath); // a link or a file in its place
         return why == Distrust::None ? std::vector<InterruptedSave>{}
                                      : std::vector<InterruptedSave>{ignored(folderPath, why)};

@@ -143,8 +143,6 @@ void fail(const std::string& path, int err)
 
 namespace {
 
-constexpr char kPatternTail[] = "XXXXXX";
-
 // An unnamed file needs /proc to get its name, which a chroot or a small container may lack.
 bool procAvailable()
 {

@@ -115,13 +115,17 @@ void writeAll(const SaveCalls& calls, int fd, std::string_view bytes, off_t offs
 std::optional<std::string> readAll(const SaveCalls& calls, int fd, size_t size, size_t limit,
                                    const std::string& path);
 
-/// Gives the unnamed file `fd` a free name after `pattern` (ending in six "X"); empty, with
+/// The end of every pattern that a new file's free name is chosen after: linkUnderFreeName()
+/// and openNewFile() fill it in.
+inline constexpr char kPatternTail[] = "XXXXXX";
+
+/// Gives the unnamed file `fd` a free name after `pattern` (ending in kPatternTail); empty, with
 /// errno set, when that fails for another reason than a name in use.
 std::string linkUnderFreeName(const SaveCalls& calls, int fd, const std::string& pattern);
 
 /// A new file in `folder`, for a copy that gets its name only once it is whole: unnamed where
 /// the system allows that, so that a kill leaves nothing; else named after `pattern` (ending in
-/// six "X"), and `name` holds that name. -1 with errno set when it cannot be made.
+/// kPatternTail), and `name` holds that name. -1 with errno set when it cannot be made.
 int openNewFile(const SaveCalls& calls, const std::string& folder, const std::string& pattern,
                 std::string& name);
 
