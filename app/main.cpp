@@ -23,7 +23,7 @@ int main(int argc, char* argv[])
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(NIVORDO_APP_ID));
     QApplication::setWindowIcon(nivordo::applicationIcon());
-    // Qt's own buttons and file dialog speak the desktop's language; ours stay English.
+    // Qt's own buttons and file dialog speak the desktop's language; ours, the language file's.
     const auto qtTexts = nivordo::installQtTranslations(QLocale::system());
 
     // `nivordo FILE` opens FILE, as a file manager's "Open with" does; nothing else is read.

@@ -105,7 +105,7 @@ TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, const platform::S
 
 void TForm1::createComponents(AssistiveTechnology assistiveTechnology)
 {
-    auto* client = client_ = new Panel(QAccessible::Client, this);
+    auto* client = new Panel(QAccessible::Client, this);
     client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
 
@@ -152,7 +152,7 @@ void TForm1::createComponents(AssistiveTechnology assistiveTechnology)
     OpenDialog1.Filter = QStringLiteral("Text files (*.txt)");
     OpenDialog1.DefaultExt = QStringLiteral("txt");
     langdialog.InitialDir = QStringLiteral("./langs");
-    langdialog.FallbackDir = decodedPath(executableFolder_) + "/langs";
+    langdialog.FallbackDir = decodedPath(langsFolder());
     // Without a list in use, Load opens in the user's lists.
     OpenDialog1.InitialDir = decodedPath(dictionaryFolder(executableFolder_));
     OpenDialog1.FallbackDir = OpenDialog1.InitialDir;
@@ -309,7 +309,7 @@ QString titleOf(const QString& caption)
 
 void TForm1::applyAddedTexts()
 {
-    client_->setAccessibleName(text(Text::DrillArea));
+    centralWidget()->setAccessibleName(text(Text::DrillArea));
     Label1->setAccessibleDescription(text(Text::QuestionCard));
     Label2->setAccessibleDescription(text(Text::AnswerCard));
     MainMenu1->setAccessibleName(text(Text::Menu));
@@ -353,9 +353,14 @@ std::string TForm1::settingsPath() const
     return settingsFilePath(executableFolder_);
 }
 
+std::string TForm1::langsFolder() const
+{
+    return executableFolder_ + "/langs";
+}
+
 std::string TForm1::languagePath(const std::string& name) const
 {
-    return executableFolder_ + "/langs/" + name;
+    return langsFolder() + "/" + name;
 }
 
 void TForm1::FormCreate()
@@ -364,14 +369,8 @@ void TForm1::FormCreate()
     const std::vector<platform::InterruptedSave> finished =
         platform::finishInterruptedSaves(saveCalls_);
     Timer1->setEnabled(false);
-    Settings settings;
-    try {
-        settings = readSettings(settingsPath());
-    } catch (...) {
-        tellInterruptedSaves(dialogs_, finished, Language());
-        throw;
-    }
-    // Told in the language of the last run: the one about to be applied.
+    const Settings settings = readSettings(settingsPath());
+    // Told in the language of the last run; in English when none is remembered.
     tellInterruptedSaves(dialogs_, finished,
                          Language{settings.langName, IniFile(languagePath(settings.langName))});
     platform::removeStaleTemporaries(settingsPath());
@@ -404,8 +403,7 @@ void TForm1::openRememberedList(const std::string& path)
 void TForm1::applyStartLanguage()
 {
     if (language_.LangName.empty())
-        language_.LangName =
-            desktopLanguageFile(executableFolder_ + "/langs", platform::userLocale());
+        language_.LangName = desktopLanguageFile(langsFolder(), platform::userLocale());
     // No language chosen and none shipped: nothing is missing, the English captions stay.
     if (!language_.LangName.empty())
         ApplyLanguage(language_.LangName, languagePath(language_.LangName));

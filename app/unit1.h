@@ -94,10 +94,6 @@ public:
     /// box, since nobody may be left to answer one. What fails goes to standard error.
     void endSession();
 
-    std::string settingsPath() const;
-    /// Where start-up looks for the language file `name`: the "langs" folder beside the program.
-    std::string languagePath(const std::string& name) const;
-
     /// One of the program's texts in the current language.
     QString text(Text text) const;
 
@@ -105,6 +101,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    std::string settingsPath() const;
+    /// The "langs" folder beside the program, where the language files are looked for.
+    std::string langsFolder() const;
+    /// Where start-up looks for the language file `name`.
+    std::string languagePath(const std::string& name) const;
     void createComponents(AssistiveTechnology assistiveTechnology);
     /// Start-up's dictionary: the list remembered from the last run, or Load when it cannot
     /// be read.
@@ -143,6 +144,10 @@ private:
     QString errorMessage(const std::exception& error) const;
     /// Tells assistive technology `news`; what one handler says is spoken as one.
     void say(const QString& news);
+    /// The drill's next phase in the display areas, and spoken. A phase that answers the
+    /// user's own press of Start (`pressed`) is spoken also while the desktop is still giving
+    /// the window back its focus after Delete's question.
+    void showPhase(bool pressed);
     /// Whether the user is in this window: no modal dialog open, and it is the active window.
     bool userIsHere() const;
     void refreshAccessKeys();
@@ -170,9 +175,7 @@ private:
     const platform::SaveCalls& saveCalls_;
     std::string listToOpen_;
     QWidget* aboutWindow_ = nullptr;
-    Panel* client_ = nullptr;
-    bool startPressed_ = false; // while Start shows its first question
-    bool listLost_ = false;     // told that the list's file can no longer be read
+    bool listLost_ = false; // told that the list's file can no longer be read
     DrawIndex draw_;
 };
 

@@ -3,8 +3,6 @@
 // The drill's handlers of the main window: Start/Stop, the timer tick, the pace, the direction.
 #include "app/unit1.h"
 
-#include <QScopedValueRollback>
-
 namespace nivordo {
 
 void TForm1::startClick()
@@ -25,17 +23,17 @@ void TForm1::startClick()
     say(text(Text::DrillStarted));
     if (words_.WordCount == 0)
         say(text(Text::NoWords));
-    {
-        // The first question answers the user's own press in this window: spoken also while
-        // the desktop is still giving the window back its focus after Delete's question.
-        const QScopedValueRollback<bool> pressed(startPressed_, true);
-        Timer1Timer(); // enabling never ticks, and the first question must not wait
-    }
+    showPhase(true); // enabling never ticks, and the first question must not wait
     setButtonCaption(start, Text::Stop);
     del->setEnabled(false);
 }
 
 void TForm1::Timer1Timer()
+{
+    showPhase(false);
+}
+
+void TForm1::showPhase(bool pressed)
 {
     const PhaseDisplay phase = runPhase(drill_, words_, reverse->Tag != 0, draw_);
     if (phase.question)
@@ -43,7 +41,7 @@ void TForm1::Timer1Timer()
     Label2->setCaption(shownWord(phase.right));
     // A screen reader speaks the new word as the card shows it, the focus staying where it is;
     // only to a user in this window, while the drill runs on behind a dialog or another window.
-    if (startPressed_ || userIsHere())
+    if (pressed || userIsHere())
         say((phase.question ? Label1 : Label2)->shownText());
 }
 

@@ -230,13 +230,8 @@ SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
             heldBytes_ = bytes;
             heldIdentity_ = replacement.identity;
         }
-        if (merged) {
-            Words = std::move(merged->Words);
-            WordCount = merged->WordCount;
-            Separator = merged->Separator;
-            encoding_ = merged->encoding_;
-            ++generation_;
-        }
+        if (merged)
+            takeEntries(std::move(*merged));
         if (!replacement.lateBytes)
             return outcome;
         takeIn(std::move(*replacement.lateBytes));
@@ -245,6 +240,15 @@ SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
         replacedAlready = true;
     }
     throw IoError::fromCode(IoError::KeptChanging);
+}
+
+void WordStore::takeEntries(WordStore&& table)
+{
+    Words = std::move(table.Words);
+    WordCount = table.WordCount;
+    Separator = table.Separator;
+    encoding_ = table.encoding_;
+    ++generation_;
 }
 
 bool WordStore::readAgain()
@@ -257,20 +261,16 @@ bool WordStore::readAgain()
         return false;
     }
     WordStore table = withoutRemovals(bytes, skipsEmptyLines_, pending_).first;
-    Words = std::move(table.Words);
-    WordCount = table.WordCount;
-    Separator = table.Separator;
-    encoding_ = table.encoding_;
     // Only what the file still holds is left to remove from it.
     pending_ = std::move(table.pending_);
-    ++generation_;
+    takeEntries(std::move(table));
     heldIdentity_ = identity;
     heldBytes_ = std::move(bytes);
     return true;
 }
 
 std::optional<SaveOutcome> WordStore::saveDeletions(const platform::SaveCalls& calls,
-                                                     DeletionSave which)
+                                                    DeletionSave which)
 {
     const bool due = deleted_ && (which == DeletionSave::SinceRead || !pending_.empty());
     if (!due || !holdsList_)

@@ -8,8 +8,8 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -85,8 +85,7 @@ public:
     /// saveDictionary() when a deletion of `which` kind is to be saved, and only while the
     /// table holds the list it was made in, so that a table emptied or replaced by a failed
     /// read never overwrites it. No outcome when nothing was to be saved. Throws IoError.
-    std::optional<SaveOutcome> saveDeletions(const platform::SaveCalls& calls,
-                                             DeletionSave which);
+    std::optional<SaveOutcome> saveDeletions(const platform::SaveCalls& calls, DeletionSave which);
 
     /// The list in use: the path of the last successful read. It stays when the table is
     /// emptied or a later read fails, so that the window still names it and the next run
@@ -124,6 +123,9 @@ public:
     bool readAgain();
 
 private:
+    /// Makes `table`'s entries, separator and encoding the table in use, as a new generation.
+    void takeEntries(WordStore&& table);
+
     std::string listPath_;
     bool holdsList_ = false;
     bool deleted_ = false;
