@@ -134,8 +134,7 @@ void TForm1::createComponents(AssistiveTechnology assistiveTechnology)
     TrackBar1->setSingleStep(1);
     TrackBar1->setPageStep(2);
     // Read in seconds, on a scale up to the slowest interval.
-    TrackBar1->setValueNumber([](int position) { return intervalForPosition(position) / 1000.0; },
-                              intervalForPosition(TrackBar1->minimum()) / 1000.0);
+    TrackBar1->setValueNumber([](int position) { return intervalForPosition(position) / 1000.0; });
 
     reverse = makeButton(client, QStringLiteral("Reverse"), {544, 136, 121, 25});
     // Latched while the direction is reversed: its tag is its checked state.

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <exception>
 #include <optional>
 #include <string>
 

@@ -341,7 +341,6 @@ void Announcer::announce(const QString& text)
 
 void Announcer::show(const QString& text)
 {
-    text_ = text;
     // A new object for every announcement: a reader that reads an older one late must not
     // find it renamed to a newer text.
     auto* notification = new Notification(text, this);

@@ -98,7 +98,7 @@ public:
     };
 
     /// The last text announced.
-    const QString& text() const { return text_; }
+    QString text() const { return kept_.empty() ? QString() : kept_.back()->text(); }
 
     /// The announcements still readable, oldest first.
     const std::deque<Notification*>& notifications() const { return kept_; }
@@ -106,7 +106,6 @@ public:
 private:
     void show(const QString& text);
 
-    QString text_;
     QStringList pending_;
     int batches_ = 0;
     std::deque<Notification*> kept_;

@@ -115,25 +115,34 @@ QString TrackBar::valueText() const
     return valueText_ ? valueText_(value()) : QString();
 }
 
-void TrackBar::setValueNumber(std::function<double(int position)> number, double top)
+void TrackBar::setValueNumber(std::function<double(int position)> number)
 {
     valueNumber_ = std::move(number);
-    valueNumberTop_ = top;
 }
 
-double TrackBar::valueNumber() const
+double TrackBar::numberAt(int position) const
 {
-    return valueNumber_ ? valueNumber_(value()) : value();
+    return valueNumber_ ? valueNumber_(position) : position;
+}
+
+double TrackBar::valueNumberTop() const
+{
+    double top = numberAt(minimum());
+    for (int position = minimum() + 1; position <= maximum(); ++position)
+        top = std::max(top, numberAt(position));
+    return top;
 }
 
 void TrackBar::setValueNumber(double number)
 {
     int nearest = minimum();
-    for (int position = minimum(); position <= maximum(); ++position) {
-        const double here = valueNumber_ ? valueNumber_(position) : position;
-        const double best = valueNumber_ ? valueNumber_(nearest) : nearest;
-        if (std::abs(here - number) < std::abs(best - number))
+    double nearestDistance = std::abs(numberAt(nearest) - number);
+    for (int position = minimum() + 1; position <= maximum(); ++position) {
+        const double distance = std::abs(numberAt(position) - number);
+        if (distance < nearestDistance) {
             nearest = position;
+            nearestDistance = distance;
+        }
     }
     setValue(nearest);
 }

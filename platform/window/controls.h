@@ -98,22 +98,24 @@ public:
     /// The current position in words.
     QString valueText() const;
 
-    /// Tells in a number what each position means (seconds, say) on a scale from 0 to `top`:
-    /// assistive technology reads it as the slider's value instead of the position.
-    void setValueNumber(std::function<double(int position)> number, double top);
+    /// Tells in a number what each position means (seconds, say), on a scale from 0 to the
+    /// largest number: assistive technology reads it as the slider's value instead of the
+    /// position.
+    void setValueNumber(std::function<double(int position)> number);
     /// The current position as a number; the position itself while none was set.
-    double valueNumber() const;
-    double valueNumberTop() const { return valueNumberTop_; }
+    double valueNumber() const { return numberAt(value()); }
+    /// The largest number of any position: the top of the scale.
+    double valueNumberTop() const;
     /// Moves to the position whose number is nearest to `number`, as a move from code does.
     void setValueNumber(double number);
 
 private:
     void describeValue();
+    double numberAt(int position) const;
 
     bool applyingUserAction_ = false;
     std::function<QString(int)> valueText_;
     std::function<double(int)> valueNumber_;
-    double valueNumberTop_ = 0;
 };
 
 /// A status bar with one text panel that spans the whole bar. The panel holds bytes, so a

@@ -43,8 +43,8 @@ SessionSignals::SessionSignals(QObject* parent) : QObject(parent)
 
     struct sigaction action {};
     action.sa_handler = onSessionSignal;
-    // The others wait while one is handled: two that arrive together are then written in the
-    // order they were sent, and the first one decides the exit status.
+    // The others wait while one is handled: of two that arrive together, the first one sent is
+    // the first one stored, and it decides the exit status.
     sigemptyset(&action.sa_mask);
     for (const int number : kSignals)
         sigaddset(&action.sa_mask, number);
