@@ -14,6 +14,8 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+#include <optional>
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -46,8 +48,10 @@ int main(int argc, char* argv[])
         nivordo::platform::SaveCalls::real(), nivordo::WordDraw(), nullptr,
         files.isEmpty() ? std::string() : QFile::encodeName(files.constFirst()).toStdString(),
         nivordo::AssistiveTechnology::desktop());
-    nivordo::TForm2 Form2(dialogs, nivordo::AboutSettings::fromBuild(), Form1.language());
-    Form1.setAboutWindow(&Form2);
+    std::optional<nivordo::TForm2> Form2;
+    Form1.setAboutWindow([&] {
+        return &Form2.emplace(dialogs, nivordo::AboutSettings::fromBuild(), Form1.language());
+    });
     Form1.show();
     // Only now: a signal during start-up's dialogs ends the program at once, as before.
     nivordo::SessionSignals sessionSignals;

@@ -487,6 +487,8 @@ void TForm1::Quit1Click()
 
 void TForm1::AboutClick()
 {
+    if (!aboutWindow_ && makeAboutWindow_)
+        aboutWindow_ = makeAboutWindow_();
     if (!aboutWindow_)
         return;
     aboutWindow_->show();

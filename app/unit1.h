@@ -16,6 +16,7 @@
 #include <QMenuBar>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -35,8 +36,9 @@ public:
            DrawIndex draw = WordDraw(), QWidget* parent = nullptr, std::string listToOpen = {},
            AssistiveTechnology assistiveTechnology = AssistiveTechnology::desktop());
 
-    /// The window that Help, About... shows.
-    void setAboutWindow(QWidget* about) { aboutWindow_ = about; }
+    /// Makes the window that Help, About... shows, at its first use: the start has no need
+    /// of it, and the first frame comes sooner without it.
+    void setAboutWindow(std::function<QWidget*()> make) { makeAboutWindow_ = std::move(make); }
 
     // Components, in creation order.
     QFrame* Shape2;
@@ -175,7 +177,8 @@ private:
     std::string executableFolder_;
     const platform::SaveCalls& saveCalls_;
     std::string listToOpen_;
-    QWidget* aboutWindow_ = nullptr;
+    std::function<QWidget*()> makeAboutWindow_;
+    QWidget* aboutWindow_ = nullptr; // once Help, About... has made it
     bool listLost_ = false; // told that the list's file can no longer be read
     DrawIndex draw_;
 };

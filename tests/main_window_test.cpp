@@ -463,8 +463,13 @@ void MainWindowTest::aboutWindowAndItsLinks()
         *dialogs,
         {"https://example.org/", "me@example.org", "https://example.org/forum", "Idea", "Code"},
         w.language());
-    w.setAboutWindow(&about);
+    int made = 0;
+    w.setAboutWindow([&about, &made] {
+        ++made;
+        return &about;
+    });
     QVERIFY(!about.isVisible());
+    QCOMPARE(made, 0); // not at the start
     w.About->Click();
     QVERIFY(about.isVisible());
     QVERIFY(!about.isModal());
@@ -487,6 +492,7 @@ void MainWindowTest::aboutWindowAndItsLinks()
     QVERIFY(!about.isVisible());
     w.About->Click();
     QVERIFY(about.isVisible());
+    QCOMPARE(made, 1); // the same window again
 }
 
 void MainWindowTest::aboutWindowClosesWithEscape_data()
@@ -502,7 +508,7 @@ void MainWindowTest::aboutWindowClosesWithEscape()
     QFETCH(QString, focus);
     TForm1& w = open();
     TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language());
-    w.setAboutWindow(&about);
+    w.setAboutWindow([&about] { return &about; });
     w.show();
     w.About->Click();
     QVERIFY(QTest::qWaitForWindowActive(&about));
