@@ -377,8 +377,8 @@ void TForm1::FormCreate()
     language_.LangName = settings.langName;
     if (listToOpen_.empty())
         openRememberedList(settings.dictionaryPath);
-    else
-        guarded(&TForm1::loadGivenList); // reported as Load reports it; the start goes on
+    else if (!guarded(&TForm1::loadGivenList)) // reported as Load reports it; the start goes on
+        keptList_ = settings.dictionaryPath;   // and, as a failed Load, forgets no list
     applyStartLanguage();
 }
 
@@ -429,7 +429,8 @@ void TForm1::tellOutcome(SaveOutcome outcome)
 
 void TForm1::saveSettings()
 {
-    writeSettings(settingsPath(), {words_.listPath(), language_.LangName}, saveCalls_);
+    const std::string& list = words_.listPath().empty() ? keptList_ : words_.listPath();
+    writeSettings(settingsPath(), {list, language_.LangName}, saveCalls_);
 }
 
 void TForm1::rememberDictionary(const std::string& path)

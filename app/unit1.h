@@ -177,6 +177,9 @@ private:
     std::string executableFolder_;
     const platform::SaveCalls& saveCalls_;
     std::string listToOpen_;
+    // The list remembered from the last run, written back while no list has been read: the
+    // command line's could not be.
+    std::string keptList_;
     std::function<QWidget*()> makeAboutWindow_;
     QWidget* aboutWindow_ = nullptr; // once Help, About... has made it
     bool listLost_ = false; // told that the list's file can no longer be read
