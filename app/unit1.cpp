@@ -388,6 +388,7 @@ void TForm1::openRememberedList(const std::string& path)
         words_.readDictionary(path, false);
         showDictionary();
         followList();
+        tellFirstLine();
     } catch (const IoError& error) {
         // A list that is gone or unreadable explains itself; one refused for a limit of our
         // own would just not be there.

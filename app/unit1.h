@@ -120,6 +120,9 @@ private:
     void loadDictionary(const std::optional<std::string>& path);
     /// Follows the file the table holds now, and forgets what was told about the one before.
     void followList();
+    /// Tells, without a dialog, when line 1 of the list just read looks like a pair, which the
+    /// list's format takes for the separator alone.
+    void tellFirstLine();
     /// Tells once, without a dialog, that the list's file can no longer be read.
     void tellListLost(const std::exception& error);
     /// Start-up's language: the one remembered, else the desktop's (or English); with no

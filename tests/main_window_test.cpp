@@ -47,6 +47,8 @@ private slots:
     void loadCancelledEmptiesTableOnly();
     void loadFailureKeepsStatusAndSettings();
     void loadSkipsEmptyLinesAndRecordsThePath();
+    void firstLineThatLooksLikeAPairIsTold_data();
+    void firstLineThatLooksLikeAPairIsTold();
     void ampersandIsAnAccessKeyInDisplays();
     void bytesNoUtf8InAUtf8ListShowAsReplacementCharacter();
     void menuAccessKeys_data();
@@ -311,6 +313,44 @@ void MainWindowTest::loadSkipsEmptyLinesAndRecordsThePath()
     QCOMPARE(w.words().Words[1], (WordPair{"2", "b"}));
     QCOMPARE(w.StatusBar1->panelText(), file);
     QCOMPARE(folder->read<QByteArray>("nivordo.ini"), QByteArray::fromStdString(file) + "\r\n");
+}
+
+void MainWindowTest::firstLineThatLooksLikeAPairIsTold_data()
+{
+    QTest::addColumn<bool>("atStart"); // read at start-up, else by Load
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QByteArrayList>("table");
+    QTest::addColumn<QString>("told");
+    const QString taken = QString::fromLatin1(entryOf(Text::SeparatorTaken).english);
+    for (const bool atStart : {true, false}) {
+        const char* when = atStart ? "start" : "load";
+        QTest::addRow("%s, a pair on line 1", when)
+            << atStart << QByteArray("dog;der Hund\r\ncat;die Katze\r\n")
+            << QByteArrayList{"cat;|ie Katze"} << taken.arg("d");
+        QTest::addRow("%s, the separator alone", when)
+            << atStart << QByteArray(";\r\ncat;die Katze\r\n") << QByteArrayList{"cat|die Katze"}
+            << QString();
+    }
+}
+
+// The format stays as it is: line 1 gives the separator alone, and the status bar says so.
+void MainWindowTest::firstLineThatLooksLikeAPairIsTold()
+{
+    QFETCH(bool, atStart);
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArrayList, table);
+    QFETCH(QString, told);
+    assistiveTechnology = test::alwaysListening([](QAccessibleEvent*) {});
+    TForm1& w = open(atStart ? list : QByteArray(";\r\ndog;Hund\r\n"));
+    if (!atStart) {
+        folder->write("words.txt", list);
+        dialogs->answerFile(QString::fromStdString(folder->file("words.txt")));
+        w.Load1->Click();
+    }
+    QCOMPARE(test::tableOf(w), table);
+    QCOMPARE(w.StatusBar1->currentMessage(), told);
+    QCOMPARE(w.StatusBar1->announcer()->text(), told); // and spoken
+    QCOMPARE(folder->read<QByteArray>("words.txt"), list);
 }
 
 void MainWindowTest::ampersandIsAnAccessKeyInDisplays()

@@ -44,6 +44,18 @@ void TForm1::loadDictionary(const std::optional<std::string>& path)
     showDictionary();
     followList();
     rememberDictionary(*path);
+    tellFirstLine();
+}
+
+void TForm1::tellFirstLine()
+{
+    if (!words_.firstLineLooksLikePair())
+        return;
+    // Its pair is not in the table, and every other line is split at that character.
+    const QString news =
+        text(Text::SeparatorTaken).arg(shownWord(std::string(1, words_.Separator)));
+    StatusBar1->showMessage(news, kNewsMs);
+    say(news);
 }
 
 void TForm1::followList()
