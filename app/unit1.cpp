@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <new>
+#include <utility>
 
 namespace nivordo {
 
@@ -152,14 +153,23 @@ void TForm1::createComponents(AssistiveTechnology assistiveTechnology)
     OpenDialog1.DefaultExt = QStringLiteral("txt");
     langdialog.InitialDir = QStringLiteral("./langs");
     langdialog.FallbackDir = decodedPath(langsFolder());
-    // Without a list in use, Load opens in the user's lists.
-    OpenDialog1.InitialDir = decodedPath(dictionaryFolder(executableFolder_));
-    OpenDialog1.FallbackDir = OpenDialog1.InitialDir;
+}
+
+void TForm1::readRecentListsOnce()
+{
+    if (std::exchange(recentListsRead_, true))
+        return;
     OpenDialog1.History = readRecentLists(recentListsPath(settingsPath()));
 }
 
-void TForm1::nameDialogPlaces()
+void TForm1::prepareDialogs()
 {
+    readRecentListsOnce();
+    if (OpenDialog1.FallbackDir.isEmpty()) {
+        // Without a list in use, Load opens in the user's lists.
+        OpenDialog1.InitialDir = decodedPath(dictionaryFolder(executableFolder_));
+        OpenDialog1.FallbackDir = OpenDialog1.InitialDir;
+    }
     // The word lists (an installed copy's: the user's own copies, and the shipped ones beside
     // them) and the languages, wherever the working folder has moved to.
     const QString userLists = OpenDialog1.FallbackDir;
@@ -318,7 +328,6 @@ void TForm1::applyAddedTexts()
     showDictionary();
     OpenDialog1.Title = titleOf(text(Text::Load));
     langdialog.Title = titleOf(text(Text::Language));
-    nameDialogPlaces();
     if (aboutWindow_) {
         QEvent changed(QEvent::LanguageChange);
         QCoreApplication::sendEvent(aboutWindow_, &changed);
@@ -436,6 +445,7 @@ void TForm1::saveSettings()
 
 void TForm1::rememberDictionary(const std::string& path)
 {
+    readRecentListsOnce();
     OpenDialog1.History = withRecentList(std::move(OpenDialog1.History), path);
     try {
         writeRecentLists(recentListsPath(settingsPath()), OpenDialog1.History, saveCalls_);

@@ -138,7 +138,12 @@ private:
     /// The names, descriptions and titles that the window adds to the captions, in the
     /// current language; the About window is told to take its own.
     void applyAddedTexts();
-    void nameDialogPlaces();
+    /// What the open dialogs offer, made ready before each: the user's lists (made at the
+    /// first dialog, not at the start, which has no need of them), the lists loaded before,
+    /// and the places named in the current language.
+    void prepareDialogs();
+    /// The lists loaded before, read from their file once, at their first use.
+    void readRecentListsOnce();
     /// Shows the path of the list in use in the status bar, which assistive technology reads
     /// too. Only shown: the word store keeps the path.
     void showDictionary();
@@ -186,6 +191,7 @@ private:
     std::function<QWidget*()> makeAboutWindow_;
     QWidget* aboutWindow_ = nullptr; // once Help, About... has made it
     bool listLost_ = false; // told that the list's file can no longer be read
+    bool recentListsRead_ = false;
     DrawIndex draw_;
 };
 

@@ -21,6 +21,7 @@ constexpr int kNewsMs = 8000;
 // File, Load...: replaces the word table with a dictionary the user chooses.
 void TForm1::Load1Click()
 {
+    prepareDialogs();
     // The dialog opens where the list in use lies, with that list chosen.
     if (const std::string current = words_.listPath(); !current.empty()) {
         OpenDialog1.FileName = current;
