@@ -351,6 +351,13 @@ void MainWindowTest::firstLineThatLooksLikeAPairIsTold()
     QCOMPARE(w.StatusBar1->currentMessage(), told);
     QCOMPARE(w.StatusBar1->announcer()->text(), told); // and spoken
     QCOMPARE(folder->read<QByteArray>("words.txt"), list);
+    // In the path's place, also when told before the window shows; the path comes back after.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const auto* path = w.StatusBar1->findChild<QLabel*>();
+    QCOMPARE(path->isVisible(), told.isEmpty());
+    w.StatusBar1->clearMessage();
+    QVERIFY(path->isVisible());
 }
 
 void MainWindowTest::ampersandIsAnAccessKeyInDisplays()
