@@ -26,7 +26,7 @@ std::string readSettingsBytes(const std::string& path)
     try {
         return platform::readWholeFile(path, kMaxSettingsBytes);
     } catch (const platform::FileTooLarge&) {
-        throw textError(IoError::TooLarge, Text::SettingsTooLarge);
+        throw textError(IoError::Kind::TooLarge, Text::SettingsTooLarge);
     }
 }
 

@@ -255,14 +255,8 @@ QString TForm1::errorText(const std::exception& error) const
 {
     if (dynamic_cast<const std::bad_alloc*>(&error))
         return text(Text::OutOfMemory);
-    const auto* ioError = dynamic_cast<const IoError*>(&error);
-    if (ioError && !ioError->textKey().empty()) {
-        const std::string pattern = language_.ReadCaption(ioError->textKey(), std::string());
-        if (!pattern.empty())
-            return QString::fromStdString(filledIn(pattern, ioError->argument()));
-    }
-    if (const std::optional<Text> known = ioError ? textOfCode(ioError->code()) : std::nullopt)
-        return text(*known);
+    if (const auto* ioError = dynamic_cast<const IoError*>(&error))
+        return QString::fromStdString(language_.errorText(*ioError));
     return QString::fromStdString(error.what());
 }
 

@@ -57,7 +57,7 @@ std::string readLanguageBytes(const std::string& path)
     try {
         return platform::readWholeFile(path, IniFile::kMaxFileBytes);
     } catch (const platform::FileTooLarge&) {
-        throw IoError(IoError::TooLarge, "Language file too large");
+        throw IoError(IoError::Kind::TooLarge, "Language file too large");
     }
 }
 

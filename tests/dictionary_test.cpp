@@ -378,7 +378,7 @@ TEST_F(TempDirTest, RemoveThenWriteDropsThatLine)
 struct ErrorCase {
     const char* name;
     std::function<std::string(const TempDir&)> path;
-    int code;
+    IoError::Kind kind;
     const char* message;
     bool failsOnWrite = true; // a missing file is simply created
 };
@@ -403,20 +403,24 @@ std::string selfLink(const TempDir& dir)
     return dir.file("loop");
 }
 
+using Kind = IoError::Kind;
+
 const ErrorCase kErrorCases[] = {
-    {"missing_file", [](const TempDir& d) { return d.file("missing.txt"); }, 2, "File not found",
-     false},
-    {"empty_path", [](const TempDir&) { return std::string(); }, 2, "File not found"},
-    {"missing_folder", [](const TempDir& d) { return d.file("nofolder/words.txt"); }, 3,
-     "Invalid filename"},
-    {"file_as_folder", plainFileInside, 3, "Invalid filename"},
-    {"name_too_long", [](const TempDir& d) { return d.file(std::string(300, 'x')); }, 3,
-     "Invalid filename"},
-    {"folder_as_path", [](const TempDir& d) { return d.path().string(); }, 5, "File access denied"},
-    {"link_loop", selfLink, ELOOP, "I/O error 40"},
-    {"utf16_little_endian", [](const TempDir& d) { return utf16File(d, "\xFF\xFE"); },
-     IoError::Utf16, "Unicode (UTF-16) dictionary: save it as UTF-8", false},
-    {"utf16_big_endian", [](const TempDir& d) { return utf16File(d, "\xFE\xFF"); }, IoError::Utf16,
+    {"missing_file", [](const TempDir& d) { return d.file("missing.txt"); }, Kind::FileNotFound,
+     "File not found", false},
+    {"empty_path", [](const TempDir&) { return std::string(); }, Kind::FileNotFound,
+     "File not found"},
+    {"missing_folder", [](const TempDir& d) { return d.file("nofolder/words.txt"); },
+     Kind::InvalidFilename, "Invalid filename"},
+    {"file_as_folder", plainFileInside, Kind::InvalidFilename, "Invalid filename"},
+    {"name_too_long", [](const TempDir& d) { return d.file(std::string(300, 'x')); },
+     Kind::InvalidFilename, "Invalid filename"},
+    {"folder_as_path", [](const TempDir& d) { return d.path().string(); }, Kind::AccessDenied,
+     "File access denied"},
+    {"link_loop", selfLink, Kind::Other, "I/O error 40"},
+    {"utf16_little_endian", [](const TempDir& d) { return utf16File(d, "\xFF\xFE"); }, Kind::Utf16,
+     "Unicode (UTF-16) dictionary: save it as UTF-8", false},
+    {"utf16_big_endian", [](const TempDir& d) { return utf16File(d, "\xFE\xFF"); }, Kind::Utf16,
      "Unicode (UTF-16) dictionary: save it as UTF-8", false},
 };
 
@@ -445,7 +449,7 @@ TEST_P(DictionaryReadErrors, ReadFailsAndKeepsTheTable)
     const auto error = ioErrorOf([&] { store.readDictionary(path, true); });
 
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code(), c.code);
+    EXPECT_EQ(error->kind(), c.kind);
     EXPECT_STREQ(error->what(), c.message);
     EXPECT_EQ(entriesOf(store), kDogCat);
 }
@@ -463,7 +467,7 @@ TEST_P(DictionaryWriteErrors, WriteFails)
         ioErrorOf([&] { test::writeDictionary(store, path, platform::SaveCalls::real()); });
 
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code(), c.code);
+    EXPECT_EQ(error->kind(), c.kind);
     EXPECT_STREQ(error->what(), c.message);
     EXPECT_EQ(dir.names(), namesBefore); // nothing created, nothing left behind
 }
@@ -511,7 +515,7 @@ TEST_F(TempDirTest, FifoIsRefusedAtOnce)
 
     ASSERT_FALSE(hung) << "reading a pipe blocked";
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code(), 5);
+    EXPECT_EQ(error->kind(), IoError::Kind::AccessDenied);
     EXPECT_STREQ(error->what(), "File access denied");
 }
 
@@ -573,7 +577,7 @@ TEST_F(TempDirTest, OneEntryTooManyIsRefused)
 
         ASSERT_TRUE(error.has_value());
         EXPECT_STREQ(error->what(), "Too many words: a dictionary holds at most 10000");
-        EXPECT_EQ(error->code(), IoError::TooManyWords);
+        EXPECT_EQ(error->kind(), IoError::Kind::TooManyWords);
         EXPECT_EQ(store.WordCount, 2);
         EXPECT_EQ(store.Words.size(), static_cast<size_t>(WordStore::kTableSize));
     }
@@ -591,7 +595,7 @@ TEST_F(TempDirTest, DictionaryLargerThanAnyRealOneIsRefused)
     const auto error = ioErrorOf([&] { store.readDictionary(path, true); });
 
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code(), IoError::TooLarge);
+    EXPECT_EQ(error->kind(), IoError::Kind::TooLarge);
     EXPECT_STREQ(error->what(), "Dictionary too large: a dictionary holds at most 16 MiB");
     EXPECT_EQ(store.WordCount, 0);
 

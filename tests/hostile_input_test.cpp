@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -102,7 +103,7 @@ std::string linesFile(int lines)
 // A read either fails with this error and leaves the table as it was, or succeeds and the
 // check says whether the table is sound.
 struct DictionaryOutcome {
-    int code = 0; // 0: the read succeeds
+    std::optional<IoError::Kind> refused; // nothing: the read succeeds
     const char* message = "";
     std::function<void(const WordStore&)> check;
 };
@@ -136,7 +137,7 @@ void emptySettings(const Settings& settings)
     EXPECT_EQ(settings.langName, "");
 }
 
-const DictionaryOutcome kAccessDenied{5, "File access denied", {}};
+const DictionaryOutcome kAccessDenied{IoError::Kind::AccessDenied, "File access denied", {}};
 
 // The longest line of a dictionary file that is not too large to read.
 constexpr size_t kLongestLine = WordStore::kMaxFileBytes - 14;
@@ -156,7 +157,7 @@ std::vector<HostileInput> hostileInputs()
              writeBytes(d.file("binary"), randomBytes(256 << 10, 7));
              return d.file("binary");
          },
-         {0, "", soundTable},
+         {std::nullopt, "", soundTable},
          [](const Settings& s) {
              noLineBytes(s.dictionaryPath);
              noLineBytes(s.langName);
@@ -166,7 +167,7 @@ std::vector<HostileInput> hostileInputs()
              writeBytes(d.file("bytes"), everyByteFile());
              return d.file("bytes");
          },
-         {0, "",
+         {std::nullopt, "",
           [](const WordStore& store) {
               ASSERT_EQ(store.WordCount, 252);
               EXPECT_EQ(store.Separator, '\xff');
@@ -186,7 +187,7 @@ std::vector<HostileInput> hostileInputs()
              writeBytes(d.file("nul"), ";\r\n\0a;b\0\r\n\0;\0;\0\r\n"s);
              return d.file("nul");
          },
-         {0, "",
+         {std::nullopt, "",
           [](const WordStore& store) {
               EXPECT_EQ(entriesOf(store),
                         (std::vector<Entry>{{"\0a"s, "b\0"s}, {"\0"s, "\0;\0"s}}));
@@ -200,14 +201,14 @@ std::vector<HostileInput> hostileInputs()
              writeHugeFile(d.file("huge"), ";\r\nleft;", kHugeLine, "end;\r\n");
              return d.file("huge");
          },
-         {IoError::TooLarge, "Dictionary too large: a dictionary holds at most 16 MiB", {}},
+         {IoError::Kind::TooLarge, "Dictionary too large: a dictionary holds at most 16 MiB", {}},
          emptySettings},
         {"longest_line_allowed",
          [](const TempDir& d) {
              writeHugeFile(d.file("long"), ";\r\nleft;", kLongestLine, "end;\r\n");
              return d.file("long");
          },
-         {0, "",
+         {std::nullopt, "",
           [](const WordStore& store) {
               ASSERT_EQ(store.WordCount, 1);
               EXPECT_EQ(store.Words[0][kLeftPart], "left");
@@ -222,7 +223,7 @@ std::vector<HostileInput> hostileInputs()
              writeBytes(d.file("big"), linesFile(WordStore::kTableSize + 1));
              return d.file("big");
          },
-         {IoError::TooManyWords, "Too many words: a dictionary holds at most 10000", {}},
+         {IoError::Kind::TooManyWords, "Too many words: a dictionary holds at most 10000", {}},
          [](const Settings& s) {
              EXPECT_EQ(s.dictionaryPath, inWorkingFolder(";"));
              EXPECT_EQ(s.langName, "w0;v0");
@@ -246,7 +247,7 @@ std::vector<HostileInput> hostileInputs()
          emptySettings},
         {"missing_folder",
          [](const TempDir& d) { return d.file("no/such/folder/words.txt"); },
-         {3, "Invalid filename", {}},
+         {IoError::Kind::InvalidFilename, "Invalid filename", {}},
          emptySettings},
     };
 }
@@ -270,12 +271,12 @@ TEST_P(HostileRead, AsDictionary)
 
         const auto error = ioErrorOf([&] { store.readDictionary(path, skipEmptyLines); });
 
-        if (input.dictionary.code != 0) {
+        if (input.dictionary.refused) {
             ASSERT_TRUE(error.has_value());
-            EXPECT_EQ(error->code(), input.dictionary.code);
+            EXPECT_EQ(error->kind(), input.dictionary.refused);
             EXPECT_STREQ(error->what(), input.dictionary.message);
             EXPECT_EQ(store.WordCount, 2);
-            if (error->code() != IoError::TooManyWords) { // that one stops part-way through
+            if (error->kind() != IoError::Kind::TooManyWords) { // that one stops part-way through
                 EXPECT_EQ(entriesOf(store), kBefore);
             }
         } else {

@@ -241,22 +241,22 @@ INSTANTIATE_TEST_SUITE_P(Table, OutsideChange, ::testing::ValuesIn(kOutsideChang
 struct RefusedSaveCase {
     const char* name;
     Change change;
-    int code;
+    IoError::Kind kind;
     const char* message;
 };
 
 const RefusedSaveCase kRefusedSaves[] = {
     {"removed", [](const std::string& path) { std::filesystem::remove(path); },
-     IoError::FileNotFound, "File not found"},
+     IoError::Kind::FileNotFound, "File not found"},
     {"renamed_away", [](const std::string& path) { std::filesystem::rename(path, path + ".old"); },
-     IoError::FileNotFound, "File not found"},
+     IoError::Kind::FileNotFound, "File not found"},
     {"folder_removed",
      [](const std::string& path) {
          std::filesystem::remove_all(std::filesystem::path(path).parent_path());
      },
-     IoError::InvalidFilename, "Invalid filename"},
-    {"replaced_by_utf16", byRename("\xFF\xFE;\0\r\0\n\0b\0e\0t\0a\0;\0t\0w\0o\0"s), IoError::Utf16,
-     "Unicode (UTF-16) dictionary: save it as UTF-8"},
+     IoError::Kind::InvalidFilename, "Invalid filename"},
+    {"replaced_by_utf16", byRename("\xFF\xFE;\0\r\0\n\0b\0e\0t\0a\0;\0t\0w\0o\0"s),
+     IoError::Kind::Utf16, "Unicode (UTF-16) dictionary: save it as UTF-8"},
     {"grown_past_the_table",
      [](const std::string& path) {
          std::string file = ";\r\nbeta;two\r\n";
@@ -264,7 +264,7 @@ const RefusedSaveCase kRefusedSaves[] = {
              file += "x;" + std::to_string(i) + "\r\n";
          rewriteInPlace(path, file);
      },
-     IoError::TooManyWords, "Too many words: a dictionary holds at most 10000"},
+     IoError::Kind::TooManyWords, "Too many words: a dictionary holds at most 10000"},
 };
 
 class RefusedSave : public test::TempDirTableTest<RefusedSaveCase> {};
@@ -285,7 +285,7 @@ TEST_P(RefusedSave, WritesNothingAndKeepsTheDeletion)
     const auto error = ioErrorOf([&] { store.saveDictionary(platform::SaveCalls::real()); });
 
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code(), c.code);
+    EXPECT_EQ(error->kind(), c.kind);
     EXPECT_STREQ(error->what(), c.message);
     EXPECT_EQ(test::namesIn(dir.path()), namesBefore);
     if (!after.empty()) {
@@ -312,7 +312,7 @@ TEST_P(RefusedSave, ReadAgainKeepsTheTable)
     const auto error = ioErrorOf([&] { store.readAgain(); });
 
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code(), c.code);
+    EXPECT_EQ(error->kind(), c.kind);
     EXPECT_EQ(test::namesIn(dir.path()), namesBefore);
     EXPECT_EQ(entriesOf(store), kAlphaGamma);
     EXPECT_EQ(store.generation(), generation);
@@ -643,7 +643,7 @@ TEST_F(TempDirTest, ListHeldByAHungSaveIsNotWaitedForLong)
     const auto error = ioErrorOf([&] { store.saveDictionary(calls); });
 
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code(), IoError::SaveLocked);
+    EXPECT_EQ(error->kind(), IoError::Kind::SaveLocked);
     EXPECT_STREQ(error->what(), "Another save holds this list: nothing was written");
     EXPECT_EQ(readBytes(path), kNotes);
     EXPECT_EQ(store.pending().size(), 1u);

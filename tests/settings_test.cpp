@@ -139,13 +139,13 @@ TEST_F(SettingsFile, WriteFailuresAreReported)
 {
     struct Row {
         std::string path;
-        int code;
+        IoError::Kind kind;
         const char* message;
     };
     const Row rows[] = {
-        {dir.path().string(), 5, "File access denied"},
-        {dir.file("nofolder/nivordo.ini"), 3, "Invalid filename"},
-        {"", 2, "File not found"},
+        {dir.path().string(), IoError::Kind::AccessDenied, "File access denied"},
+        {dir.file("nofolder/nivordo.ini"), IoError::Kind::InvalidFilename, "Invalid filename"},
+        {"", IoError::Kind::FileNotFound, "File not found"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
@@ -157,7 +157,7 @@ TEST_F(SettingsFile, WriteFailuresAreReported)
                     writeSettingsFirstLine(row.path, "/a.txt", platform::SaveCalls::real());
             });
             ASSERT_TRUE(error.has_value());
-            EXPECT_EQ(error->code(), row.code);
+            EXPECT_EQ(error->kind(), row.kind);
             EXPECT_STREQ(error->what(), row.message);
         }
     }

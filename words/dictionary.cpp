@@ -20,8 +20,8 @@ namespace {
 
 const IoError& tooManyWords()
 {
-    static const IoError error =
-        textError(IoError::TooManyWords, Text::TooManyWords, std::to_string(WordStore::kTableSize));
+    static const IoError error = textError(IoError::Kind::TooManyWords, Text::TooManyWords,
+                                           std::to_string(WordStore::kTableSize));
     return error;
 }
 
@@ -31,14 +31,14 @@ std::string readDictionaryBytes(const std::string& path, platform::FileIdentity&
     try {
         return platform::readWholeFile(path, WordStore::kMaxFileBytes, &identity);
     } catch (const platform::FileTooLarge&) {
-        throw textError(IoError::TooLarge, Text::DictionaryTooLarge,
+        throw textError(IoError::Kind::TooLarge, Text::DictionaryTooLarge,
                         std::to_string(WordStore::kMaxFileBytes >> 20));
     }
 }
 
 const IoError& utf16()
 {
-    static const IoError error = textError(IoError::Utf16, Text::Utf16Dictionary);
+    static const IoError error = textError(IoError::Kind::Utf16, Text::Utf16Dictionary);
     return error;
 }
 
@@ -239,7 +239,7 @@ SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
         identity = replacement.identity;
         replacedAlready = true;
     }
-    throw IoError::fromCode(IoError::KeptChanging);
+    throw IoError(IoError::Kind::KeptChanging);
 }
 
 void WordStore::takeEntries(WordStore&& table)
