@@ -127,14 +127,15 @@ void TForm1::createComponents(AssistiveTechnology assistiveTechnology)
 
     TrackBar1 = new TrackBar(client);
     TrackBar1->setGeometry(544, 88, 121, 45);
-    TrackBar1->setRange(2, 10);
-    TrackBar1->setValue(6);
+    TrackBar1->setRange(kPaceScale.front().position, kPaceScale.back().position);
+    TrackBar1->setValue(kStartPace);
     TrackBar1->setTickPosition(QSlider::TicksBelow);
     TrackBar1->setTickInterval(1);
     TrackBar1->setSingleStep(1);
     TrackBar1->setPageStep(2);
     // Read in seconds, on a scale up to the slowest interval.
-    TrackBar1->setValueNumber([](int position) { return intervalForPosition(position) / 1000.0; });
+    TrackBar1->setValueNumber(
+        [](int position) { return paceStep(position).milliseconds / 1000.0; });
 
     reverse = makeButton(client, QStringLiteral("Reverse"), {544, 136, 121, 25});
     // Latched while the direction is reversed: its tag is its checked state.
@@ -307,8 +308,7 @@ void TForm1::applyAddedTexts()
     Label2->setAccessibleDescription(text(Text::AnswerCard));
     MainMenu1->setAccessibleName(text(Text::Menu));
     TrackBar1->setAccessibleName(text(Text::Pace));
-    TrackBar1->setValueText(
-        [this](int position) { return text(intervalText(intervalForPosition(position))); });
+    TrackBar1->setValueText([this](int position) { return text(paceStep(position).seconds); });
     showDictionary();
     OpenDialog1.Title = titleOf(text(Text::Load));
     langdialog.Title = titleOf(text(Text::Language));

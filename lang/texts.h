@@ -39,7 +39,7 @@ enum class Text {
     DictionaryNamed,
     Credits,
     ApplicationIcon,
-    // The slider's intervals, 1 s to 5 s in half seconds.
+    // The slider's intervals, 1 s to 5 s in half seconds (the drill's pace scale names each).
     Interval1000,
     Interval1500,
     Interval2000,
@@ -170,12 +170,6 @@ static_assert(rowsInEnumOrder(), "one row per Text, in the enumeration's order")
 constexpr const TextEntry& entryOf(Text text)
 {
     return kTexts[std::size_t(text)];
-}
-
-/// The text for an interval of 1000 to 5000 ms in half seconds, as the slider tells it.
-constexpr Text intervalText(int milliseconds)
-{
-    return Text(int(Text::Interval1000) + (milliseconds - 1000) / 500);
 }
 
 /// The text of an error that the program says in the user's language although it is raised

@@ -388,11 +388,11 @@ void AccessibilityTest::sliderSaysSeconds()
     QCOMPARE(w.TrackBar1->value(), position);
     QCOMPARE(slider->text(QAccessible::Description), spoken.last());
     QCOMPARE(w.TrackBar1->toolTip(), spoken.last());
-    QCOMPARE(w.Timer1->interval(), intervalForPosition(position));
+    QCOMPARE(w.Timer1->interval(), paceStep(position).milliseconds);
     // Its value is the interval in seconds, on a scale from 0 to the slowest, 5 seconds.
     QAccessibleValueInterface* value = slider->valueInterface();
     QVERIFY(value);
-    const double seconds = intervalForPosition(position) / 1000.0;
+    const double seconds = paceStep(position).milliseconds / 1000.0;
     QCOMPARE(value->currentValue().toDouble(), seconds);
     QCOMPARE(value->minimumValue().toDouble(), 0.0);
     QCOMPARE(value->maximumValue().toDouble(), 5.0);
