@@ -154,9 +154,9 @@ void TForm1::createComponents(AssistiveTechnology assistiveTechnology)
     langdialog.InitialDir = QStringLiteral("./langs");
     langdialog.FallbackDir = decodedPath(langsFolder());
     // Without a list in use, Load opens in the user's lists.
-    OpenDialog1.InitialDir = decodedPath(dictionaryFolder(executableFolder_));
+    OpenDialog1.InitialDir = decodedPath(dictionaryFolder(executableFolder_, saveCalls_));
     OpenDialog1.FallbackDir = OpenDialog1.InitialDir;
-    OpenDialog1.History = readRecentLists(recentListsPath(settingsPath()));
+    OpenDialog1.History = readRecentLists(recentListsPath(settingsPath()), saveCalls_);
 }
 
 void TForm1::nameDialogPlaces()
@@ -362,10 +362,11 @@ void TForm1::FormCreate()
     const std::vector<platform::InterruptedSave> finished =
         platform::finishInterruptedSaves(saveCalls_);
     Timer1->setEnabled(false);
-    const Settings settings = readSettings(settingsPath());
+    const Settings settings = readSettings(settingsPath(), saveCalls_);
     // Told in the language of the last run; in English when none is remembered.
-    tellInterruptedSaves(dialogs_, finished,
-                         Language{settings.langName, IniFile(languagePath(settings.langName))});
+    tellInterruptedSaves(
+        dialogs_, finished,
+        Language{settings.langName, IniFile(languagePath(settings.langName), saveCalls_)});
     platform::removeStaleTemporaries(settingsPath());
     platform::removeStaleTemporaries(settings.dictionaryPath);
     language_.LangName = settings.langName;
@@ -379,7 +380,7 @@ void TForm1::FormCreate()
 void TForm1::openRememberedList(const std::string& path)
 {
     try {
-        words_.readDictionary(path, false);
+        words_.readDictionary(path, false, saveCalls_);
         showDictionary();
         followList();
     } catch (const IoError& error) {

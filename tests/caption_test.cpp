@@ -24,7 +24,7 @@ using test::writeBytes;
 /// A language named after its file in the temporary folder, as applying a language binds it.
 Language languageFile(const TempDir& dir, const std::string& name)
 {
-    return Language{name, IniFile(dir.file(name))};
+    return Language{name, IniFile(dir.file(name), platform::SaveCalls::real())};
 }
 
 struct LookupCase {
@@ -109,11 +109,18 @@ TEST_F(Captions, FallsBackToTheKey)
     EXPECT_EQ((Language{"german", std::nullopt}.ReadCaption("Start")), "Start")
         << "no reader bound";
     EXPECT_EQ(languageFile(dir, "missing").ReadCaption("Start"), "Start") << "missing file";
-    EXPECT_EQ((Language{"", IniFile(dir.file("german"))}.ReadCaption("Start")), "Start")
+    EXPECT_EQ((Language{"", IniFile(dir.file("german"), platform::SaveCalls::real())}.ReadCaption(
+                  "Start")),
+              "Start")
         << "empty language name";
-    EXPECT_EQ((Language{"german", IniFile(dir.path().string())}.ReadCaption("Start")), "Start")
+    EXPECT_EQ(
+        (Language{"german", IniFile(dir.path().string(), platform::SaveCalls::real())}.ReadCaption(
+            "Start")),
+        "Start")
         << "folder instead of a file";
-    EXPECT_EQ((Language{"german", IniFile("")}.ReadCaption("Start")), "Start") << "empty path";
+    EXPECT_EQ((Language{"german", IniFile("", platform::SaveCalls::real())}.ReadCaption("Start")),
+              "Start")
+        << "empty path";
 }
 
 // A text the program adds has a key of its own: every fallback gives its English instead.

@@ -178,7 +178,7 @@ TEST_P(DictionaryByteRules, ReadsAndWritesBack)
     writeBytes(path, c.file);
 
     WordStore store;
-    store.readDictionary(path, c.skipEmptyLines);
+    store.readDictionary(path, c.skipEmptyLines, platform::SaveCalls::real());
     EXPECT_EQ(store.Separator, c.separator);
     EXPECT_EQ(entriesOf(store), c.entries);
 
@@ -221,7 +221,7 @@ TEST_F(TempDirTest, CanonicalFileRoundTripsByteForByte)
         SCOPED_TRACE(skip ? "skip on" : "skip off");
         writeBytes(path, file);
         WordStore store;
-        store.readDictionary(path, skip);
+        store.readDictionary(path, skip, platform::SaveCalls::real());
         EXPECT_EQ(entriesOf(store), entries);
         test::writeDictionary(store, path, platform::SaveCalls::real());
         EXPECT_EQ(readBytes(path), file);
@@ -237,7 +237,7 @@ TEST_F(TempDirTest, TableWrittenThenReadComesBackUnchanged)
     test::writeDictionary(written, path, platform::SaveCalls::real());
 
     WordStore read;
-    read.readDictionary(path, false);
+    read.readDictionary(path, false, platform::SaveCalls::real());
     EXPECT_EQ(read.Separator, '|');
     EXPECT_EQ(entriesOf(read), entriesOf(written));
 }
@@ -249,9 +249,9 @@ TEST_F(TempDirTest, ReadingOverAnOldTableSetsBothPartsOfEveryEntry)
     writeBytes(first, ";\r\na;A\r\nb;B\r\nc;C\r\n");
     writeBytes(second, "=\r\nno separator\r\nx=\r\n");
     WordStore store;
-    store.readDictionary(first, true);
+    store.readDictionary(first, true, platform::SaveCalls::real());
 
-    store.readDictionary(second, true);
+    store.readDictionary(second, true, platform::SaveCalls::real());
 
     EXPECT_EQ(store.Separator, '=');
     EXPECT_EQ(entriesOf(store), (std::vector<Entry>{{"", "no separator"}, {"x", ""}}));
@@ -366,7 +366,7 @@ TEST_F(TempDirTest, RemoveThenWriteDropsThatLine)
     const std::string path = dir.file("words.txt");
     writeBytes(path, ";\r\na;A\r\nb;B\r\nc;C\r\n");
     WordStore store;
-    store.readDictionary(path, true);
+    store.readDictionary(path, true, platform::SaveCalls::real());
     store.removeEntry(1);
     test::writeDictionary(store, path, platform::SaveCalls::real());
     EXPECT_EQ(readBytes(path), ";\r\na;A\r\nc;C\r\n");
@@ -443,10 +443,11 @@ TEST_P(DictionaryReadErrors, ReadFailsAndKeepsTheTable)
     const std::string good = dir.file("good.txt");
     writeBytes(good, kDogCatFile);
     WordStore store;
-    store.readDictionary(good, true);
+    store.readDictionary(good, true, platform::SaveCalls::real());
     const std::string path = c.path(dir);
 
-    const auto error = ioErrorOf([&] { store.readDictionary(path, true); });
+    const auto error =
+        ioErrorOf([&] { store.readDictionary(path, true, platform::SaveCalls::real()); });
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), c.kind);
@@ -498,7 +499,7 @@ TEST_F(TempDirTest, FifoIsRefusedAtOnce)
     std::optional<IoError> error;
     std::atomic<bool> done = false;
     std::thread reader([&] {
-        error = ioErrorOf([&] { store.readDictionary(fifo, true); });
+        error = ioErrorOf([&] { store.readDictionary(fifo, true, platform::SaveCalls::real()); });
         done = true;
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -547,7 +548,7 @@ TEST_F(TempDirTest, FullTableReadsFine)
         const std::string path = dir.file("words.txt");
         writeBytes(path, dictionaryOf(WordStore::kTableSize, row.tail));
         WordStore store;
-        store.readDictionary(path, row.skip);
+        store.readDictionary(path, row.skip, platform::SaveCalls::real());
         EXPECT_EQ(store.WordCount, WordStore::kTableSize);
         EXPECT_EQ(store.Words[0][kLeftPart], "left0");
         EXPECT_EQ(store.Words.back()[kLeftPart], "left9999");
@@ -569,11 +570,12 @@ TEST_F(TempDirTest, OneEntryTooManyIsRefused)
         const std::string good = dir.file("good.txt");
         writeBytes(good, kDogCatFile);
         WordStore store;
-        store.readDictionary(good, true);
+        store.readDictionary(good, true, platform::SaveCalls::real());
         const std::string path = dir.file("big.txt");
         writeBytes(path, row.file);
 
-        const auto error = ioErrorOf([&] { store.readDictionary(path, row.skip); });
+        const auto error =
+            ioErrorOf([&] { store.readDictionary(path, row.skip, platform::SaveCalls::real()); });
 
         ASSERT_TRUE(error.has_value());
         EXPECT_STREQ(error->what(), "Too many words: a dictionary holds at most 10000");
@@ -592,7 +594,8 @@ TEST_F(TempDirTest, DictionaryLargerThanAnyRealOneIsRefused)
     writeBytes(path, file);
     WordStore store;
 
-    const auto error = ioErrorOf([&] { store.readDictionary(path, true); });
+    const auto error =
+        ioErrorOf([&] { store.readDictionary(path, true, platform::SaveCalls::real()); });
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), IoError::Kind::TooLarge);
@@ -601,7 +604,7 @@ TEST_F(TempDirTest, DictionaryLargerThanAnyRealOneIsRefused)
 
     file.pop_back(); // exactly at the limit: read
     writeBytes(path, file);
-    store.readDictionary(path, true);
+    store.readDictionary(path, true, platform::SaveCalls::real());
     EXPECT_EQ(store.WordCount, 2);
 }
 
@@ -619,7 +622,7 @@ TEST_F(TempDirTest, TableKnowsWhichFileItHolds)
         generation = store.generation();
         return changed;
     };
-    store.readDictionary(good, true);
+    store.readDictionary(good, true, platform::SaveCalls::real());
     EXPECT_EQ(store.heldFile(), good);
     EXPECT_TRUE(advanced());
     test::writeDictionary(store, good, platform::SaveCalls::real());
@@ -632,14 +635,15 @@ TEST_F(TempDirTest, TableKnowsWhichFileItHolds)
     EXPECT_EQ(store.heldFile(), "");
     EXPECT_EQ(store.listPath(), good) << "still the list in use";
 
-    store.readDictionary(good, true);
-    EXPECT_TRUE(ioErrorOf([&] { store.readDictionary(dir.file("missing.txt"), true); }));
+    store.readDictionary(good, true, platform::SaveCalls::real());
+    EXPECT_TRUE(ioErrorOf(
+        [&] { store.readDictionary(dir.file("missing.txt"), true, platform::SaveCalls::real()); }));
     EXPECT_EQ(store.heldFile(), "") << "a failed read";
     EXPECT_EQ(store.listPath(), good) << "the list in use is the one last read";
     advanced();
     const std::string big = dir.file("big.txt");
     writeBytes(big, dictionaryOf(WordStore::kTableSize + 1));
-    EXPECT_TRUE(ioErrorOf([&] { store.readDictionary(big, true); }));
+    EXPECT_TRUE(ioErrorOf([&] { store.readDictionary(big, true, platform::SaveCalls::real()); }));
     EXPECT_EQ(store.heldFile(), "");
     EXPECT_TRUE(advanced()) << "a read that fails part-way has changed slots";
 }
@@ -676,13 +680,15 @@ TEST_F(TempDirTest, DeletionsAreSavedOnlyToTheListTheyWereMadeIn)
              Row{"a failed read after a deletion",
                  [&](WordStore& store) {
                      deleted(store);
-                     EXPECT_TRUE(ioErrorOf([&] { store.readDictionary(missing, true); }));
+                     EXPECT_TRUE(ioErrorOf([&] {
+                         store.readDictionary(missing, true, platform::SaveCalls::real());
+                     }));
                  },
                  std::nullopt, std::nullopt},
              Row{"the list read again after a deletion",
                  [&](WordStore& store) {
                      deleted(store);
-                     store.readDictionary(good, true);
+                     store.readDictionary(good, true, platform::SaveCalls::real());
                  },
                  std::nullopt, std::nullopt},
          }) {
@@ -691,7 +697,7 @@ TEST_F(TempDirTest, DeletionsAreSavedOnlyToTheListTheyWereMadeIn)
                          (which == DeletionSave::SinceRead ? ", since read" : ", pending"));
             writeBytes(good, kDogCatFile);
             WordStore store;
-            store.readDictionary(good, true);
+            store.readDictionary(good, true, platform::SaveCalls::real());
             row.steps(store);
             const std::string before = readBytes(good);
             const std::optional<SaveOutcome> expected =

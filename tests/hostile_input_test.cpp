@@ -2,8 +2,11 @@
 // SPDX-License-Identifier: MIT
 
 // Hostile inputs read as a dictionary (both variants) and as the settings file: each gives a
-// clear error or a sound result at once, and none is changed by being read.
+// clear error or a sound result at once, and none is changed by being read. And a read that
+// the system refuses half-way, for every reader of the program's files.
 #include "app/settings_file.h"
+#include "app/user_dictionaries.h"
+#include "lang/ini_file.h"
 #include "platform/runtime/io_error.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/io_error_of.h"
@@ -269,7 +272,8 @@ TEST_P(HostileRead, AsDictionary)
         store.Words[1] = {"Katze", "cat"};
         store.WordCount = 2;
 
-        const auto error = ioErrorOf([&] { store.readDictionary(path, skipEmptyLines); });
+        const auto error = ioErrorOf(
+            [&] { store.readDictionary(path, skipEmptyLines, platform::SaveCalls::real()); });
 
         if (input.dictionary.refused) {
             ASSERT_TRUE(error.has_value());
@@ -294,12 +298,89 @@ TEST_P(HostileRead, AsSettingsFile)
     const std::string path = input.make(dir);
     const Snapshot before = Snapshot::of(path);
 
-    input.settings(readSettings(path));
+    input.settings(readSettings(path, platform::SaveCalls::real()));
 
     EXPECT_EQ(Snapshot::of(path), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, HostileRead, ::testing::ValuesIn(hostileInputs()), test::rowName);
+
+// Each reader reads through the calls it is handed, so that a failed read is the reader's
+// own failure: the error, or what the reader gives for a file it cannot read.
+struct FailedRead {
+    const char* name;
+    std::function<std::string(const TempDir&, const platform::SaveCalls&)> read;
+    const char* whenRead;
+    const char* whenReadFails;
+};
+
+const FailedRead kFailedReads[] = {
+    {"dictionary",
+     [](const TempDir& d, const platform::SaveCalls& calls) {
+         writeBytes(d.file("words.txt"), ";\r\ndog;Hund\r\n");
+         WordStore store;
+         const auto error =
+             ioErrorOf([&] { store.readDictionary(d.file("words.txt"), true, calls); });
+         return error ? error->what() : store.Words[0][kLeftPart];
+     },
+     "dog", "I/O error 5"},
+    {"dictionary_read_again",
+     [](const TempDir& d, const platform::SaveCalls& calls) {
+         writeBytes(d.file("words.txt"), ";\r\ndog;Hund\r\n");
+         WordStore store;
+         store.readDictionary(d.file("words.txt"), true, platform::SaveCalls::real());
+         writeBytes(d.file("words.txt"), ";\r\ncat;Katze\r\n");
+         const auto error = ioErrorOf([&] { store.readAgain(calls); });
+         return error ? error->what() : store.Words[0][kLeftPart];
+     },
+     "cat", "I/O error 5"},
+    {"settings",
+     [](const TempDir& d, const platform::SaveCalls& calls) {
+         writeBytes(d.file("nivordo.ini"), "/lists/words.txt\r\ngerman\r\n");
+         return readSettings(d.file("nivordo.ini"), calls).langName;
+     },
+     "german", ""},
+    {"recent_lists",
+     [](const TempDir& d, const platform::SaveCalls& calls) {
+         writeBytes(d.file("nivordo-recent"), "/lists/words.txt\r\n");
+         const std::vector<std::string> lists = readRecentLists(d.file("nivordo-recent"), calls);
+         return lists.empty() ? std::string() : lists.front();
+     },
+     "/lists/words.txt", ""},
+    {"language",
+     [](const TempDir& d, const platform::SaveCalls& calls) {
+         writeBytes(d.file("german"), "[german]\r\nStart=Los\r\n");
+         return IniFile(d.file("german"), calls).readString("german", "Start", "Start");
+     },
+     "Los", "Start"},
+    {"offered_lists",
+     [](const TempDir& d, const platform::SaveCalls& calls) {
+         fs::create_directories(d.path() / "shipped");
+         fs::create_directories(d.path() / "user/dictionaries");
+         writeBytes(d.file("shipped/old.txt"), ";\r\n");
+         writeBytes(d.file("shipped/new.txt"), ";\r\n");
+         writeBytes(d.file("user/offered-lists"), "old.txt\n");
+         provideUserDictionaries(d.file("shipped"), d.file("user/dictionaries"), calls);
+         // Without the record, every list shipped now counts as offered before.
+         return fs::exists(d.path() / "user/dictionaries/new.txt") ? "new.txt offered" : "";
+     },
+     "new.txt offered", ""},
+};
+
+class FailingRead : public ::testing::TestWithParam<FailedRead> {};
+
+TEST_P(FailingRead, FailsAsAFileThatCannotBeRead)
+{
+    const FailedRead& c = GetParam();
+    PlannedCalls failing;
+    failing.failure = PlannedCalls::Failure{Call::Read, 0, EIO};
+    EXPECT_EQ(c.read(TempDir(), PlannedCalls()), c.whenRead);
+    EXPECT_EQ(c.read(TempDir(), failing), c.whenReadFails);
+    ASSERT_FALSE(failing.calls.empty());
+    EXPECT_EQ(failing.calls.front(), Call::Read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, FailingRead, ::testing::ValuesIn(kFailedReads), test::rowName);
 
 } // namespace
 } // namespace nivordo

@@ -67,7 +67,7 @@ WordStore notesRead(const std::string& path, bool skipEmptyLines)
 {
     writeBytes(path, kNotes);
     WordStore store;
-    store.readDictionary(path, skipEmptyLines);
+    store.readDictionary(path, skipEmptyLines, platform::SaveCalls::real());
     return store;
 }
 
@@ -210,7 +210,7 @@ TEST_P(OutsideChange, SaveLooksAtTheFileFirst)
     const std::string path = dir.file("words.txt");
     writeBytes(path, c.read);
     WordStore store;
-    store.readDictionary(path, c.skipEmptyLines);
+    store.readDictionary(path, c.skipEmptyLines, platform::SaveCalls::real());
     if (c.deleted)
         store.removeEntry(*c.deleted);
     c.change(path);
@@ -276,7 +276,7 @@ TEST_P(RefusedSave, WritesNothingAndKeepsTheDeletion)
     std::filesystem::create_directories(dir.path() / "lists");
     writeBytes(path, kNotes);
     WordStore store;
-    store.readDictionary(path, true);
+    store.readDictionary(path, true, platform::SaveCalls::real());
     store.removeEntry(1);
     c.change(path);
     const auto namesBefore = test::namesIn(dir.path());
@@ -309,7 +309,7 @@ TEST_P(RefusedSave, ReadAgainKeepsTheTable)
     c.change(path);
     const auto namesBefore = test::namesIn(dir.path());
 
-    const auto error = ioErrorOf([&] { store.readAgain(); });
+    const auto error = ioErrorOf([&] { store.readAgain(platform::SaveCalls::real()); });
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), c.kind);
@@ -330,7 +330,7 @@ TEST_F(TempDirTest, OwnSavesAreNotChanges)
     const std::string path = dir.file("words.txt");
     writeBytes(path, kNotes);
     WordStore store;
-    store.readDictionary(path, true);
+    store.readDictionary(path, true, platform::SaveCalls::real());
     store.removeEntry(0);
     EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
     store.removeEntry(1);
@@ -349,7 +349,7 @@ TEST_F(TempDirTest, FailedDeletionLandsWithTheNext)
         const std::string path = dir.file("words.txt");
         writeBytes(path, kNotes);
         WordStore store;
-        store.readDictionary(path, true);
+        store.readDictionary(path, true, platform::SaveCalls::real());
         std::filesystem::rename(path, path + ".away");
         store.removeEntry(0);
         EXPECT_TRUE(
@@ -374,8 +374,8 @@ TEST_F(TempDirTest, TwoTablesOnOneFileKeepBothDeletions)
     writeBytes(path, kNotes);
     WordStore first;
     WordStore second;
-    first.readDictionary(path, true);
-    second.readDictionary(path, true);
+    first.readDictionary(path, true, platform::SaveCalls::real());
+    second.readDictionary(path, true, platform::SaveCalls::real());
 
     first.removeEntry(0);
     EXPECT_EQ(first.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
@@ -514,7 +514,7 @@ TEST_P(RaceWithAnotherWriter, NoChangeDoneBeforeTheLastLookIsLost)
                      "' before calls " + std::to_string(moments[0]) + " and " +
                      std::to_string(moments[1]));
         WordStore store;
-        store.readDictionary(path, true);
+        store.readDictionary(path, true, platform::SaveCalls::real());
         const int index = round % store.WordCount;
         const std::string deleted =
             store.Words[index][kLeftPart] + ";" + store.Words[index][kRightPart];
@@ -583,7 +583,7 @@ TEST_F(TempDirTest, TwoProcessesSavingAtOnceKeepBothDeletions)
         for (int i = 0; i < 2; ++i) {
             children[i] = test::startChild([&, i] {
                 WordStore store;
-                store.readDictionary(path, true);
+                store.readDictionary(path, true, platform::SaveCalls::real());
                 store.removeEntry(deletes[i]);
                 char byte = 0;
                 if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1)
@@ -635,7 +635,7 @@ TEST_F(TempDirTest, ListHeldByAHungSaveIsNotWaitedForLong)
     char byte = 0;
     ASSERT_EQ(::read(locked[0], &byte, 1), 1);
     WordStore store;
-    store.readDictionary(path, true);
+    store.readDictionary(path, true, platform::SaveCalls::real());
     store.removeEntry(1);
     test::PlannedCalls calls;
     calls.lockWaitTime = std::chrono::milliseconds(20);
@@ -685,7 +685,7 @@ TEST_P(ReadAgain, TableBecomesTheFile)
     const std::uint64_t generation = store.generation();
     c.change(path);
 
-    EXPECT_EQ(store.readAgain(), c.replaced);
+    EXPECT_EQ(store.readAgain(platform::SaveCalls::real()), c.replaced);
 
     EXPECT_EQ(entriesOf(store), c.table);
     EXPECT_EQ(store.generation(), generation + (c.replaced ? 1 : 0));
@@ -704,7 +704,7 @@ TEST_F(TempDirTest, ReadAgainKeepsTheEmptyLineRuleOfTheFirstRead)
     const std::string path = dir.file("words.txt");
     WordStore store = notesRead(path, false);
     rewriteInPlace(path, kNotes + "\r\n");
-    EXPECT_TRUE(store.readAgain());
+    EXPECT_TRUE(store.readAgain(platform::SaveCalls::real()));
     EXPECT_EQ(entriesOf(store), (std::vector<Entry>{{"alpha", "one"},
                                                     {"beta", "two"},
                                                     {"", ""},
@@ -724,7 +724,7 @@ TEST_F(TempDirTest, PendingDeletionSurvivesReadingAgain)
     EXPECT_TRUE(ioErrorOf([&] { store.saveDictionary(platform::SaveCalls::real()); }));
     writeBytes(path, ";\r\nalpha;one\r\ngamma;three\r\ndelta;four\r\n");
 
-    EXPECT_TRUE(store.readAgain());
+    EXPECT_TRUE(store.readAgain(platform::SaveCalls::real()));
 
     EXPECT_EQ(entriesOf(store), (std::vector<Entry>{{"gamma", "three"}, {"delta", "four"}}));
     ASSERT_EQ(store.pending().size(), 1u);
@@ -743,7 +743,7 @@ TEST_F(TempDirTest, OwnSaveIsNotReadAgain)
     store.removeEntry(1);
     EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
     const std::uint64_t generation = store.generation();
-    EXPECT_FALSE(store.readAgain());
+    EXPECT_FALSE(store.readAgain(platform::SaveCalls::real()));
     EXPECT_EQ(store.generation(), generation);
     EXPECT_EQ(entriesOf(store), kAlphaGamma);
 }

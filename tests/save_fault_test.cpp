@@ -359,7 +359,7 @@ std::vector<Saver> savers()
         {"dictionary_deletion", "words.txt", store.serialize() + "gone|weg\r\n", store.serialize(),
          [](const std::string& path, const platform::SaveCalls& calls) {
              WordStore read;
-             read.readDictionary(path, true);
+             read.readDictionary(path, true, platform::SaveCalls::real());
              read.removeEntry(read.WordCount - 1);
              read.saveDictionary(calls);
          },

@@ -131,7 +131,8 @@ TEST_F(SettingsFolder, ReadOnlyExecutableFolderUsesXdgConfigHome)
     ASSERT_EQ(::stat(path("config/nivordo").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    const Settings settings = readSettings(settingsFilePath(path("program")));
+    const Settings settings =
+        readSettings(settingsFilePath(path("program")), platform::SaveCalls::real());
     EXPECT_EQ(settings.dictionaryPath, "/my words.txt");
     EXPECT_EQ(settings.langName, "french");
 }

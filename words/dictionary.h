@@ -56,11 +56,12 @@ public:
     int WordCount = 0; // entries 0 to WordCount - 1 are valid
     char Separator = 0;
 
-    /// Reads the dictionary at `path`. With `skipEmptyLines` an empty line is no entry;
-    /// without, it is an entry with two empty parts. WordCount is set only once the whole
-    /// file has been read. Throws IoError, also for a file of more entries than the table holds,
-    /// of more than kMaxFileBytes, or in UTF-16.
-    void readDictionary(const std::string& path, bool skipEmptyLines);
+    /// Reads the dictionary at `path` through `calls`. With `skipEmptyLines` an empty line is
+    /// no entry; without, it is an entry with two empty parts. WordCount is set only once the
+    /// whole file has been read. Throws IoError, also for a file of more entries than the table
+    /// holds, of more than kMaxFileBytes, or in UTF-16.
+    void readDictionary(const std::string& path, bool skipEmptyLines,
+                        const platform::SaveCalls& calls);
 
     /// readDictionary over the file's bytes, for callers that have them in memory.
     void parseDictionary(std::string_view bytes, bool skipEmptyLines);
@@ -120,7 +121,7 @@ public:
     /// this program last read or wrote, it changes nothing and gives false. Otherwise its
     /// entries become the table, without the pending deletions that it still holds, which stay
     /// pending; true. Throws IoError, and the table stays as it was.
-    bool readAgain();
+    bool readAgain(const platform::SaveCalls& calls);
 
 private:
     /// Makes `table`'s entries, separator and encoding the table in use, as a new generation.
