@@ -85,6 +85,24 @@ struct OutsideChangeCase {
 const std::vector<Entry> kAlphaGamma = {{"alpha", "one"}, {"gamma", "three"}};
 const std::string kAlphaGammaFile = ";\r\nalpha;one\r\ngamma;three\r\n";
 
+// Whether `store` has no deletions left that its file does not hold: a save of those alone
+// has nothing to do.
+bool nothingPending(WordStore& store)
+{
+    return !store.saveDeletions(platform::SaveCalls::real(), DeletionSave::Pending);
+}
+
+// The file that a save of `store`'s pending deletions makes of `bytes` put back at its list's
+// place: those deletions, as the file shows them.
+std::string pendingSavedInto(WordStore& store, const std::string& bytes)
+{
+    const std::filesystem::path path = store.heldFile();
+    std::filesystem::create_directories(path.parent_path());
+    writeBytes(path.string(), bytes);
+    store.saveDeletions(platform::SaveCalls::real(), DeletionSave::Pending);
+    return readBytes(path.string());
+}
+
 const OutsideChangeCase kOutsideChanges[] = {
     {"unchanged", kNotes, true, 1, kNoChange, SaveOutcome::Written, kAlphaGammaFile, kAlphaGamma},
     {"no_with_file_unchanged",
@@ -221,15 +239,15 @@ TEST_P(OutsideChange, SaveLooksAtTheFileFirst)
 
     EXPECT_EQ(readBytes(path), c.file);
     EXPECT_EQ(entriesOf(store), c.table);
-    EXPECT_TRUE(store.pending().empty());
+    EXPECT_TRUE(nothingPending(store));
     // An index the drill took from the table before it changed no longer counts.
     if (entriesOf(store) != before) {
         EXPECT_NE(store.generation(), generation);
     }
-    // What was written is what the next save compares with.
+    // What was written is what the next save compares with: read again, it is no change.
     if (c.outcome == SaveOutcome::Written) {
-        EXPECT_EQ(store.heldBytes(), c.file);
         EXPECT_EQ(store.heldIdentity(), platform::identityOf(path));
+        EXPECT_FALSE(store.readAgain(platform::SaveCalls::real()));
     }
     EXPECT_EQ(dir.names(), std::vector<std::string>{"words.txt"});
 }
@@ -292,8 +310,7 @@ TEST_P(RefusedSave, WritesNothingAndKeepsTheDeletion)
         EXPECT_EQ(readBytes(path), after);
     }
     EXPECT_EQ(entriesOf(store), kAlphaGamma);
-    ASSERT_EQ(store.pending().size(), 1u);
-    EXPECT_EQ(store.pending()[0].entry, (WordPair{"two", "beta"}));
+    EXPECT_EQ(pendingSavedInto(store, kNotes), kAlphaGammaFile);
 }
 
 // Read again, such a file leaves the table, the deletion and what the save compares with as
@@ -316,9 +333,9 @@ TEST_P(RefusedSave, ReadAgainKeepsTheTable)
     EXPECT_EQ(test::namesIn(dir.path()), namesBefore);
     EXPECT_EQ(entriesOf(store), kAlphaGamma);
     EXPECT_EQ(store.generation(), generation);
-    EXPECT_EQ(store.heldBytes(), kNotes);
     EXPECT_EQ(store.heldFile(), path);
-    EXPECT_EQ(store.pending().size(), 1u);
+    // What the save compares with is still the file as first read, and the deletion waits.
+    EXPECT_EQ(pendingSavedInto(store, kNotes), kAlphaGammaFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedSave, ::testing::ValuesIn(kRefusedSaves), test::rowName);
@@ -362,7 +379,7 @@ TEST_F(TempDirTest, FailedDeletionLandsWithTheNext)
         EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
         EXPECT_EQ(readBytes(path),
                   changedMeanwhile ? ";\r\nbeta;two\r\ndelta;four\r\n" : ";\r\nbeta;two\r\n");
-        EXPECT_TRUE(store.pending().empty());
+        EXPECT_TRUE(nothingPending(store));
     }
 }
 
@@ -646,11 +663,10 @@ TEST_F(TempDirTest, ListHeldByAHungSaveIsNotWaitedForLong)
     EXPECT_EQ(error->kind(), IoError::Kind::SaveLocked);
     EXPECT_STREQ(error->what(), "Another save holds this list: nothing was written");
     EXPECT_EQ(readBytes(path), kNotes);
-    EXPECT_EQ(store.pending().size(), 1u);
     ending.reset(); // the lock goes with its process
     ::close(locked[0]);
     ::close(locked[1]);
-    EXPECT_EQ(store.saveDictionary(calls), SaveOutcome::Written);
+    EXPECT_EQ(store.saveDeletions(calls, DeletionSave::Pending), SaveOutcome::Written);
     EXPECT_EQ(readBytes(path), kAlphaGammaFile);
 }
 
@@ -689,11 +705,10 @@ TEST_P(ReadAgain, TableBecomesTheFile)
 
     EXPECT_EQ(entriesOf(store), c.table);
     EXPECT_EQ(store.generation(), generation + (c.replaced ? 1 : 0));
-    EXPECT_EQ(store.heldBytes(), readBytes(path));
-    EXPECT_TRUE(store.skipsEmptyLines());
     EXPECT_EQ(store.heldFile(), path);
-    // A save compares the file with what was read last: this read.
+    // A save compares the file with what was read last: this read. Read again, it is no change.
     EXPECT_EQ(store.heldIdentity(), platform::identityOf(path));
+    EXPECT_FALSE(store.readAgain(platform::SaveCalls::real()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadAgain, ::testing::ValuesIn(kReadAgain), test::rowName);
@@ -727,12 +742,13 @@ TEST_F(TempDirTest, PendingDeletionSurvivesReadingAgain)
     EXPECT_TRUE(store.readAgain(platform::SaveCalls::real()));
 
     EXPECT_EQ(entriesOf(store), (std::vector<Entry>{{"gamma", "three"}, {"delta", "four"}}));
-    ASSERT_EQ(store.pending().size(), 1u);
-    EXPECT_EQ(store.pending()[0].entry, (WordPair{"one", "alpha"}));
     EXPECT_EQ(readBytes(path), ";\r\nalpha;one\r\ngamma;three\r\ndelta;four\r\n");
-    EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
-    EXPECT_EQ(readBytes(path), ";\r\ngamma;three\r\ndelta;four\r\n");
-    EXPECT_TRUE(store.pending().empty());
+    // Only alpha waits: beta, which the other program gave back meanwhile, is its own again.
+    rewriteInPlace(path, ";\r\nalpha;one\r\nbeta;two\r\ngamma;three\r\ndelta;four\r\n");
+    EXPECT_EQ(store.saveDeletions(platform::SaveCalls::real(), DeletionSave::Pending),
+              SaveOutcome::Written);
+    EXPECT_EQ(readBytes(path), ";\r\nbeta;two\r\ngamma;three\r\ndelta;four\r\n");
+    EXPECT_TRUE(nothingPending(store));
 }
 
 // What the program wrote itself is no change: reading it again replaces nothing.

@@ -56,7 +56,7 @@ bool startsAsUtf16(std::string_view bytes)
 constexpr int kSaveAttempts = 20;
 
 // `bytes` as a table of the same empty-line rule, without the entries of `removals` that it
-// still holds; how many those were. Its pending() holds those, at their indices in `bytes`.
+// still holds; how many those were. Its pending deletions are those, at their indices in `bytes`.
 std::pair<WordStore, size_t> withoutRemovals(std::string_view bytes, bool skipEmptyLines,
                                              const std::vector<Removal>& removals)
 {

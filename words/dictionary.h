@@ -97,21 +97,16 @@ public:
     const std::string& heldFile() const;
     /// Whether an entry was deleted since the table was read.
     bool deletedSinceRead() const { return deleted_; }
-    /// Deletions made in the table that heldFile() does not hold yet, oldest first.
-    const std::vector<Removal>& pending() const { return pending_; }
 
     /// How the words of the file last read are shown, decided from all of its bytes.
     const platform::TextEncoding& encoding() const { return encoding_; }
     /// Advanced by every change of which entries the slots hold (clear, read, remove), so an
     /// index taken from the table can tell whether it still names the same entry.
     std::uint64_t generation() const { return generation_; }
-    /// What heldFile() was when this program last read or wrote it: which file, and its bytes.
-    /// A save compares the file with them; a time stamp could miss two saves in one second.
+    /// Which file heldFile() was when this program last read or wrote it. A save compares the
+    /// file with it and with the bytes it had then; a time stamp could miss two saves in one
+    /// second.
     const platform::FileIdentity& heldIdentity() const { return heldIdentity_; }
-    const std::string& heldBytes() const { return heldBytes_; }
-    /// Whether the table's read skipped empty lines: a file changed by another program is
-    /// read again the same way.
-    bool skipsEmptyLines() const { return skipsEmptyLines_; }
 
     /// The file's bytes for the current table.
     std::string serialize() const;
@@ -130,12 +125,12 @@ private:
     std::string listPath_;
     bool holdsList_ = false;
     bool deleted_ = false;
-    std::vector<Removal> pending_;
+    std::vector<Removal> pending_; // deletions that heldFile() does not hold yet, oldest first
     platform::TextEncoding encoding_;
     std::uint64_t generation_ = 1;
     platform::FileIdentity heldIdentity_;
-    std::string heldBytes_;
-    bool skipsEmptyLines_ = false;
+    std::string heldBytes_;        // heldFile()'s bytes when this program last read or wrote it
+    bool skipsEmptyLines_ = false; // by the table's read: a changed file is read again the same way
 };
 
 /// The index of `removal`'s entry in `store`: at its own index while it is still there, else
