@@ -31,7 +31,7 @@ public:
 
 private:
     std::string path_;
-    const platform::SaveCalls* calls_; // a pointer, so that a language can be replaced
+    const platform::SaveCalls* calls_; // a pointer: copied and assigned with the path
 };
 
 /// The lookup over the text of an INI file, apart from the file itself.
