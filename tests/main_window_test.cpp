@@ -5,6 +5,7 @@
 #include "about/unit2.h"
 #include "resources/application_icon.h"
 #include "tests/support/countdown.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/window_fixture.h"
 
 #include <QAccessible>
@@ -97,7 +98,7 @@ void MainWindowTest::layoutAndStartValues()
     QCOMPARE(w.TrackBar1->minimum(), 2);
     QCOMPARE(w.TrackBar1->maximum(), 10);
     QCOMPARE(w.TrackBar1->pageStep(), 2);
-    QCOMPARE(w.StatusBar1->panelText(), folder->file("words.txt"));
+    QCOMPARE(test::panelRead(w.StatusBar1), QString::fromStdString(folder->file("words.txt")));
     QCOMPARE(w.words().WordCount, 1);
 
     w.show();
@@ -280,7 +281,7 @@ void MainWindowTest::loadCancelledEmptiesTableOnly()
     w.Load1->Click();
     QCOMPARE(w.words().WordCount, 0);
     QCOMPARE(w.words().Words[0], (WordPair{}));
-    QCOMPARE(w.StatusBar1->panelText(), folder->file("words.txt"));
+    QCOMPARE(test::panelRead(w.StatusBar1), QString::fromStdString(folder->file("words.txt")));
     QCOMPARE(folder->read<QByteArray>("nivordo.ini"), settings);
     w.start->Click();
     QCOMPARE(w.Label1->caption(), QString());
@@ -299,7 +300,7 @@ void MainWindowTest::loadFailureKeepsStatusAndSettings()
              QString::fromStdString("File not found.\n" + folder->file("missing.txt") + ": ") +
                  QString::fromLocal8Bit(std::strerror(ENOENT)));
     QCOMPARE(w.words().WordCount, 0);
-    QCOMPARE(w.StatusBar1->panelText(), folder->file("words.txt"));
+    QCOMPARE(test::panelRead(w.StatusBar1), QString::fromStdString(folder->file("words.txt")));
     QCOMPARE(folder->read<QByteArray>("nivordo.ini"), settings);
 }
 
@@ -311,7 +312,7 @@ void MainWindowTest::loadSkipsEmptyLinesAndRecordsThePath()
     w.Load1->Click();
     QCOMPARE(w.words().WordCount, 2);
     QCOMPARE(w.words().Words[1], (WordPair{"2", "b"}));
-    QCOMPARE(w.StatusBar1->panelText(), file);
+    QCOMPARE(test::panelRead(w.StatusBar1), QString::fromStdString(file));
     QCOMPARE(folder->read<QByteArray>("nivordo.ini"), QByteArray::fromStdString(file) + "\r\n");
 }
 
@@ -340,7 +341,13 @@ void MainWindowTest::firstLineThatLooksLikeAPairIsTold()
     QFETCH(QByteArray, list);
     QFETCH(QByteArrayList, table);
     QFETCH(QString, told);
-    assistiveTechnology = test::alwaysListening([](QAccessibleEvent*) {});
+    QStringList spoken; // the notifications shown to assistive technology
+    assistiveTechnology = test::alwaysListening([&spoken](QAccessibleEvent* event) {
+        QAccessibleInterface* object = event->accessibleInterface();
+        if (event->type() == QAccessible::ObjectShow && object &&
+            object->role() == QAccessible::Notification)
+            spoken << object->text(QAccessible::Name);
+    });
     TForm1& w = open(atStart ? list : QByteArray(";\r\ndog;Hund\r\n"));
     if (!atStart) {
         folder->write("words.txt", list);
@@ -349,7 +356,7 @@ void MainWindowTest::firstLineThatLooksLikeAPairIsTold()
     }
     QCOMPARE(test::tableOf(w), table);
     QCOMPARE(w.StatusBar1->currentMessage(), told);
-    QCOMPARE(w.StatusBar1->announcer()->text(), told); // and spoken
+    QCOMPARE(spoken, told.isEmpty() ? QStringList() : QStringList{told});
     QCOMPARE(folder->read<QByteArray>("words.txt"), list);
     // In the path's place, also when told before the window shows; the path comes back after.
     w.show();
