@@ -190,7 +190,7 @@ private:
     std::string keptList_;
     std::function<QWidget*()> makeAboutWindow_;
     QWidget* aboutWindow_ = nullptr; // once Help, About... has made it
-    bool listLost_ = false; // told that the list's file can no longer be read
+    bool listLost_ = false;          // told that the list's file can no longer be read
     bool recentListsRead_ = false;
     DrawIndex draw_;
 };

@@ -207,7 +207,7 @@ const FirstLineCase kFirstLines[] = {
     {"separator_then_title", "; German words", false},
     {"separator_then_title_in_utf8", "|Deutsch \xC3\xBC", false},
     {"letter_as_separator_then_word", "xwords", false},
-    {"byte_order_mark_then_pair", "\xEF\xBB\xBF" "dog;Hund", true},
+    {"byte_order_mark_then_pair", "\xEF\xBB\xBFowl;Eule", true},
     {"words_outside_ascii", "\xD0\xBA\xD0\xBE\xD1\x82=\xD0\xBA\xD1\x96\xD1\x82", true},
     {"separator_twice", ";;", false},
     {"marks_without_words_after", "dog;;", false},
