@@ -631,12 +631,13 @@ TEST_F(TempDirTest, ListHeldByAHungSaveIsNotWaitedFor)
     EXPECT_EQ(store.saveDictionary(calls, LockTurn::IfFree), SaveOutcome::Locked);
     EXPECT_TRUE(calls.calls.empty()) << "nothing was read or written";
     EXPECT_EQ(readBytes(path), kNotes);
-    EXPECT_EQ(store.pending().size(), 1u);
 
     rewriteInPlace(path, kNotes + "delta;four\r\n");
-    EXPECT_EQ(store.saveDictionary(calls, LockTurn::Last), SaveOutcome::Written);
+    EXPECT_EQ(store.saveDeletions(calls, DeletionSave::Pending, LockTurn::Last),
+              SaveOutcome::Written);
     EXPECT_EQ(readBytes(path), kAlphaGammaFile + "delta;four\r\n");
-    EXPECT_TRUE(store.pending().empty());
+    EXPECT_EQ(store.saveDeletions(calls, DeletionSave::Pending, LockTurn::Last), std::nullopt)
+        << "nothing is left pending";
 }
 
 // What reading the list again after another program's change makes of the table: the file's
