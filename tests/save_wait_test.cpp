@@ -30,15 +30,6 @@ QString english(Text text)
     return QString::fromLatin1(entryOf(text).english);
 }
 
-// Everything the window announced, in order: what one handler says is spoken as one.
-QString announced(const TForm1& w)
-{
-    QStringList texts;
-    for (const Notification* notification : w.StatusBar1->announcer()->notifications())
-        texts << notification->text();
-    return texts.join('\n');
-}
-
 } // namespace
 
 class SaveWaitTest : public QObject, test::WindowFixture {
@@ -47,6 +38,10 @@ class SaveWaitTest : public QObject, test::WindowFixture {
 private:
     std::unique_ptr<test::PlannedCalls> calls;
     std::string list;
+    QStringList heard; // what the window announced, oldest first
+
+    // Everything the window announced, in order: what one handler says is spoken as one.
+    QString announced() const { return heard.join('\n'); }
 
     // A window on kThree whose saves wait on a clock of the test's, announcing as to a screen
     // reader; beta on display, the drill stopped.
@@ -54,7 +49,10 @@ private:
     {
         calls = std::make_unique<test::PlannedCalls>();
         saveCalls = calls.get();
-        assistiveTechnology = test::alwaysListening([](QAccessibleEvent*) {});
+        heard.clear();
+        assistiveTechnology = test::alwaysListening([this](QAccessibleEvent* event) {
+            heard << event->accessibleInterface()->text(QAccessible::Name);
+        });
         TForm1& w = open(kThree);
         list = w.words().heldFile();
         card.choose(1);
@@ -70,7 +68,7 @@ private:
         dialogs->answerYesNo(true);
         w.del->Click();
         QCOMPARE(w.StatusBar1->currentMessage(), english(Text::SaveWaits));
-        QVERIFY(announced(w).contains(english(Text::SaveWaits)));
+        QVERIFY(announced().contains(english(Text::SaveWaits)));
         QCOMPARE(test::readBytes(list), kThree.toStdString());
         QCOMPARE(tableOf(w), (QByteArrayList{"alpha|one", "gamma|three"}));
         QVERIFY(w.Timer1->enabled()); // the drill runs on
@@ -100,8 +98,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return test::readBytes(list) == kWithoutBeta; },
                                 kSavedTimeoutMs));
         QCOMPARE(w.StatusBar1->currentMessage(), QString());
-        QVERIFY(announced(w).contains(english(Text::WordDeleted).arg("beta – two")));
-        QCOMPARE(announced(w).count(english(Text::SaveWaits)), 1);
+        QVERIFY(announced().contains(english(Text::WordDeleted).arg("beta – two")));
+        QCOMPARE(announced().count(english(Text::SaveWaits)), 1);
         QVERIFY(!w.LockRetry->enabled());
     }
 
