@@ -227,6 +227,7 @@ void TForm1::bindHandlers()
     Quit1->OnClick = bind(&TForm1::Quit1Click);
     About->OnClick = bind(&TForm1::AboutClick);
     connect(ListWatch, &FileWatch::changed, this, bind(&TForm1::ListWatchChange));
+    connect(ListWatch, &FileWatch::refused, this, bind(&TForm1::ListWatchRefused));
 }
 
 bool TForm1::guarded(void (TForm1::*handler)())

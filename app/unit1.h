@@ -84,6 +84,8 @@ public:
     void Load1Click();
     /// The list's file may have changed: another program's change is read into the table.
     void ListWatchChange();
+    /// The system refused to watch the list: the user learns that changes come more slowly.
+    void ListWatchRefused();
     void Language1Click();
     void Quit1Click();
     void AboutClick();

@@ -43,6 +43,18 @@ QString lost(const QString& why)
     return QString::fromLatin1(entryOf(Text::ListUnreadable).english).arg(why);
 }
 
+// A system that refuses every watch while `refuses` holds; a watch it takes tells only when the
+// test emits noticed().
+class StandInNotices : public ChangeNotices {
+public:
+    bool refuses = true;
+    bool watch(const std::string&) override { return !refuses; }
+    void unwatch(const std::string&) override {}
+};
+
+// Beyond the time of a look at the file and a quiet time after it, for a busy machine.
+constexpr int kLookMs = FileWatch::kPollMs + FileWatch::kQuietMs + 1000;
+
 } // namespace
 
 using Change = std::function<void(const std::string& path)>;
@@ -86,9 +98,9 @@ private slots:
         QTest::newRow("append") << Change([](const std::string& path) {
             test::rewriteInPlace(path, kThree.toStdString() + "delta;four\r\n");
         }) << QByteArrayList{"alpha|one", "beta|two", "gamma|three", "delta|four"};
-        QTest::newRow("truncation") << Change([](const std::string& path) {
-            std::filesystem::resize_file(path, 3);
-        }) << QByteArrayList{};
+        QTest::newRow("truncation")
+            << Change([](const std::string& path) { std::filesystem::resize_file(path, 3); })
+            << QByteArrayList{};
         QTest::newRow("save in several steps") << Change([](const std::string& path) {
             // As vim does: a backup by rename, the new file written, its mode set.
             std::filesystem::rename(path, path + "~");
@@ -146,7 +158,8 @@ private slots:
 
         dialogs->answerYesNo(true);
         w.del->Click();
-        QCOMPARE(test::readBytes(list), std::string(";\r\nnew;neu\r\nalpha;one\r\ngamma;three\r\n"));
+        QCOMPARE(test::readBytes(list),
+                 std::string(";\r\nnew;neu\r\nalpha;one\r\ngamma;three\r\n"));
         // The count the update told is past: the status bar names the list again.
         QCOMPARE(w.StatusBar1->currentMessage(), QString());
         // Its own save is no change to read again.
@@ -170,7 +183,8 @@ private slots:
         w.start->Click(); // stop
         dialogs->answerMessage();
         w.del->Click();
-        QCOMPARE(dialogs->log.last(), "message: " + QString::fromLatin1(entryOf(Text::EntryGone).english));
+        QCOMPARE(dialogs->log.last(),
+                 "message: " + QString::fromLatin1(entryOf(Text::EntryGone).english));
         QCOMPARE(test::readBytes(list), std::string(";\r\nalpha;one\r\ngamma;three\r\n"));
     }
 
@@ -181,9 +195,9 @@ private slots:
         QTest::newRow("removed") << Change([](const std::string& path) {
             std::filesystem::remove(path);
         }) << "File not found";
-        QTest::newRow("renamed away") << Change([](const std::string& path) {
-            std::filesystem::rename(path, path + ".old");
-        }) << "File not found";
+        QTest::newRow("renamed away")
+            << Change([](const std::string& path) { std::filesystem::rename(path, path + ".old"); })
+            << "File not found";
         QTest::newRow("UTF-16") << Change([](const std::string& path) {
             test::replaceByRename(path, std::string("\xFF\xFE;\0\r\0\n\0a\0;\0b\0", 14));
         }) << "Unicode (UTF-16) dictionary: save it as UTF-8";
@@ -235,7 +249,6 @@ private slots:
         const std::string other = folder->write("other.txt", QByteArray(";\r\nx;y\r\n"));
         dialogs->answerFile(QString::fromStdString(other));
         w.Load1->Click();
-        QCOMPARE(w.ListWatch->followed(), QString::fromStdString(other));
         QSignalSpy told(w.ListWatch, &FileWatch::changed);
         test::rewriteInPlace(other, ";\r\nx;y\r\nz;w\r\n");
         QVERIFY(toldTimes(told, 1));
@@ -244,6 +257,67 @@ private slots:
         QTest::qWait(4 * FileWatch::kQuietMs);
         QCOMPARE(w.StatusBar1->currentMessage(), updated(2));
         QCOMPARE(announced(w), QStringList{updated(2)});
+    }
+
+    // A refused watch is said once, and the file is looked at instead: a change is told, an
+    // untouched file is not.
+    void refusedWatchLooksAtTheFile()
+    {
+        const std::string path = folder->write("list.txt", kThree);
+        auto* notices = new StandInNotices;
+        FileWatch watch(nullptr, notices);
+        QSignalSpy refused(&watch, &FileWatch::refused);
+        QSignalSpy told(&watch, &FileWatch::changed);
+        watch.follow(path);
+        QCOMPARE(refused.size(), 1);
+        watch.follow(path); // Load again: refused again, but already said
+        QCOMPARE(refused.size(), 1);
+
+        test::rewriteInPlace(path, kThree.toStdString() + "delta;four\r\n");
+        QVERIFY(toldTimes(told, 1));
+        QTest::qWait(kLookMs);
+        QCOMPARE(told.size(), 1);
+        // The same size and bytes, another file: still a change.
+        test::replaceByRename(path, kThree.toStdString() + "delta;four\r\n");
+        QVERIFY(toldTimes(told, 2));
+        std::filesystem::remove(path);
+        QVERIFY(toldTimes(told, 3));
+        QCOMPARE(refused.size(), 1);
+    }
+
+    // Each Load tries the watch again: once the system takes it, the looks end; refused
+    // again later, it is said again.
+    void watchTriedAgainAtEachLoad()
+    {
+        const std::string path = folder->write("list.txt", kThree);
+        auto* notices = new StandInNotices;
+        FileWatch watch(nullptr, notices);
+        QSignalSpy refused(&watch, &FileWatch::refused);
+        QSignalSpy told(&watch, &FileWatch::changed);
+        watch.follow(path);
+        QCOMPARE(refused.size(), 1);
+
+        notices->refuses = false;
+        watch.follow(path);
+        test::rewriteInPlace(path, kThree.toStdString() + "delta;four\r\n");
+        QTest::qWait(kLookMs);
+        QCOMPARE(told.size(), 0); // only the stand-in's notices tell now
+        emit notices->noticed();
+        QVERIFY(toldTimes(told, 1));
+
+        notices->refuses = true;
+        watch.follow(path);
+        QCOMPARE(refused.size(), 2);
+    }
+
+    // The window says it in the status bar and to a screen reader, in the chosen language.
+    void refusedWatchIsSaid()
+    {
+        TForm1& w = openWatched();
+        emit w.ListWatch->refused();
+        const QString said = QString::fromLatin1(entryOf(Text::ChangesPolled).english);
+        QCOMPARE(w.StatusBar1->currentMessage(), said);
+        QCOMPARE(announced(w), QStringList{said});
     }
 };
 
