@@ -13,6 +13,21 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <string>
+
+namespace {
+
+// The command line's own bytes for `argument`, one of Qt's arguments: those are decoded as
+// text, which cannot carry every name the system can.
+std::string argumentBytes(const QString& argument, int argc, char* argv[])
+{
+    for (int i = argc - 1; i > 0; --i)
+        if (QFile::decodeName(argv[i]) == argument)
+            return argv[i];
+    return QFile::encodeName(argument).toStdString();
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -44,7 +59,7 @@ int main(int argc, char* argv[])
     nivordo::TForm1 Form1(
         dialogs, QFile::encodeName(QApplication::applicationDirPath()).toStdString(),
         nivordo::platform::SaveCalls::real(), nivordo::WordDraw(), nullptr,
-        files.isEmpty() ? std::string() : QFile::encodeName(files.constFirst()).toStdString(),
+        files.isEmpty() ? std::string() : argumentBytes(files.constFirst(), argc, argv),
         nivordo::AssistiveTechnology::desktop());
     nivordo::TForm2 Form2(dialogs, nivordo::AboutSettings::fromBuild(), Form1.language());
     Form1.setAboutWindow(&Form2);

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <new>
+#include <utility>
 
 namespace nivordo {
 
@@ -456,6 +457,9 @@ bool TForm1::closeAnyway(bool dictionarySaved)
 
 bool TForm1::FormClose()
 {
+    // The settings keep the list remembered before; said once, also when the close is retried.
+    if (!fitsOnALine(words_.listPath()) && !std::exchange(toldNotRemembered_, true))
+        dialogs_.showMessage(text(Text::PathNotRemembered));
     // Step by step, to know which failed. A failure keeps the window open, so that closing
     // again retries the whole sequence, unless the user gives up on it.
     const bool dictionarySaved = guarded(&TForm1::savePendingDeletions);

@@ -178,7 +178,8 @@ private:
     const platform::SaveCalls& saveCalls_;
     std::string listToOpen_;
     QWidget* aboutWindow_ = nullptr;
-    bool listLost_ = false; // told that the list's file can no longer be read
+    bool listLost_ = false;          // told that the list's file can no longer be read
+    bool toldNotRemembered_ = false; // told at a close that the list's path cannot be remembered
     DrawIndex draw_;
 };
 
