@@ -228,7 +228,9 @@ void TForm1::bindHandlers()
     Quit1->OnClick = bind(&TForm1::Quit1Click);
     About->OnClick = bind(&TForm1::AboutClick);
     connect(ListWatch, &FileWatch::changed, this, bind(&TForm1::ListWatchChange));
-    connect(ListWatch, &FileWatch::refused, this, bind(&TForm1::ListWatchRefused));
+    // Queued: refused at start-up, it is said once the window is up, in the language chosen.
+    connect(ListWatch, &FileWatch::refused, this, bind(&TForm1::ListWatchRefused),
+            Qt::QueuedConnection);
 }
 
 bool TForm1::guarded(void (TForm1::*handler)())

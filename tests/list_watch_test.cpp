@@ -315,6 +315,8 @@ private slots:
     {
         TForm1& w = openWatched();
         emit w.ListWatch->refused();
+        QCOMPARE(announced(w), QStringList());
+        QCoreApplication::processEvents();
         const QString said = QString::fromLatin1(entryOf(Text::ChangesPolled).english);
         QCOMPARE(w.StatusBar1->currentMessage(), said);
         QCOMPARE(announced(w), QStringList{said});
