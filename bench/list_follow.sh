@@ -62,20 +62,21 @@ for kind in "${kinds[@]}"; do
 done
 
 # A rename over the list every 100 ms, each time with a line more.
+# Each sets $made, the number of changes it made.
 rename_storm() {
-  local i=0
+  made=0
   while [ "$(date +%s%N)" -lt "$1" ]; do
-    i=$((i + 1))
-    { cat "$list"; printf 'storm%s;Sturm\r\n' "$i"; } >"$work/next"
+    made=$((made + 1))
+    { cat "$list"; printf 'storm%s;Sturm\r\n' "$made"; } >"$work/next"
     mv "$work/next" "$list"
     sleep 0.1
   done
 }
 append_storm() {
-  local i=0
+  made=0
   while [ "$(date +%s%N)" -lt "$1" ]; do
-    i=$((i + 1))
-    printf 'app%s;end\r\n' "$i" >>"$list"
+    made=$((made + 1))
+    printf 'app%s;end\r\n' "$made" >>"$list"
   done
 }
 for kind in rename_storm append_storm; do
@@ -85,7 +86,7 @@ for kind in rename_storm append_storm; do
   "$kind" "$(($(date +%s%N) + storm * 1000000000))"
   stop=$(date +%s.%N)
   sleep 3 # the last change read
-  read_times | tail -n +"$((before + 1))" | awk -v kind="$kind" -v start="$start" -v stop="$stop" -v storm="$storm" '
+  read_times | tail -n +"$((before + 1))" | awk -v kind="$kind" -v made="$made" -v start="$start" -v stop="$stop" -v storm="$storm" '
     { t[n++] = $1 }
     END {
       during = 0; gap = 0; shortest = 1e9
@@ -94,7 +95,8 @@ for kind in rename_storm append_storm; do
         if (i > 0 && t[i] - t[i - 1] < shortest) shortest = t[i] - t[i - 1]
         if (i > 0 && t[i] <= stop && t[i] - t[i - 1] > gap) gap = t[i] - t[i - 1]
       }
-      printf "%-14s %d s: %d reads during it (%.2f a second), first after %.2f s, longest gap %.2f s, shortest %.2f s, last %.2f s after it\n",
-        kind, storm, during, during / storm, n ? t[0] - start : -1, gap, n > 1 ? shortest : 0, n ? t[n - 1] - stop : -1
+      printf "%-14s %d s, %d changes: %d reads during it (%.2f a second), first after %.2f s, longest gap %.2f s, shortest %.2f s, last %.2f s after it\n",
+        kind, storm, made, during, during / storm, (n ? t[0] - start : -1), gap, (n > 1 ? shortest : 0),
+        (n ? t[n - 1] - stop : -1)
     }'
 done
