@@ -52,6 +52,20 @@ public:
     void unwatch(const std::string&) override {}
 };
 
+// A watch of `path` through a stand-in that refuses, and what it told.
+struct RefusedWatch {
+    explicit RefusedWatch(const std::string& path)
+        : notices(new StandInNotices), watch(nullptr, notices),
+          refused(&watch, &FileWatch::refused), told(&watch, &FileWatch::changed)
+    {
+        watch.follow(path);
+    }
+    StandInNotices* notices; // the watch's
+    FileWatch watch;
+    QSignalSpy refused;
+    QSignalSpy told;
+};
+
 // Beyond the time of a look at the file and a quiet time after it, for a busy machine.
 constexpr int kLookMs = FileWatch::kPollMs + FileWatch::kQuietMs + 1000;
 
@@ -264,11 +278,8 @@ private slots:
     void refusedWatchLooksAtTheFile()
     {
         const std::string path = folder->write("list.txt", kThree);
-        auto* notices = new StandInNotices;
-        FileWatch watch(nullptr, notices);
-        QSignalSpy refused(&watch, &FileWatch::refused);
-        QSignalSpy told(&watch, &FileWatch::changed);
-        watch.follow(path);
+        RefusedWatch w(path);
+        auto& [notices, watch, refused, told] = w;
         QCOMPARE(refused.size(), 1);
         watch.follow(path); // Load again: refused again, but already said
         QCOMPARE(refused.size(), 1);
@@ -290,11 +301,8 @@ private slots:
     void watchTriedAgainAtEachLoad()
     {
         const std::string path = folder->write("list.txt", kThree);
-        auto* notices = new StandInNotices;
-        FileWatch watch(nullptr, notices);
-        QSignalSpy refused(&watch, &FileWatch::refused);
-        QSignalSpy told(&watch, &FileWatch::changed);
-        watch.follow(path);
+        RefusedWatch w(path);
+        auto& [notices, watch, refused, told] = w;
         QCOMPARE(refused.size(), 1);
 
         notices->refuses = false;

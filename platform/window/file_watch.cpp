@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sys/inotify.h>
 #include <unistd.h>
 #include <utility>
@@ -31,11 +32,12 @@ public:
         // Without an instance of its own (the system's limit used up) every watch is refused.
         if (fd_ < 0)
             return;
-        auto* readable = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-        connect(readable, &QSocketNotifier::activated, this, &SystemNotices::readNotices);
+        readable_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+        connect(readable_.get(), &QSocketNotifier::activated, this, &SystemNotices::readNotices);
     }
     ~SystemNotices() override
     {
+        readable_.reset(); // before its descriptor is closed
         if (fd_ >= 0)
             ::close(fd_);
     }
@@ -88,6 +90,7 @@ private:
     }
 
     int fd_;
+    std::unique_ptr<QSocketNotifier> readable_;
     std::map<std::string, int> watches_;
 };
 
@@ -116,11 +119,12 @@ void FileWatch::follow(const std::string& path)
     notices_->unwatch(file_);
     notices_->unwatch(folder_);
     file_ = path;
-    folder_ = platform::parentFolder(path);
+    folder_.clear();
     if (file_.empty()) {
         poll_.stop();
         return;
     }
+    folder_ = platform::parentFolder(path);
     // The folder sees what the file's own watch cannot: a new file renamed over it, or one
     // made again under its name after it was removed.
     const bool folderWatched = notices_->watch(folder_);
