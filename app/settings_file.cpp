@@ -21,12 +21,12 @@ namespace {
 
 constexpr const char* kFileName = "/nivordo.ini";
 
-std::string readSettingsBytes(const std::string& path)
+std::string readSettingsBytes(const std::string& path, const platform::SaveCalls& calls)
 {
     try {
-        return platform::readWholeFile(path, kMaxSettingsBytes);
+        return platform::readWholeFile(path, kMaxSettingsBytes, calls);
     } catch (const platform::FileTooLarge&) {
-        throw textError(IoError::TooLarge, Text::SettingsTooLarge);
+        throw textError(IoError::Kind::TooLarge, Text::SettingsTooLarge);
     }
 }
 
@@ -87,10 +87,10 @@ std::string settingsFilePath(const std::string& executableFolder)
                                   platform::environment("XDG_CONFIG_HOME"), platform::homeFolder());
 }
 
-Settings readSettings(const std::string& path)
+Settings readSettings(const std::string& path, const platform::SaveCalls& calls)
 {
     try {
-        const std::string bytes = readSettingsBytes(path);
+        const std::string bytes = readSettingsBytes(path, calls);
         TextReader reader(bytes);
         Settings settings;
         settings.dictionaryPath = absolutePath(reader.readLine());
@@ -117,10 +117,10 @@ std::string rememberedLine(const std::string& text)
 namespace {
 
 // The dictionary path that the settings file at `path` records now, byte for byte.
-std::string recordedDictionary(const std::string& path)
+std::string recordedDictionary(const std::string& path, const platform::SaveCalls& calls)
 {
     try {
-        return TextReader(readSettingsBytes(path)).readLine();
+        return TextReader(readSettingsBytes(path, calls)).readLine();
     } catch (const IoError&) {
         return {};
     } catch (const std::bad_alloc&) {
@@ -134,7 +134,7 @@ void writeSettings(const std::string& path, const Settings& settings,
                    const platform::SaveCalls& calls)
 {
     const std::string dictionary =
-        fitsOnALine(settings.dictionaryPath) ? settings.dictionaryPath : recordedDictionary(path);
+        fitsOnALine(settings.dictionaryPath) ? settings.dictionaryPath : recordedDictionary(path, calls);
     prepareFolder(path);
     platform::replaceFile(path, dictionary + "\r\n" + rememberedLine(settings.langName) + "\r\n",
                           calls);
@@ -154,11 +154,11 @@ std::string recentListsPath(const std::string& settingsPath)
     return platform::parentFolder(settingsPath) + "/nivordo-recent";
 }
 
-std::vector<std::string> readRecentLists(const std::string& path)
+std::vector<std::string> readRecentLists(const std::string& path, const platform::SaveCalls& calls)
 {
     std::vector<std::string> lists;
     try {
-        const std::string bytes = readSettingsBytes(path);
+        const std::string bytes = readSettingsBytes(path, calls);
         TextReader reader(bytes);
         while (!reader.eof() && lists.size() < kMaxRecentLists) {
             if (std::string line = reader.readLine(); !line.empty())

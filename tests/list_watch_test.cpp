@@ -24,15 +24,6 @@ constexpr int kNoticeTimeoutMs = 10000;
 
 const QByteArray kThree = ";\r\nalpha;one\r\nbeta;two\r\ngamma;three\r\n";
 
-// What the window announced, oldest first.
-QStringList announced(const TForm1& w)
-{
-    QStringList texts;
-    for (const Notification* notification : w.StatusBar1->announcer()->notifications())
-        texts << notification->text();
-    return texts;
-}
-
 QString updated(int words)
 {
     return QString::fromLatin1(entryOf(Text::ListUpdated).english).arg(words);
@@ -78,12 +69,16 @@ class ListWatchTest : public QObject, test::WindowFixture {
     Q_OBJECT
 
 private:
-    std::string list; // the loaded list's path
+    std::string list;  // the loaded list's path
+    QStringList heard; // what the window announced, oldest first
 
-    // A window on kThree, announcing into its notifications as to a screen reader.
+    // A window on kThree, announcing to a screen reader that hears every notification.
     TForm1& openWatched()
     {
-        assistiveTechnology = test::alwaysListening([](QAccessibleEvent*) {});
+        heard.clear();
+        assistiveTechnology = test::alwaysListening([this](QAccessibleEvent* event) {
+            heard << event->accessibleInterface()->text(QAccessible::Name);
+        });
         TForm1& w = open(kThree);
         list = w.words().heldFile();
         return w;
@@ -139,7 +134,7 @@ private slots:
         QVERIFY(toldTimes(told, 1));
         QCOMPARE(tableOf(w), entries);
         QCOMPARE(w.words().generation(), generation + 1);
-        QCOMPARE(announced(w), QStringList{updated(int(entries.size()))});
+        QCOMPARE(heard, QStringList{updated(int(entries.size()))});
         QCOMPARE(w.StatusBar1->currentMessage(), updated(int(entries.size())));
         // One change, one read: nothing more comes of it.
         QTest::qWait(4 * FileWatch::kQuietMs);
@@ -179,7 +174,7 @@ private slots:
         // Its own save is no change to read again.
         QVERIFY(toldTimes(told, 2));
         QCOMPARE(tableOf(w), (QByteArrayList{"new|neu", "alpha|one", "gamma|three"}));
-        QVERIFY(!announced(w).contains(updated(3)));
+        QVERIFY(!heard.contains(updated(3)));
     }
 
     // The card on display that the other program removed keeps its answer; Delete then says
@@ -237,13 +232,13 @@ private slots:
         QVERIFY(toldTimes(told, 1));
         QCOMPARE(tableOf(w), (QByteArrayList{"alpha|one", "beta|two", "gamma|three"}));
         QCOMPARE(w.StatusBar1->currentMessage(), lost(why));
-        QCOMPARE(announced(w).count(lost(why)), 1);
+        QCOMPARE(heard.count(lost(why)), 1);
         QVERIFY(w.Timer1->enabled());
 
         // More noise in the folder: not told again.
         test::writeBytes(list + ".other", "x");
         QVERIFY(toldTimes(told, 2));
-        QCOMPARE(announced(w).count(lost(why)), 1);
+        QCOMPARE(heard.count(lost(why)), 1);
 
         test::replaceByRename(list, ";\r\nback;zurück\r\n");
         QVERIFY(toldTimes(told, 3));
@@ -270,7 +265,7 @@ private slots:
         std::filesystem::remove(list);
         QTest::qWait(4 * FileWatch::kQuietMs);
         QCOMPARE(w.StatusBar1->currentMessage(), updated(2));
-        QCOMPARE(announced(w), QStringList{updated(2)});
+        QCOMPARE(heard, QStringList{updated(2)});
     }
 
     // A refused watch is said once, and the file is looked at instead: a change is told, an
@@ -323,11 +318,11 @@ private slots:
     {
         TForm1& w = openWatched();
         emit w.ListWatch->refused();
-        QCOMPARE(announced(w), QStringList());
+        QCOMPARE(heard, QStringList());
         QCoreApplication::processEvents();
         const QString said = QString::fromLatin1(entryOf(Text::ChangesPolled).english);
         QCOMPARE(w.StatusBar1->currentMessage(), said);
-        QCOMPARE(announced(w), QStringList{said});
+        QCOMPARE(heard, QStringList{said});
     }
 };
 

@@ -3,7 +3,9 @@
 // What the Load dialog offers: the lists loaded before, kept from one run to the next, and an
 // installed copy's word lists as the user's own copies, which a Delete may write.
 #include "app/unit1.h"
+#include "platform/runtime/text_encoding.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_fixture.h"
@@ -90,7 +92,10 @@ void LoadDialogTest::pathsAreTakenByteForByte()
     }
     QCOMPARE(w.words().listPath(), chosen);
     QCOMPARE(w.words().Words[0], (WordPair{"Katze", "cat"}));
-    QCOMPARE(w.StatusBar1->panelText(), chosen);
+    // Shown readably, whatever the bytes: never a replacement character.
+    const QString shown = test::panelRead(w.StatusBar1);
+    QCOMPARE(shown, QString::fromStdString(platform::shownText(chosen)));
+    QVERIFY2(!shown.contains(QChar::ReplacementCharacter), qPrintable(shown));
     QCOMPARE(folder->read<QByteArray>("nivordo.ini"), QByteArray::fromStdString(chosen + "\r\n"));
     QCOMPARE(folder->read<QByteArray>("nivordo-recent"),
              QByteArray::fromStdString(chosen + "\r\n"));

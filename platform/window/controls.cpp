@@ -177,7 +177,6 @@ StatusBar::StatusBar(AssistiveTechnology assistiveTechnology, QWidget* parent)
 
 void StatusBar::setPanelText(const std::string& text)
 {
-    text_ = text;
     // A path's bytes as the user reads them, also where they are not UTF-8.
     panel_->setText(QString::fromStdString(platform::shownText(text)));
     panel_->setAccessibleName(panel_->text());
