@@ -17,20 +17,6 @@
 
 namespace {
 
-// The command line's own bytes for `argument`, one of Qt's arguments: those are decoded as
-// text, which cannot carry every name the system can.
-std::string argumentBytes(const QString& argument, int argc, char* argv[])
-{
-    for (int i = argc - 1; i > 0; --i)
-        if (QFile::decodeName(argv[i]) == argument)
-            return argv[i];
-    return QFile::encodeName(argument).toStdString();
-}
-
-} // namespace
-
-namespace {
-
 // `nivordo FILE` opens FILE, as a file manager's "Open with" does; nothing else is read.
 void describeArguments(QCommandLineParser& arguments)
 {
@@ -66,6 +52,16 @@ QStringList wordsOf(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         words.append(QString::fromLocal8Bit(argv[i]));
     return words;
+}
+
+// The command line's own bytes for `argument`, one of Qt's arguments: those are decoded as
+// text, which cannot carry every name the system can.
+std::string argumentBytes(const QString& argument, int argc, char* argv[])
+{
+    for (int i = argc - 1; i > 0; --i)
+        if (QFile::decodeName(argv[i]) == argument)
+            return argv[i];
+    return QFile::encodeName(argument).toStdString();
 }
 
 } // namespace

@@ -133,8 +133,9 @@ std::string recordedDictionary(const std::string& path, const platform::SaveCall
 void writeSettings(const std::string& path, const Settings& settings,
                    const platform::SaveCalls& calls)
 {
-    const std::string dictionary =
-        fitsOnALine(settings.dictionaryPath) ? settings.dictionaryPath : recordedDictionary(path, calls);
+    const std::string dictionary = fitsOnALine(settings.dictionaryPath)
+                                       ? settings.dictionaryPath
+                                       : recordedDictionary(path, calls);
     prepareFolder(path);
     platform::replaceFile(path, dictionary + "\r\n" + rememberedLine(settings.langName) + "\r\n",
                           calls);
