@@ -5,6 +5,7 @@
 #include "app/unit1.h"
 #include "platform/runtime/file_save.h"
 #include "platform/window/accessibility.h"
+#include "platform/window/file_watch.h"
 #include "platform/window/qt_dialogs.h"
 #include "platform/window/qt_translations.h"
 #include "platform/window/session_signals.h"
@@ -81,6 +82,7 @@ int main(int argc, char* argv[])
         answerOnTerminal(arguments, terminal);
     }
 
+    nivordo::keepRefusedWatchesQuiet();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Nivordo"));
     // Lets the desktop match the window to its menu entry and icon.

@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -311,6 +312,22 @@ private slots:
         notices->refuses = true;
         watch.follow(path);
         QCOMPARE(refused.size(), 2);
+    }
+
+    // Qt's own warning that the system refused a watch (its file dialog's) stays off standard
+    // error; every other message passes.
+    void refusedWatchWarningStaysQuiet()
+    {
+        static QStringList passed;
+        passed.clear();
+        const QtMessageHandler testsOwn =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                      const QString& message) { passed << message; });
+        keepRefusedWatchesQuiet();
+        qErrnoWarning(ENOSPC, "inotify_add_watch(%s) failed:", "/home/ann/lists");
+        qWarning("QFileSystemWatcher: an unrelated warning");
+        qInstallMessageHandler(testsOwn);
+        QCOMPARE(passed, QStringList{"QFileSystemWatcher: an unrelated warning"});
     }
 
     // The window says it in the status bar and to a screen reader, in the chosen language.

@@ -94,7 +94,23 @@ private:
     std::map<std::string, int> watches_;
 };
 
+QtMessageHandler handlerBefore = nullptr;
+
+void withoutRefusedWatches(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message)
+{
+    // Qt reports it through qErrnoWarning(), as a critical message.
+    if (type == QtCriticalMsg && message.startsWith(QLatin1String("inotify_add_watch(")))
+        return;
+    handlerBefore(type, context, message);
+}
+
 } // namespace
+
+void keepRefusedWatchesQuiet()
+{
+    handlerBefore = qInstallMessageHandler(withoutRefusedWatches);
+}
 
 ChangeNotices* ChangeNotices::system(QObject* parent)
 {

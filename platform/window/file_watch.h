@@ -81,4 +81,10 @@ private:
     bool polls_ = false;
 };
 
+/// Keeps Qt's own warning that the system refused a watch off standard error, for the watches
+/// Qt makes itself (the file dialog's folder): the window says the refusal once, in the user's
+/// language, and the dialog just shows no change made while it is open. Every other message
+/// goes on to the handler before. Once, early in the program.
+void keepRefusedWatchesQuiet();
+
 } // namespace nivordo
