@@ -94,7 +94,7 @@ bool OpenDialog::Execute(Dialogs& dialogs)
     if (!DefaultExt.isEmpty() && file.suffix().isEmpty())
         file.setFile(file.absoluteFilePath() + '.' + DefaultExt);
     FileName = encodedPath(QDir::cleanPath(file.absoluteFilePath()));
-    std::error_code unchanged; // as before, the working folder stays where it was
+    std::error_code unchanged; // where that fails, the working folder stays where it was
     std::filesystem::current_path(std::filesystem::path(FileName).parent_path(), unchanged);
     return true;
 }
