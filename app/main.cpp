@@ -2,9 +2,12 @@
 // SPDX-License-Identifier: MIT
 #include "about/about_config.h"
 #include "about/unit2.h"
+#include "app/settings_file.h"
 #include "app/unit1.h"
 #include "platform/runtime/file_save.h"
+#include "platform/runtime/user_folders.h"
 #include "platform/window/accessibility.h"
+#include "platform/window/file_watch.h"
 #include "platform/window/qt_dialogs.h"
 #include "platform/window/qt_translations.h"
 #include "platform/window/session_signals.h"
@@ -13,6 +16,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QSettings>
+
+#include <string>
 
 #include <optional>
 
@@ -55,6 +61,16 @@ QStringList wordsOf(int argc, char* argv[])
     return words;
 }
 
+// The command line's own bytes for `argument`, one of Qt's arguments: those are decoded as
+// text, which cannot carry every name the system can.
+std::string argumentBytes(const QString& argument, int argc, char* argv[])
+{
+    for (int i = argc - 1; i > 0; --i)
+        if (QFile::decodeName(argv[i]) == argument)
+            return argv[i];
+    return QFile::encodeName(argument).toStdString();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -72,6 +88,7 @@ int main(int argc, char* argv[])
         answerOnTerminal(arguments, terminal);
     }
 
+    nivordo::keepRefusedWatchesQuiet();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Nivordo"));
     // Lets the desktop match the window to its menu entry and icon.
@@ -83,11 +100,20 @@ int main(int argc, char* argv[])
     answerOnTerminal(arguments, app);
     const QStringList files = arguments.positionalArguments();
 
+    const std::string executableFolder =
+        QFile::encodeName(QApplication::applicationDirPath()).toStdString();
+    // Qt's file dialog keeps its state (the folders visited, its size) with the program's own
+    // files: beside a copy that keeps them there, in the user's Nivordo folder for an installed
+    // one.
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::UserScope,
+        QFile::decodeName(
+            nivordo::platform::parentFolder(nivordo::settingsFilePath(executableFolder)).c_str()));
+
     nivordo::QtDialogs dialogs;
     nivordo::TForm1 Form1(
-        dialogs, QFile::encodeName(QApplication::applicationDirPath()).toStdString(),
-        nivordo::platform::SaveCalls::real(), nivordo::WordDraw(), nullptr,
-        files.isEmpty() ? std::string() : QFile::encodeName(files.constFirst()).toStdString(),
+        dialogs, executableFolder, nivordo::platform::SaveCalls::real(), nivordo::WordDraw(),
+        nullptr, files.isEmpty() ? std::string() : argumentBytes(files.constFirst(), argc, argv),
         nivordo::AssistiveTechnology::desktop());
     std::optional<nivordo::TForm2> Form2;
     Form1.setAboutWindow([&] {

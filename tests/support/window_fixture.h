@@ -41,8 +41,9 @@ inline AssistiveTechnology alwaysListening(std::function<void(QAccessibleEvent* 
 }
 
 /// The main window on a temporary folder that stands in for the executable's, with scripted
-/// dialogs, a chosen draw (entry 0 until a test calls `card.choose`) and the desktop's assistive
-/// technology until a test sets `assistiveTechnology` before it opens the window. A test class
+/// dialogs, a chosen draw (entry 0 until a test calls `card.choose`), the desktop's assistive
+/// technology and the real calls of a save until a test sets `assistiveTechnology` or
+/// `saveCalls` before it opens the window. A test class
 /// derives from it (after QObject) and calls startWindowTest() in init() and finishWindowTest()
 /// in cleanup().
 class WindowFixture {
@@ -52,6 +53,7 @@ protected:
     std::unique_ptr<TForm1> form;
     ChosenDraw card; // the entry each question shows
     AssistiveTechnology assistiveTechnology = AssistiveTechnology::desktop(); // hears the news
+    const platform::SaveCalls* saveCalls = &platform::SaveCalls::real(); // the window's saves
 
     // A window that starts with `dictionary` remembered and the language file `langs/<lang>`.
     TForm1& open(const QByteArray& dictionary = ";\r\ndog;Hund\r\n",
@@ -65,8 +67,8 @@ protected:
     // command line names it.
     TForm1& launch(const std::string& executableFolder, const std::string& listToOpen = {})
     {
-        form = std::make_unique<TForm1>(*dialogs, executableFolder, platform::SaveCalls::real(),
-                                        card.draw(), nullptr, listToOpen, assistiveTechnology);
+        form = std::make_unique<TForm1>(*dialogs, executableFolder, *saveCalls, card.draw(),
+                                        nullptr, listToOpen, assistiveTechnology);
         return *form;
     }
 
@@ -76,6 +78,7 @@ protected:
         dialogs = std::make_unique<ScriptedDialogs>();
         card.choose(0);
         assistiveTechnology = AssistiveTechnology::desktop();
+        saveCalls = &platform::SaveCalls::real();
     }
 
     // Closes the window; every scripted answer must have been used, and no dialog unexpected.
