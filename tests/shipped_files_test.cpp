@@ -146,8 +146,10 @@ TEST_P(ShippedLanguage, EveryMenuCaptionHasAnAccessKey)
     Language language;
     language.LangName = name;
     language.LangIni.emplace(path.string());
-    const std::vector<std::vector<std::string>> levels = {
-        {"File", "Help"}, {"Load...", "Language...", "Quit"}, {"About..."}};
+    const std::vector<std::vector<std::string>> levels = {{"File", "Help", "Speech"},
+                                                          {"Load...", "Language...", "Quit"},
+                                                          {"About..."},
+                                                          {"Speak", "Speech languages..."}};
     for (const std::vector<std::string>& level : levels) {
         std::set<std::string> taken;
         for (const std::string& key : level) {
