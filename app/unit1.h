@@ -178,6 +178,9 @@ private:
     /// Tells the user when the word to delete was no longer in the file.
     void tellOutcome(SaveOutcome outcome);
     void saveSettings();
+    /// Makes Speak's voice, and waits a little, without blocking the window, for the service to
+    /// name its voices.
+    void waitForVoices();
     /// The languages of the list in use: those remembered for it, else guessed.
     void followListLanguages();
     /// Tells a problem of speech, once, after the handler that met it.

@@ -35,11 +35,11 @@ void DrillVoice::setOn(bool on)
         silence();
         return;
     }
-    makeSpeaker();
+    prepare();
     speakerChanged();
 }
 
-void DrillVoice::makeSpeaker()
+void DrillVoice::prepare()
 {
     if (speaker_)
         return;
@@ -62,7 +62,7 @@ void DrillVoice::showCard(bool question, bool reversed, std::string_view shown)
 
 void DrillVoice::tryVoice(std::string_view text, const std::string& language)
 {
-    makeSpeaker();
+    prepare();
     silence();
     if (const std::optional<Text> missing = missingText(speaker_->state()))
         tellOnce({*missing, {}});

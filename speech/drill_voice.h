@@ -48,6 +48,9 @@ public:
     /// cut, and the card is spoken unless nothing of it is to be (spokenText()).
     void showCard(bool question, bool reversed, std::string_view shown);
 
+    /// Makes the speaker when there is none yet, so that it can name its voices.
+    void prepare();
+
     /// Cuts what is still spoken.
     void silence();
 
@@ -63,7 +66,6 @@ public:
     const Speaker* speaker() const { return speaker_.get(); }
 
 private:
-    void makeSpeaker();
     void speak(std::string_view text, const std::string& language);
     void speakerChanged();
     void tellOnce(const SpeechProblem& problem);

@@ -8,13 +8,20 @@
 #include "speech/speech_state.h"
 #include "speech/spoken_text.h"
 
+#include <QEventLoop>
 #include <QLocale>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace nivordo {
 
 namespace {
+
+// How long the speech languages' dialog waits for the service to name its voices, and how
+// often it looks.
+constexpr int kVoicesWaitMs = 2000;
+constexpr int kVoicesPollMs = 20;
 
 // The names of the languages the language files name, in knownLanguages()' order.
 constexpr Text kLanguageNames[] = {
@@ -37,6 +44,7 @@ void TForm1::Speak1Click()
 
 void TForm1::SpeechLanguages1Click()
 {
+    waitForVoices();
     SpeechLanguagesRequest request;
     request.title = withoutAccessKeyMarks(text(Text::SpeechLanguages)).remove(QStringLiteral("..."));
     request.leftLabel = text(Text::LeftWords);
@@ -78,6 +86,24 @@ void TForm1::SpeechLanguages1Click()
     saveSpeechState();
 }
 
+void TForm1::waitForVoices()
+{
+    voice_.prepare();
+    if (voice_.speaker()->state() != SpeakerState::Starting)
+        return;
+    // Events go on meanwhile, the drill's ticks too; a service that takes longer is offered
+    // with the languages known by name.
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+        if (voice_.speaker()->state() != SpeakerState::Starting)
+            loop.quit();
+    });
+    poll.start(kVoicesPollMs);
+    QTimer::singleShot(kVoicesWaitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 void TForm1::followListLanguages()
 {
     voice_.setLanguages(
@@ -86,7 +112,9 @@ void TForm1::followListLanguages()
 
 void TForm1::tellSpeech(const SpeechProblem& problem)
 {
-    dialogs_.showMessage(text(problem.text).arg(languageName(problem.language)));
+    const QString message = text(problem.text);
+    dialogs_.showMessage(problem.language.empty() ? message
+                                                  : message.arg(languageName(problem.language)));
 }
 
 QString TForm1::languageName(const std::string& code) const
