@@ -24,6 +24,7 @@ constexpr int kServiceWaitMs = 5000;
 // How long the close waits for the engine's thread; one still stuck in the service is left.
 constexpr unsigned long kCloseWaitMs = 500;
 
+// The ISO 639-1 code of a voice's language; empty for one that has none (Cantonese).
 QString languageCode(const QLocale& locale)
 {
     return QLocale::languageToCode(locale.language(), QLocale::ISO639Part1);
@@ -53,7 +54,8 @@ public:
                 });
         QStringList languages;
         for (const QLocale& locale : tts_->availableLocales())
-            if (const QString code = languageCode(locale); !languages.contains(code))
+            if (const QString code = languageCode(locale);
+                !code.isEmpty() && !languages.contains(code))
                 languages << code;
         emit settled(int(SpeakerState::Ready), languages);
     }

@@ -70,7 +70,9 @@ void TForm1::SpeechLanguages1Click()
     }
     std::sort(request.languages.begin(), request.languages.end(),
               [](const LanguageOption& a, const LanguageOption& b) {
-                  return QString::localeAwareCompare(a.name, b.name) < 0;
+                  // Qt gives some languages' own names in lower case: "dansk" among "Dutch".
+                  return QString::localeAwareCompare(a.name.toCaseFolded(),
+                                                     b.name.toCaseFolded()) < 0;
               });
     request.current = {QString::fromStdString(voice_.languages().left),
                        QString::fromStdString(voice_.languages().right)};
