@@ -19,18 +19,16 @@ namespace {
 const QByteArray kOneWord = ";\r\ndog;Hund\r\n";
 const QByteArray kTwoWords = ";\r\ndog;Hund\r\ncat (pet);Katze\r\n";
 
-// Assistive technology that listens, and hears nothing a test needs beyond the announcer's own.
-AssistiveTechnology listening()
+// Assistive technology that listens, and keeps in `heard` what a screen reader speaks without
+// moving the focus: each notification shown.
+AssistiveTechnology listening(QStringList& heard)
 {
-    return test::alwaysListening([](QAccessibleEvent*) {});
-}
-
-QStringList announced(const TForm1& w)
-{
-    QStringList texts;
-    for (const Notification* notification : w.StatusBar1->announcer()->notifications())
-        texts << notification->text();
-    return texts;
+    return test::alwaysListening([&heard](QAccessibleEvent* event) {
+        QAccessibleInterface* object = event->accessibleInterface();
+        if (event->type() == QAccessible::ObjectShow && object &&
+            object->role() == QAccessible::Notification)
+            heard << object->text(QAccessible::Name);
+    });
 }
 
 } // namespace
@@ -256,7 +254,8 @@ void SpeechWindowTest::cyrillicWordsOfAnUnnamedListAreRussian()
 
 void SpeechWindowTest::screenReaderIsNotToldTheCardsThatSpeakSays()
 {
-    assistiveTechnology = listening();
+    QStringList heard;
+    assistiveTechnology = listening(heard);
     TForm1& w = open(kOneWord);
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -265,14 +264,15 @@ void SpeechWindowTest::screenReaderIsNotToldTheCardsThatSpeakSays()
     w.Speak1->Click();
     w.start->Click();
     w.Timer1Timer();
-    QCOMPARE(announced(w), (QStringList{"Drill started. dog", "Drill stopped.", "Speech on.",
-                                        "Drill started."}));
+    QCOMPARE(heard, (QStringList{"Drill started. dog", "Drill stopped.", "Speech on.",
+                                 "Drill started."}));
     QCOMPARE(speech->said(), (std::vector<std::string>{"en:dog", "en:Hund"}));
 }
 
 void SpeechWindowTest::aMissingServiceIsToldOnceAndTheCardsGoToTheScreenReader()
 {
-    assistiveTechnology = listening();
+    QStringList heard;
+    assistiveTechnology = listening(heard);
     speech->state = SpeakerState::Starting;
     TForm1& w = open(kOneWord);
     w.show();
@@ -289,7 +289,7 @@ void SpeechWindowTest::aMissingServiceIsToldOnceAndTheCardsGoToTheScreenReader()
     w.Speak1->Click();
     QTest::qWait(10); // nothing more is queued to be told
     QCOMPARE(dialogs->log.size(), 1);
-    QCOMPARE(announced(w).mid(1, 2), (QStringList{"Drill started. dog", "Hund"}));
+    QCOMPARE(heard.mid(1, 2), (QStringList{"Drill started. dog", "Hund"}));
 }
 
 void SpeechWindowTest::aLanguageWithoutVoiceIsToldInTheChosenLanguage()
