@@ -204,8 +204,9 @@ private:
         awaitAnswer();
         lastLength_ = QString::fromStdString(text).size();
         QMetaObject::invokeMethod(
-            engine_, [engine = engine_, text = QString::fromStdString(text),
-                      language = QString::fromStdString(language)] { engine->say(text, language); },
+            engine_,
+            [engine = engine_, text = QString::fromStdString(text),
+             language = QString::fromStdString(language)] { engine->say(text, language); },
             Qt::QueuedConnection);
     }
 
