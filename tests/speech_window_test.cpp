@@ -6,6 +6,7 @@
 #include "tests/support/countdown.h"
 #include "tests/support/window_fixture.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <chrono>
 #include <filesystem>
@@ -114,6 +115,12 @@ void SpeechWindowTest::speakIsRememberedInTheUsersStateNotTheSettings()
     QVERIFY(w.Speak1->isChecked());
     QVERIFY(w.voice().on());
     QCOMPARE(speech->made, 1);
+    // A screen reader reads it as a checked item of the Speech menu.
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(w.Speech1)->child(0);
+    QVERIFY(item);
+    QCOMPARE(item->text(QAccessible::Name), QString("Speak"));
+    QVERIFY(item->state().checkable);
+    QVERIFY(item->state().checked);
     QCOMPARE(test::readBytes(speechState()), std::string("speak on\n"));
     QCOMPARE(folder->read("nivordo.ini"), settings);
 
