@@ -306,20 +306,6 @@ void TForm1::setButtonCaption(Button* button, Text key)
     button->setText(text(key));
 }
 
-namespace {
-
-// A menu caption as a dialog's title: without its access-key marks and the dots that say the
-// command opens a dialog.
-QString titleOf(const QString& caption)
-{
-    QString title = withoutAccessKeyMarks(caption).trimmed();
-    while (title.endsWith('.') || title.endsWith(QChar(0x2026)))
-        title.chop(1);
-    return title.trimmed();
-}
-
-} // namespace
-
 void TForm1::applyAddedTexts()
 {
     centralWidget()->setAccessibleName(text(Text::DrillArea));

@@ -46,8 +46,7 @@ void TForm1::SpeechLanguages1Click()
 {
     waitForVoices();
     SpeechLanguagesRequest request;
-    request.title =
-        withoutAccessKeyMarks(text(Text::SpeechLanguages)).remove(QStringLiteral("..."));
+    request.title = titleOf(text(Text::SpeechLanguages));
     request.leftLabel = text(Text::LeftWords);
     request.rightLabel = text(Text::RightWords);
     request.tryCaption = text(Text::TryVoice);
