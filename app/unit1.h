@@ -178,6 +178,10 @@ private:
     /// Tells the user when the word to delete was no longer in the file.
     void tellOutcome(SaveOutcome outcome);
     void saveSettings();
+    /// The languages the speech languages' dialog offers: those the service has voices for,
+    /// once it has named them, else those this program knows by name; each side's own too,
+    /// marked when it has no voice. By name.
+    QList<LanguageOption> speechLanguageOptions() const;
     /// Makes Speak's voice, and waits a little, without blocking the window, for the service to
     /// name its voices.
     void waitForVoices();
