@@ -11,6 +11,7 @@
 #include "platform/runtime/text_encoding.h"
 #include "platform/window/access_keys.h"
 #include "platform/window/dialogs.h"
+#include "speech/speech_engine.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -83,9 +84,15 @@ Button* makeButton(QWidget* parent, const QString& caption, const QRect& geometr
 
 TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, const platform::SaveCalls& saveCalls,
                DrawIndex draw, QWidget* parent, std::string listToOpen,
-               AssistiveTechnology assistiveTechnology)
+               AssistiveTechnology assistiveTechnology, SpeakerFactory makeSpeaker)
     : QMainWindow(parent), dialogs_(dialogs), executableFolder_(std::move(executableFolder)),
-      saveCalls_(saveCalls), listToOpen_(std::move(listToOpen)), draw_(std::move(draw))
+      saveCalls_(saveCalls), listToOpen_(std::move(listToOpen)), draw_(std::move(draw)),
+      voice_(makeSpeaker ? std::move(makeSpeaker) : engineSpeakers(executableFolder_),
+             [this](const SpeechProblem& problem) {
+                 // After the handler, never in the middle of a tick.
+                 QMetaObject::invokeMethod(
+                     this, [this, problem] { tellSpeech(problem); }, Qt::QueuedConnection);
+             })
 {
     setWindowTitle(QStringLiteral("Nivordo"));
     // Title bar: system menu and minimise, no maximise; the size is fixed below.
@@ -212,17 +219,27 @@ void TForm1::createMenu()
     About = new MenuItem(QStringLiteral("About..."), Help1);
     Help1->addAction(About);
 
+    // Last, so that every other menu and item keeps its place and its access key.
+    Speech1 = MainMenu1->addMenu(QStringLiteral("Speech"));
+    Speak1 = new MenuItem(QStringLiteral("Speak"), Speech1);
+    Speak1->setCheckable(true);
+    Speak1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    SpeechLanguages1 = new MenuItem(QStringLiteral("Speech languages..."), Speech1);
+    Speech1->addAction(Speak1);
+    Speech1->addAction(SpeechLanguages1);
+
     // The shortcuts work wherever the focus is in the window, menu open or not.
-    addActions({Load1, Language1, Quit1});
+    addActions({Load1, Language1, Quit1, Speak1});
 
     // Assistive technology names each menu after its caption, in whatever language.
-    for (QMenu* menu : {File1, Help1}) {
+    for (QMenu* menu : {File1, Help1, Speech1}) {
         connect(menu->menuAction(), &QAction::changed, menu,
                 [menu] { menu->setAccessibleName(withoutAccessKeyMarks(menu->title())); });
     }
 
-    for (QAction* item : std::initializer_list<QAction*>{File1->menuAction(), Load1, Language1,
-                                                         Quit1, Help1->menuAction(), About})
+    for (QAction* item : std::initializer_list<QAction*>{
+             File1->menuAction(), Load1, Language1, Quit1, Help1->menuAction(), About,
+             Speech1->menuAction(), Speak1, SpeechLanguages1})
         item->setProperty("caption", item->text());
     refreshAccessKeys();
 }
@@ -242,6 +259,8 @@ void TForm1::bindHandlers()
     Quit1->OnClick = bind(&TForm1::Quit1Click);
     About->OnClick = bind(&TForm1::AboutClick);
     LockRetry->OnTimer = bind(&TForm1::LockRetryTimer);
+    Speak1->OnClick = bind(&TForm1::Speak1Click);
+    SpeechLanguages1->OnClick = bind(&TForm1::SpeechLanguages1Click);
     connect(ListWatch, &FileWatch::changed, this, bind(&TForm1::ListWatchChange));
     // Queued: refused at start-up, it is said once the window is up, in the language chosen.
     connect(ListWatch, &FileWatch::refused, this, bind(&TForm1::ListWatchRefused),
@@ -305,20 +324,6 @@ void TForm1::setButtonCaption(Button* button, Text key)
     button->setText(text(key));
 }
 
-namespace {
-
-// A menu caption as a dialog's title: without its access-key marks and the dots that say the
-// command opens a dialog.
-QString titleOf(const QString& caption)
-{
-    QString title = withoutAccessKeyMarks(caption).trimmed();
-    while (title.endsWith('.') || title.endsWith(QChar(0x2026)))
-        title.chop(1);
-    return title.trimmed();
-}
-
-} // namespace
-
 void TForm1::applyAddedTexts()
 {
     centralWidget()->setAccessibleName(text(Text::DrillArea));
@@ -327,6 +332,10 @@ void TForm1::applyAddedTexts()
     MainMenu1->setAccessibleName(text(Text::Menu));
     TrackBar1->setAccessibleName(text(Text::Pace));
     TrackBar1->setValueText([this](int position) { return text(paceStep(position).seconds); });
+    setMenuCaption(Speech1->menuAction(), Text::SpeechMenu);
+    setMenuCaption(Speak1, Text::Speak);
+    setMenuCaption(SpeechLanguages1, Text::SpeechLanguages);
+    followListLanguages(); // a guess falls back on the interface's language
     showDictionary();
     OpenDialog1.Title = titleOf(text(Text::Load));
     langdialog.Title = titleOf(text(Text::Language));
@@ -346,8 +355,12 @@ void TForm1::showDictionary()
 
 void TForm1::refreshAccessKeys()
 {
+    // Speech's menu comes after the others of its level: it takes only a key they left free.
     const QList<QList<QAction*>> levels = {
-        {File1->menuAction(), Help1->menuAction()}, {Load1, Language1, Quit1}, {About}};
+        {File1->menuAction(), Help1->menuAction(), Speech1->menuAction()},
+        {Load1, Language1, Quit1},
+        {About},
+        {Speak1, SpeechLanguages1}};
     for (const QList<QAction*>& level : levels) {
         QStringList captions;
         for (const QAction* item : level)
@@ -387,11 +400,17 @@ void TForm1::FormCreate()
     platform::removeStaleTemporaries(settingsPath());
     platform::removeStaleTemporaries(settings.dictionaryPath);
     language_.LangName = settings.langName;
+    speech_ = readSpeechState(speechStatePath(), saveCalls_);
     if (listToOpen_.empty())
         openRememberedList(settings.dictionaryPath);
     else if (!guarded(&TForm1::loadGivenList)) // reported as Load reports it; the start goes on
         keptList_ = settings.dictionaryPath;   // and, as a failed Load, forgets no list
     applyStartLanguage();
+    // The engine is made only for a user who turned Speak on.
+    if (speech_.speak) {
+        Speak1->setChecked(true);
+        voice_.setOn(true);
+    }
 }
 
 void TForm1::openRememberedList(const std::string& path)
@@ -400,6 +419,7 @@ void TForm1::openRememberedList(const std::string& path)
         words_.readDictionary(path, false, saveCalls_);
         showDictionary();
         followList();
+        followListLanguages();
         tellFirstLine();
     } catch (const IoError& error) {
         // A list that is gone or unreadable explains itself; one refused for a limit of our
@@ -524,6 +544,7 @@ bool TForm1::closeAnyway(bool dictionarySaved)
 
 bool TForm1::FormClose()
 {
+    voice_.silence();
     // The settings keep the list remembered before; said once, also when the close is retried.
     if (!fitsOnALine(words_.listPath()) && !std::exchange(toldNotRemembered_, true))
         dialogs_.showMessage(text(Text::PathNotRemembered));
@@ -543,6 +564,7 @@ void TForm1::endSession()
             std::fprintf(stderr, "nivordo: %s\n", qUtf8Printable(errorMessage(error)));
         }
     };
+    voice_.silence();
     attempt([this] { saveLastDeletions(); });
     attempt([this] { saveSettings(); });
 }

@@ -4,6 +4,8 @@
 
 #include "app/unit1.h"
 #include "tests/support/chosen_draw.h"
+#include "tests/support/recording_speaker.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/store_entries.h"
 #include "tests/support/temp_folder.h"
@@ -43,7 +45,9 @@ inline AssistiveTechnology alwaysListening(std::function<void(QAccessibleEvent* 
 /// The main window on a temporary folder that stands in for the executable's, with scripted
 /// dialogs, a chosen draw (entry 0 until a test calls `card.choose`), the desktop's assistive
 /// technology and the real calls of a save until a test sets `assistiveTechnology` or
-/// `saveCalls` before it opens the window. A test class
+/// `saveCalls` before it opens the window. Speak's voice is a stand-in that records into
+/// `speech`, and the user's state (Speak, the lists' languages) is kept in a folder of the
+/// test's own, `stateFolder`. A test class
 /// derives from it (after QObject) and calls startWindowTest() in init() and finishWindowTest()
 /// in cleanup().
 class WindowFixture {
@@ -54,6 +58,8 @@ protected:
     ChosenDraw card; // the entry each question shows
     AssistiveTechnology assistiveTechnology = AssistiveTechnology::desktop(); // hears the news
     const platform::SaveCalls* saveCalls = &platform::SaveCalls::real(); // the window's saves
+    std::shared_ptr<RecordingSpeaker::Record> speech; // what Speak's voice was asked
+    std::unique_ptr<TempDir> stateFolder;             // XDG_STATE_HOME
 
     // A window that starts with `dictionary` remembered and the language file `langs/<lang>`.
     TForm1& open(const QByteArray& dictionary = ";\r\ndog;Hund\r\n",
@@ -68,7 +74,8 @@ protected:
     TForm1& launch(const std::string& executableFolder, const std::string& listToOpen = {})
     {
         form = std::make_unique<TForm1>(*dialogs, executableFolder, *saveCalls, card.draw(),
-                                        nullptr, listToOpen, assistiveTechnology);
+                                        nullptr, listToOpen, assistiveTechnology,
+                                        RecordingSpeaker::factory(speech));
         return *form;
     }
 
@@ -79,14 +86,22 @@ protected:
         card.choose(0);
         assistiveTechnology = AssistiveTechnology::desktop();
         saveCalls = &platform::SaveCalls::real();
+        speech = std::make_shared<RecordingSpeaker::Record>();
+        stateFolder = std::make_unique<TempDir>();
+        stateHome_ =
+            std::make_unique<ScopedEnvironment>("XDG_STATE_HOME", stateFolder->path().string());
     }
 
     // Closes the window; every scripted answer must have been used, and no dialog unexpected.
     void finishWindowTest()
     {
         form.reset();
+        stateHome_.reset();
         QCOMPARE(dialogs->problems(), QStringList());
     }
+
+private:
+    std::unique_ptr<ScopedEnvironment> stateHome_;
 };
 
 } // namespace nivordo::test
