@@ -14,20 +14,11 @@
 #include <QCommandLineParser>
 #include <QFile>
 
-int main(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("nivordo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Nivordo"));
-    QApplication::setApplicationVersion(QStringLiteral(NIVORDO_VERSION));
-    // Lets the desktop match the window to its menu entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral(NIVORDO_APP_ID));
-    QApplication::setWindowIcon(nivordo::applicationIcon());
-    // Qt's own buttons and file dialog speak the desktop's language; ours, the language file's.
-    const auto qtTexts = nivordo::installQtTranslations(QLocale::system());
+namespace {
 
-    // `nivordo FILE` opens FILE, as a file manager's "Open with" does; nothing else is read.
-    QCommandLineParser arguments;
+// `nivordo FILE` opens FILE, as a file manager's "Open with" does; nothing else is read.
+void describeArguments(QCommandLineParser& arguments)
+{
     arguments.setApplicationDescription(
         QStringLiteral("Learn foreign words with timed flash cards."));
     arguments.addHelpOption();
@@ -35,10 +26,60 @@ int main(int argc, char* argv[])
     arguments.addPositionalArgument(QStringLiteral("file"),
                                     QStringLiteral("A word list to open instead of the last one."),
                                     QStringLiteral("[file]"));
+}
+
+// True when the command line asks for an answer on the terminal rather than the window: --help,
+// --version, or more than one file.
+bool asksNoWindow(const QCommandLineParser& arguments)
+{
+    return arguments.isSet(QStringLiteral("help")) || arguments.isSet(QStringLiteral("version")) ||
+           arguments.positionalArguments().size() > 1;
+}
+
+// Reads the command line as app took it; where it asks no window, answers on the terminal and
+// ends the program.
+void answerOnTerminal(QCommandLineParser& arguments, const QCoreApplication& app)
+{
     arguments.process(app);
-    const QStringList files = arguments.positionalArguments();
-    if (files.size() > 1)
+    if (arguments.positionalArguments().size() > 1)
         arguments.showHelp(2);
+}
+
+QStringList wordsOf(int argc, char* argv[])
+{
+    QStringList words;
+    for (int i = 0; i < argc; ++i)
+        words.append(QString::fromLocal8Bit(argv[i]));
+    return words;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setApplicationName(QStringLiteral("nivordo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(NIVORDO_VERSION));
+    QCommandLineParser arguments;
+    describeArguments(arguments);
+    // A first reading before any window system is loaded answers on the terminal without a
+    // display. It answers only a command line it takes whole: Qt's own options (-platform,
+    // -style) are unknown to it, and are for QApplication to take out first.
+    if (arguments.parse(wordsOf(argc, argv)) && asksNoWindow(arguments)) {
+        // Qt's usage line names the program as called, from its application object.
+        const QCoreApplication terminal(argc, argv);
+        answerOnTerminal(arguments, terminal);
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Nivordo"));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(NIVORDO_APP_ID));
+    QApplication::setWindowIcon(nivordo::applicationIcon());
+    // Qt's own buttons and file dialog speak the desktop's language; ours, the language file's.
+    const auto qtTexts = nivordo::installQtTranslations(QLocale::system());
+
+    answerOnTerminal(arguments, app);
+    const QStringList files = arguments.positionalArguments();
 
     nivordo::QtDialogs dialogs;
     nivordo::TForm1 Form1(

@@ -11,6 +11,7 @@
 #include "platform/runtime/text_encoding.h"
 #include "platform/window/access_keys.h"
 #include "platform/window/dialogs.h"
+#include "speech/speech_engine.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -79,9 +80,15 @@ Button* makeButton(QWidget* parent, const QString& caption, const QRect& geometr
 
 TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, const platform::SaveCalls& saveCalls,
                DrawIndex draw, QWidget* parent, std::string listToOpen,
-               AssistiveTechnology assistiveTechnology)
+               AssistiveTechnology assistiveTechnology, SpeakerFactory makeSpeaker)
     : QMainWindow(parent), dialogs_(dialogs), executableFolder_(std::move(executableFolder)),
-      saveCalls_(saveCalls), listToOpen_(std::move(listToOpen)), draw_(std::move(draw))
+      saveCalls_(saveCalls), listToOpen_(std::move(listToOpen)), draw_(std::move(draw)),
+      voice_(makeSpeaker ? std::move(makeSpeaker) : engineSpeakers(executableFolder_),
+             [this](const SpeechProblem& problem) {
+                 // After the handler, never in the middle of a tick.
+                 QMetaObject::invokeMethod(
+                     this, [this, problem] { tellSpeech(problem); }, Qt::QueuedConnection);
+             })
 {
     setWindowTitle(QStringLiteral("Nivordo"));
     // Title bar: system menu and minimise, no maximise; the size is fixed below.
@@ -197,17 +204,27 @@ void TForm1::createMenu()
     About = new MenuItem(QStringLiteral("About..."), Help1);
     Help1->addAction(About);
 
+    // Last, so that every other menu and item keeps its place and its access key.
+    Speech1 = MainMenu1->addMenu(QStringLiteral("Speech"));
+    Speak1 = new MenuItem(QStringLiteral("Speak"), Speech1);
+    Speak1->setCheckable(true);
+    Speak1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    SpeechLanguages1 = new MenuItem(QStringLiteral("Speech languages..."), Speech1);
+    Speech1->addAction(Speak1);
+    Speech1->addAction(SpeechLanguages1);
+
     // The shortcuts work wherever the focus is in the window, menu open or not.
-    addActions({Load1, Language1, Quit1});
+    addActions({Load1, Language1, Quit1, Speak1});
 
     // Assistive technology names each menu after its caption, in whatever language.
-    for (QMenu* menu : {File1, Help1}) {
+    for (QMenu* menu : {File1, Help1, Speech1}) {
         connect(menu->menuAction(), &QAction::changed, menu,
                 [menu] { menu->setAccessibleName(withoutAccessKeyMarks(menu->title())); });
     }
 
-    for (QAction* item : std::initializer_list<QAction*>{File1->menuAction(), Load1, Language1,
-                                                         Quit1, Help1->menuAction(), About})
+    for (QAction* item : std::initializer_list<QAction*>{
+             File1->menuAction(), Load1, Language1, Quit1, Help1->menuAction(), About,
+             Speech1->menuAction(), Speak1, SpeechLanguages1})
         item->setProperty("caption", item->text());
     refreshAccessKeys();
 }
@@ -226,6 +243,8 @@ void TForm1::bindHandlers()
     Language1->OnClick = bind(&TForm1::Language1Click);
     Quit1->OnClick = bind(&TForm1::Quit1Click);
     About->OnClick = bind(&TForm1::AboutClick);
+    Speak1->OnClick = bind(&TForm1::Speak1Click);
+    SpeechLanguages1->OnClick = bind(&TForm1::SpeechLanguages1Click);
     connect(ListWatch, &FileWatch::changed, this, bind(&TForm1::ListWatchChange));
 }
 
@@ -315,6 +334,10 @@ void TForm1::applyAddedTexts()
     TrackBar1->setAccessibleName(text(Text::Pace));
     TrackBar1->setValueText(
         [this](int position) { return text(intervalText(intervalForPosition(position))); });
+    setMenuCaption(Speech1->menuAction(), Text::SpeechMenu);
+    setMenuCaption(Speak1, Text::Speak);
+    setMenuCaption(SpeechLanguages1, Text::SpeechLanguages);
+    followListLanguages(); // a guess falls back on the interface's language
     showDictionary();
     OpenDialog1.Title = titleOf(text(Text::Load));
     langdialog.Title = titleOf(text(Text::Language));
@@ -335,8 +358,12 @@ void TForm1::showDictionary()
 
 void TForm1::refreshAccessKeys()
 {
+    // Speech's menu comes after the others of its level: it takes only a key they left free.
     const QList<QList<QAction*>> levels = {
-        {File1->menuAction(), Help1->menuAction()}, {Load1, Language1, Quit1}, {About}};
+        {File1->menuAction(), Help1->menuAction(), Speech1->menuAction()},
+        {Load1, Language1, Quit1},
+        {About},
+        {Speak1, SpeechLanguages1}};
     for (const QList<QAction*>& level : levels) {
         QStringList captions;
         for (const QAction* item : level)
@@ -375,11 +402,17 @@ void TForm1::FormCreate()
     platform::removeStaleTemporaries(settingsPath());
     platform::removeStaleTemporaries(settings.dictionaryPath);
     language_.LangName = settings.langName;
+    speech_ = readSpeechState(speechStatePath());
     if (listToOpen_.empty())
         openRememberedList(settings.dictionaryPath);
     else
         guarded(&TForm1::loadGivenList); // reported as Load reports it; the start goes on
     applyStartLanguage();
+    // The engine is made only for a user who turned Speak on.
+    if (speech_.speak) {
+        Speak1->setChecked(true);
+        voice_.setOn(true);
+    }
 }
 
 void TForm1::openRememberedList(const std::string& path)
@@ -388,6 +421,7 @@ void TForm1::openRememberedList(const std::string& path)
         words_.readDictionary(path, false);
         showDictionary();
         followList();
+        followListLanguages();
     } catch (const IoError& error) {
         // A list that is gone or unreadable explains itself; one refused for a limit of our
         // own would just not be there.
@@ -455,6 +489,7 @@ bool TForm1::closeAnyway(bool dictionarySaved)
 
 bool TForm1::FormClose()
 {
+    voice_.silence();
     // Step by step, to know which failed. A failure keeps the window open, so that closing
     // again retries the whole sequence, unless the user gives up on it.
     const bool dictionarySaved = guarded(&TForm1::savePendingDeletions);
@@ -471,6 +506,7 @@ void TForm1::endSession()
             std::fprintf(stderr, "nivordo: %s\n", qUtf8Printable(errorMessage(error)));
         }
     };
+    voice_.silence();
     attempt([this] { words_.saveDeletions(saveCalls_, DeletionSave::Pending); });
     attempt([this] { saveSettings(); });
 }

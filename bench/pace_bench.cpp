@@ -68,6 +68,11 @@ public:
     {
         return unexpected(), std::nullopt;
     }
+    std::optional<nivordo::SpeechLanguagesChoice>
+    chooseSpeechLanguages(const nivordo::SpeechLanguagesRequest&) override
+    {
+        return unexpected(), std::nullopt;
+    }
     void showMessage(const QString&) override { unexpected(); }
     bool askYesNo(const QString&, const QString&, const QString&) override
     {

@@ -31,6 +31,10 @@ const fs::path kSource = NIVORDO_SOURCE_DIR;
 const std::set<std::pair<std::string, std::string>> kSameAsEnglish = {
     {"italian", "File"},    {"dutch", "Help"}, {"french", "Menu"}, {"italian", "Menu"},
     {"portuguese", "Menu"}, {"dutch", "Menu"}, {"polish", "Menu"}, {"french", "QuestionCard"},
+    // Esperanto's name is its own in most languages.
+    {"dutch", "LanguageEo"}, {"german", "LanguageEo"}, {"esperanto", "LanguageEo"},
+    {"italian", "LanguageEo"}, {"polish", "LanguageEo"}, {"portuguese", "LanguageEo"},
+    {"spanish", "LanguageEo"},
 };
 
 bool isKnownKey(const std::string& key)
@@ -142,8 +146,10 @@ TEST_P(ShippedLanguage, EveryMenuCaptionHasAnAccessKey)
     Language language;
     language.LangName = name;
     language.LangIni.emplace(path.string());
-    const std::vector<std::vector<std::string>> levels = {
-        {"File", "Help"}, {"Load...", "Language...", "Quit"}, {"About..."}};
+    const std::vector<std::vector<std::string>> levels = {{"File", "Help", "Speech"},
+                                                          {"Load...", "Language...", "Quit"},
+                                                          {"About..."},
+                                                          {"Speak", "Speech languages..."}};
     for (const std::vector<std::string>& level : levels) {
         std::set<std::string> taken;
         for (const std::string& key : level) {

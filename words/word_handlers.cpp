@@ -32,6 +32,7 @@ void TForm1::Load1Click()
 
 void TForm1::loadDictionary(const std::optional<std::string>& path)
 {
+    voice_.silence();
     words_.clearTable();
     drill_.GoneCard.reset();
     followList();
@@ -43,6 +44,7 @@ void TForm1::loadDictionary(const std::optional<std::string>& path)
     words_.readDictionary(*path, true);
     showDictionary();
     followList();
+    followListLanguages();
     rememberDictionary(*path);
 }
 
@@ -112,6 +114,7 @@ void TForm1::delClick()
     const WordPair& entry = words_.Words[drill_.CurWord];
     const QString word = shownCardText(shownWord(entry[parts.question])) + " – " +
                          shownCardText(shownWord(entry[parts.answer]));
+    voice_.silence(); // the question is not spoken over
     const bool confirmed = dialogs_.askYesNo(QStringLiteral("You realy want to delete this word?"),
                                              QStringLiteral("Delete"), word);
     if (!confirmed) {
