@@ -25,7 +25,8 @@ from math import log10, sqrt
 # Ticks of the drill change both display areas at once; changes this close belong to one tick.
 TICK_SPREAD = 0.05
 RATE = 22050  # the recording: raw 16-bit little-endian mono samples at this rate
-FRAME = 0.01  # seconds: the recording is judged loud or quiet in frames this long
+FRAME_SAMPLES = 220  # the recording is judged loud or quiet in frames this long
+FRAME = FRAME_SAMPLES / RATE  # seconds, about 10 ms
 THRESHOLD_DB = -45.0  # a frame is loud above this RMS level
 
 
@@ -282,7 +283,7 @@ def read_samples(raw_path, start=0.0, end=None):
 
 def loud_of(samples):
     """Whether each frame of SAMPLES is loud."""
-    frame = int(RATE * FRAME)
+    frame = FRAME_SAMPLES
     loud = []
     for i in range(0, len(samples) - frame + 1, frame):
         rms = sqrt(sum(s * s for s in samples[i:i + frame]) / frame) / 32768
