@@ -134,14 +134,15 @@ void TForm1::createComponents(AssistiveTechnology assistiveTechnology)
 
     TrackBar1 = new TrackBar(client);
     TrackBar1->setGeometry(544, 88, 121, 45);
-    TrackBar1->setRange(2, 10);
-    TrackBar1->setValue(6);
+    TrackBar1->setRange(kPaceScale.front().position, kPaceScale.back().position);
+    TrackBar1->setValue(kStartPace);
     TrackBar1->setTickPosition(QSlider::TicksBelow);
     TrackBar1->setTickInterval(1);
     TrackBar1->setSingleStep(1);
     TrackBar1->setPageStep(2);
     // Read in seconds, on a scale up to the slowest interval.
-    TrackBar1->setValueNumber([](int position) { return intervalForPosition(position) / 1000.0; });
+    TrackBar1->setValueNumber(
+        [](int position) { return paceStep(position).milliseconds / 1000.0; });
 
     reverse = makeButton(client, QStringLiteral("Reverse"), {544, 136, 121, 25});
     // Latched while the direction is reversed: its tag is its checked state.
@@ -160,9 +161,9 @@ void TForm1::createComponents(AssistiveTechnology assistiveTechnology)
     langdialog.InitialDir = QStringLiteral("./langs");
     langdialog.FallbackDir = decodedPath(langsFolder());
     // Without a list in use, Load opens in the user's lists.
-    OpenDialog1.InitialDir = decodedPath(dictionaryFolder(executableFolder_));
+    OpenDialog1.InitialDir = decodedPath(dictionaryFolder(executableFolder_, saveCalls_));
     OpenDialog1.FallbackDir = OpenDialog1.InitialDir;
-    OpenDialog1.History = readRecentLists(recentListsPath(settingsPath()));
+    OpenDialog1.History = readRecentLists(recentListsPath(settingsPath()), saveCalls_);
 }
 
 void TForm1::nameDialogPlaces()
@@ -274,14 +275,8 @@ QString TForm1::errorText(const std::exception& error) const
 {
     if (dynamic_cast<const std::bad_alloc*>(&error))
         return text(Text::OutOfMemory);
-    const auto* ioError = dynamic_cast<const IoError*>(&error);
-    if (ioError && !ioError->textKey().empty()) {
-        const std::string pattern = language_.ReadCaption(ioError->textKey(), std::string());
-        if (!pattern.empty())
-            return QString::fromStdString(filledIn(pattern, ioError->argument()));
-    }
-    if (const std::optional<Text> known = ioError ? textOfCode(ioError->code()) : std::nullopt)
-        return text(*known);
+    if (const auto* ioError = dynamic_cast<const IoError*>(&error))
+        return QString::fromStdString(language_.errorText(*ioError));
     return QString::fromStdString(error.what());
 }
 
@@ -311,20 +306,6 @@ void TForm1::setButtonCaption(Button* button, Text key)
     button->setText(text(key));
 }
 
-namespace {
-
-// A menu caption as a dialog's title: without its access-key marks and the dots that say the
-// command opens a dialog.
-QString titleOf(const QString& caption)
-{
-    QString title = withoutAccessKeyMarks(caption).trimmed();
-    while (title.endsWith('.') || title.endsWith(QChar(0x2026)))
-        title.chop(1);
-    return title.trimmed();
-}
-
-} // namespace
-
 void TForm1::applyAddedTexts()
 {
     centralWidget()->setAccessibleName(text(Text::DrillArea));
@@ -332,8 +313,7 @@ void TForm1::applyAddedTexts()
     Label2->setAccessibleDescription(text(Text::AnswerCard));
     MainMenu1->setAccessibleName(text(Text::Menu));
     TrackBar1->setAccessibleName(text(Text::Pace));
-    TrackBar1->setValueText(
-        [this](int position) { return text(intervalText(intervalForPosition(position))); });
+    TrackBar1->setValueText([this](int position) { return text(paceStep(position).seconds); });
     setMenuCaption(Speech1->menuAction(), Text::SpeechMenu);
     setMenuCaption(Speak1, Text::Speak);
     setMenuCaption(SpeechLanguages1, Text::SpeechLanguages);
@@ -395,14 +375,15 @@ void TForm1::FormCreate()
     const std::vector<platform::InterruptedSave> finished =
         platform::finishInterruptedSaves(saveCalls_);
     Timer1->setEnabled(false);
-    const Settings settings = readSettings(settingsPath());
+    const Settings settings = readSettings(settingsPath(), saveCalls_);
     // Told in the language of the last run; in English when none is remembered.
-    tellInterruptedSaves(dialogs_, finished,
-                         Language{settings.langName, IniFile(languagePath(settings.langName))});
+    tellInterruptedSaves(
+        dialogs_, finished,
+        Language{settings.langName, IniFile(languagePath(settings.langName), saveCalls_)});
     platform::removeStaleTemporaries(settingsPath());
     platform::removeStaleTemporaries(settings.dictionaryPath);
     language_.LangName = settings.langName;
-    speech_ = readSpeechState(speechStatePath());
+    speech_ = readSpeechState(speechStatePath(), saveCalls_);
     if (listToOpen_.empty())
         openRememberedList(settings.dictionaryPath);
     else
@@ -418,7 +399,7 @@ void TForm1::FormCreate()
 void TForm1::openRememberedList(const std::string& path)
 {
     try {
-        words_.readDictionary(path, false);
+        words_.readDictionary(path, false, saveCalls_);
         showDictionary();
         followList();
         followListLanguages();

@@ -29,12 +29,12 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     /// Builds the window and runs FormCreate. `executableFolder` is where the settings file
-    /// and the "langs" folder are looked for; every save goes through `saveCalls`; `draw` picks
-    /// each question's entry. A `listToOpen` (from the command line) is loaded at the start
-    /// as if chosen with Load, in place of the list remembered from the last run. The news
-    /// that the window announces goes to `assistiveTechnology`. Speak's voice is made by
-    /// `makeSpeaker` when Speak is first on; by default, of the speech engine beside the
-    /// program (engineSpeakers()).
+    /// and the "langs" folder are looked for; every read and save of a file goes through
+    /// `saveCalls`; `draw` picks each question's entry. A `listToOpen` (from the command line)
+    /// is loaded at the start as if chosen with Load, in place of the list remembered from the
+    /// last run. The news that the window announces goes to `assistiveTechnology`. Speak's
+    /// voice is made by `makeSpeaker` when Speak is first on; by default, of the speech engine
+    /// beside the program (engineSpeakers()).
     TForm1(Dialogs& dialogs, std::string executableFolder, const platform::SaveCalls& saveCalls,
            DrawIndex draw = WordDraw(), QWidget* parent = nullptr, std::string listToOpen = {},
            AssistiveTechnology assistiveTechnology = AssistiveTechnology::desktop(),

@@ -16,7 +16,7 @@ void TForm1::startClick()
         say(text(Text::DrillStopped));
         return;
     }
-    Timer1->setInterval(intervalForPosition(TrackBar1->value()));
+    Timer1->setInterval(paceStep(TrackBar1->value()).milliseconds);
     Timer1->setEnabled(true);
     drill_.AskNext = true;
     // Said before the first question, and with it: the display alone does not tell that a drill
@@ -60,7 +60,7 @@ QString TForm1::shownWord(const std::string& bytes) const
 
 void TForm1::TrackBar1Change()
 {
-    Timer1->setInterval(intervalForPosition(TrackBar1->value()));
+    Timer1->setInterval(paceStep(TrackBar1->value()).milliseconds);
     say(TrackBar1->valueText());
 }
 

@@ -21,6 +21,13 @@ namespace {
 
 // A service that has not answered by then never will: the drill goes on without it.
 constexpr int kServiceWaitMs = 5000;
+// How long a request may wait for the service's answer: one that cannot play (no sound device)
+// may stop answering altogether.
+constexpr int kAnswerWaitMs = 3000;
+// How long an utterance may go without the service telling of its end or its cut; longer
+// texts take longer to speak.
+constexpr int kPlayWaitMs = 10000;
+constexpr int kPlayWaitMsPerCharacter = 200;
 // How long the close waits for the engine's thread; one still stuck in the service is left.
 constexpr unsigned long kCloseWaitMs = 500;
 
@@ -45,6 +52,9 @@ public:
             emit settled(int(SpeakerState::ServiceMissing), {});
             return;
         }
+        connect(tts_, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
+            emit playing(state == QTextToSpeech::Speaking);
+        });
         connect(tts_, &QTextToSpeech::errorOccurred, this,
                 [this](QTextToSpeech::ErrorReason reason) {
                     emit settled(int(reason == QTextToSpeech::ErrorReason::Playback
@@ -69,16 +79,22 @@ public:
             language_ = language;
         }
         tts_->say(text);
+        emit answered();
     }
 
     void stop()
     {
         if (tts_)
             tts_->stop(QTextToSpeech::BoundaryHint::Immediate);
+        emit answered();
     }
 
 signals:
     void settled(int state, const QStringList& languages);
+    /// A request returned from the service.
+    void answered();
+    /// An utterance started (true), or ended or was cut (false).
+    void playing(bool started);
 
 private:
     QTextToSpeech* tts_ = nullptr;
@@ -94,6 +110,17 @@ public:
         engine_->moveToThread(thread_);
         connect(thread_, &QThread::finished, engine_, &QObject::deleteLater);
         connect(engine_, &Engine::settled, this, &EngineSpeaker::settle, Qt::QueuedConnection);
+        connect(engine_, &Engine::answered, this, &EngineSpeaker::answered, Qt::QueuedConnection);
+        connect(engine_, &Engine::playing, this, &EngineSpeaker::playing, Qt::QueuedConnection);
+        answerWait_.setSingleShot(true);
+        playWait_.setSingleShot(true);
+        // A service that stops answering while it plays cannot play; one that never answers is
+        // missing.
+        connect(&answerWait_, &QTimer::timeout, this, [this] {
+            settle(int(playing_ ? SpeakerState::AudioMissing : SpeakerState::ServiceMissing), {});
+        });
+        connect(&playWait_, &QTimer::timeout, this,
+                [this] { settle(int(SpeakerState::AudioMissing), {}); });
         thread_->start();
         QMetaObject::invokeMethod(engine_, &Engine::open, Qt::QueuedConnection);
         QTimer::singleShot(kServiceWaitMs, this, [this] {
@@ -123,8 +150,10 @@ public:
     void stop() override
     {
         pending_.reset();
-        if (state_ == SpeakerState::Ready)
+        if (state_ == SpeakerState::Ready) {
+            awaitAnswer();
             QMetaObject::invokeMethod(engine_, &Engine::stop, Qt::QueuedConnection);
+        }
     }
 
     SpeakerState state() const override { return state_; }
@@ -147,11 +176,37 @@ private:
             changed();
     }
 
+    void awaitAnswer()
+    {
+        if (unanswered_++ == 0)
+            answerWait_.start(kAnswerWaitMs);
+    }
+
+    void answered()
+    {
+        if (--unanswered_ == 0)
+            answerWait_.stop();
+        else
+            answerWait_.start(kAnswerWaitMs); // the next request's turn
+    }
+
+    void playing(bool started)
+    {
+        playing_ = started;
+        if (!started)
+            playWait_.stop();
+        else if (!playWait_.isActive())
+            playWait_.start(kPlayWaitMs + kPlayWaitMsPerCharacter * int(lastLength_));
+    }
+
     void post(const std::string& text, const std::string& language)
     {
+        awaitAnswer();
+        lastLength_ = QString::fromStdString(text).size();
         QMetaObject::invokeMethod(
-            engine_, [engine = engine_, text = QString::fromStdString(text),
-                      language = QString::fromStdString(language)] { engine->say(text, language); },
+            engine_,
+            [engine = engine_, text = QString::fromStdString(text),
+             language = QString::fromStdString(language)] { engine->say(text, language); },
             Qt::QueuedConnection);
     }
 
@@ -160,6 +215,11 @@ private:
     SpeakerState state_ = SpeakerState::Starting;
     std::vector<std::string> languages_;
     std::optional<std::pair<std::string, std::string>> pending_;
+    QTimer answerWait_; // runs while a request is not answered
+    QTimer playWait_;   // runs while an utterance has not told its end
+    int unanswered_ = 0;
+    bool playing_ = false;
+    qsizetype lastLength_ = 0;
 };
 
 } // namespace

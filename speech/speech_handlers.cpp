@@ -46,7 +46,7 @@ void TForm1::SpeechLanguages1Click()
 {
     waitForVoices();
     SpeechLanguagesRequest request;
-    request.title = withoutAccessKeyMarks(text(Text::SpeechLanguages)).remove(QStringLiteral("..."));
+    request.title = titleOf(text(Text::SpeechLanguages));
     request.leftLabel = text(Text::LeftWords);
     request.rightLabel = text(Text::RightWords);
     request.tryCaption = text(Text::TryVoice);
@@ -54,8 +54,8 @@ void TForm1::SpeechLanguages1Click()
     request.tryRightDescription = text(Text::TryRightVoice);
     // The languages the service has voices for, once it has told them; else those this program
     // knows by name. A side's language without a voice stays offered, and says so.
-    std::vector<std::string> codes = voice_.speaker() ? voice_.speaker()->voiceLanguages()
-                                                      : std::vector<std::string>{};
+    std::vector<std::string> codes =
+        voice_.speaker() ? voice_.speaker()->voiceLanguages() : std::vector<std::string>{};
     const bool voicesKnown = !codes.empty();
     if (!voicesKnown)
         codes = knownLanguages();
@@ -71,8 +71,8 @@ void TForm1::SpeechLanguages1Click()
     std::sort(request.languages.begin(), request.languages.end(),
               [](const LanguageOption& a, const LanguageOption& b) {
                   // Qt gives some languages' own names in lower case: "dansk" among "Dutch".
-                  return QString::localeAwareCompare(a.name.toCaseFolded(),
-                                                     b.name.toCaseFolded()) < 0;
+                  return QString::localeAwareCompare(a.name.toCaseFolded(), b.name.toCaseFolded()) <
+                         0;
               });
     request.current = {QString::fromStdString(voice_.languages().left),
                        QString::fromStdString(voice_.languages().right)};
@@ -108,8 +108,7 @@ void TForm1::waitForVoices()
 
 void TForm1::followListLanguages()
 {
-    voice_.setLanguages(
-        languagesOfList(speech_, words_, languageOfInterface(language_.LangName)));
+    voice_.setLanguages(languagesOfList(speech_, words_, languageOfInterface(language_.LangName)));
 }
 
 void TForm1::tellSpeech(const SpeechProblem& problem)

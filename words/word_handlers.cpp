@@ -41,7 +41,7 @@ void TForm1::loadDictionary(const std::optional<std::string>& path)
     del->Tag = words_.deletedSinceRead();
     if (!path)
         return;
-    words_.readDictionary(*path, true);
+    words_.readDictionary(*path, true, saveCalls_);
     showDictionary();
     followList();
     followListLanguages();
@@ -62,7 +62,7 @@ void TForm1::ListWatchChange()
     const std::optional<WordPair> card = shownEntry(drill_, words_);
     bool replaced = false;
     try {
-        replaced = words_.readAgain();
+        replaced = words_.readAgain(saveCalls_);
     } catch (const IoError& error) {
         tellListLost(error);
         return;

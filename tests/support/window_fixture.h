@@ -85,8 +85,8 @@ protected:
         assistiveTechnology = AssistiveTechnology::desktop();
         speech = std::make_shared<RecordingSpeaker::Record>();
         stateFolder = std::make_unique<TempDir>();
-        stateHome_ = std::make_unique<ScopedEnvironment>("XDG_STATE_HOME",
-                                                         stateFolder->path().string());
+        stateHome_ =
+            std::make_unique<ScopedEnvironment>("XDG_STATE_HOME", stateFolder->path().string());
     }
 
     // Closes the window; every scripted answer must have been used, and no dialog unexpected.
