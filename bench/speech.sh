@@ -42,13 +42,6 @@ cp -r "$app/langs" "$app/words.txt" "$work/earlier/"
 cp "$earlier/nivordo" "$work/earlier/"
 printf '%s\r\n%s\r\n' "$work/earlier/words.txt" english >"$work/earlier/nivordo.ini"
 
-probe() { # prints "visible_ms maxrss_kib cpu_ms" or fails
-  local line
-  line=$("$build/startup_probe" --timeout-ms 20000 --hold-ms 300 -- "$@" 2>>"$work/stderr.log") || {
-    echo "run failed: $line" >&2; tail -5 "$work/stderr.log" >&2; return 1; }
-  awk '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } print v["visible_ms"], v["maxrss_kib"], v["cpu_ms"] }' <<<"$line"
-}
-
 probe "$work/earlier/nivordo" >/dev/null
 probe "$app/nivordo" >/dev/null
 : >"$work/earlier.runs"
@@ -64,7 +57,6 @@ for ((i = 1; i <= runs; i++)); do
   fi
 done
 
-median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 column_median() { cut -d' ' -f"$2" "$work/$1.runs" | median; }
 echo "start-up with Speak off, $runs runs each, alternating, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '  %-8s visible ms: %s\n' earlier "$(cut -d' ' -f1 "$work/earlier.runs" | sort -g | tr '\n' ' ')" \
@@ -90,10 +82,12 @@ done
 echo "card to voice with Speak on, $checks check(s), $(wc -l <"$work/voice.delays") cards, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 [ -s "$work/voice.delays" ] || { echo "  no card was matched to its utterance" >&2; exit 1; }
 summary() {
-  sort -g "$work/$1.delays" | awk -v what="$2" -v goal="$3" '{ a[NR] = $1 } END {
-    m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2
-    printf "  card to %s: median %.1f ms, worst %.1f ms", what, m, a[NR]
-    if (goal) printf " (goal: median <= 150, worst <= 300: %s)", (m <= 150 && a[NR] <= 300) ? "met" : "missed"
+  local m worst
+  m=$(median <"$work/$1.delays")
+  worst=$(sort -g "$work/$1.delays" | tail -n 1)
+  awk -v what="$2" -v goal="$3" -v m="$m" -v worst="$worst" 'BEGIN {
+    printf "  card to %s: median %.1f ms, worst %.1f ms", what, m, worst
+    if (goal) printf " (goal: median <= 150, worst <= 300: %s)", (m <= 150 && worst <= 300) ? "met" : "missed"
     printf "\n" }'
 }
 summary voice "the voice's log (the utterance reaches the voice)" 1
