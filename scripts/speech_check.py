@@ -6,9 +6,8 @@ recorded sound. Run by that script with Debian's python3 (pyatspi), never on its
   speech_check.py watch CARDS            accessible names' changes, one "time path text" a line
   speech_check.py areas PID              the paths of the left and right display areas
   speech_check.py pace PID SECONDS       the slider set to SECONDS, as a screen reader sets it
-  speech_check.py press PID NAME         the button or menu item NAME pressed through its action
+  speech_check.py press PID NAME         the button NAME pressed through its action
   speech_check.py checked PID NAME       prints "checked" or "not checked" for NAME
-  speech_check.py cards CARDS FROM       prints the drill's cards seen since line FROM of CARDS
   speech_check.py heard CARDS FROM VOICE FROM2 EXPECT RAW START
                                          checks each card was heard (see below)
   speech_check.py sound RAW START [END]  the recording's level and its sound stretches
@@ -351,9 +350,6 @@ def main():
         press(int(args[0]), args[1])
     elif command == "checked":
         checked(int(args[0]), args[1])
-    elif command == "cards":
-        for card in read_cards(args[0], int(args[1])):
-            print(f"{card['time']:.6f}\t{card['kind']}\t{card['text']}")
     elif command == "heard":
         heard(*args)
     elif command == "sound":
