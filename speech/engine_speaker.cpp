@@ -184,6 +184,8 @@ private:
 
     void answered()
     {
+        if (unanswered_ == 0)
+            return;
         if (--unanswered_ == 0)
             answerWait_.stop();
         else

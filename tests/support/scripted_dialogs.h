@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 #include <deque>
+#include <functional>
+#include <utility>
 
 namespace nivordo::test {
 
@@ -22,7 +24,12 @@ public:
         script_.push_back({Kind::ChooseFile, file.value_or(QString()), file.has_value(), false});
     }
     void answerMessage() { script_.push_back({Kind::Message, {}, false, false}); }
-    void answerYesNo(bool yes) { script_.push_back({Kind::YesNo, {}, false, yes}); }
+    /// The next Yes/No box is answered `yes`; `meanwhile` runs while it is open, before the
+    /// answer, as what happens while a user thinks.
+    void answerYesNo(bool yes, std::function<void()> meanwhile = {})
+    {
+        script_.push_back({Kind::YesNo, {}, false, yes, std::move(meanwhile)});
+    }
     void answerError() { script_.push_back({Kind::Error, {}, false, false}); }
     /// The next dialog is the speech languages'; it presses each side's Try in `tries` first
     /// (true for the left one), then OK with `choice`, or Cancel for nothing.
@@ -60,7 +67,10 @@ public:
     {
         log << QStringLiteral("yesno: %1 | %2").arg(caption, text);
         questionDetails << details;
-        return next(Kind::YesNo, QStringLiteral("question \"%1\"").arg(text)).yes;
+        const Step step = next(Kind::YesNo, QStringLiteral("question \"%1\"").arg(text));
+        if (step.meanwhile)
+            step.meanwhile();
+        return step.yes;
     }
     bool askYesNoDefaultNo(const QString& text, const QString& caption) override
     {
@@ -98,6 +108,7 @@ private:
         QString file;
         bool chosen; // a file or languages, not Cancel
         bool yes;
+        std::function<void()> meanwhile = {};
         SpeechLanguagesChoice languages{};
         QList<bool> tries{};
     };

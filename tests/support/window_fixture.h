@@ -43,10 +43,11 @@ inline AssistiveTechnology alwaysListening(std::function<void(QAccessibleEvent* 
 }
 
 /// The main window on a temporary folder that stands in for the executable's, with scripted
-/// dialogs, a chosen draw (entry 0 until a test calls `card.choose`) and the desktop's assistive
-/// technology until a test sets `assistiveTechnology` before it opens the window. Speak's voice
-/// is a stand-in that records into `speech`, and the user's state (Speak, the lists' languages)
-/// is kept in a folder of the test's own, `stateFolder`. A test class
+/// dialogs, a chosen draw (entry 0 until a test calls `card.choose`), the desktop's assistive
+/// technology and the real calls of a save until a test sets `assistiveTechnology` or
+/// `saveCalls` before it opens the window. Speak's voice is a stand-in that records into
+/// `speech`, and the user's state (Speak, the lists' languages) is kept in a folder of the
+/// test's own, `stateFolder`. A test class
 /// derives from it (after QObject) and calls startWindowTest() in init() and finishWindowTest()
 /// in cleanup().
 class WindowFixture {
@@ -56,6 +57,7 @@ protected:
     std::unique_ptr<TForm1> form;
     ChosenDraw card; // the entry each question shows
     AssistiveTechnology assistiveTechnology = AssistiveTechnology::desktop(); // hears the news
+    const platform::SaveCalls* saveCalls = &platform::SaveCalls::real(); // the window's saves
     std::shared_ptr<RecordingSpeaker::Record> speech; // what Speak's voice was asked
     std::unique_ptr<TempDir> stateFolder;             // XDG_STATE_HOME
 
@@ -71,8 +73,8 @@ protected:
     // command line names it.
     TForm1& launch(const std::string& executableFolder, const std::string& listToOpen = {})
     {
-        form = std::make_unique<TForm1>(*dialogs, executableFolder, platform::SaveCalls::real(),
-                                        card.draw(), nullptr, listToOpen, assistiveTechnology,
+        form = std::make_unique<TForm1>(*dialogs, executableFolder, *saveCalls, card.draw(),
+                                        nullptr, listToOpen, assistiveTechnology,
                                         RecordingSpeaker::factory(speech));
         return *form;
     }
@@ -83,6 +85,7 @@ protected:
         dialogs = std::make_unique<ScriptedDialogs>();
         card.choose(0);
         assistiveTechnology = AssistiveTechnology::desktop();
+        saveCalls = &platform::SaveCalls::real();
         speech = std::make_shared<RecordingSpeaker::Record>();
         stateFolder = std::make_unique<TempDir>();
         stateHome_ =
