@@ -7,6 +7,7 @@
 #include "platform/runtime/file_save.h"
 #include "platform/runtime/user_folders.h"
 #include "platform/window/accessibility.h"
+#include "platform/window/file_watch.h"
 #include "platform/window/qt_dialogs.h"
 #include "platform/window/qt_translations.h"
 #include "platform/window/session_signals.h"
@@ -16,6 +17,8 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QSettings>
+
+#include <string>
 
 namespace {
 
@@ -56,6 +59,16 @@ QStringList wordsOf(int argc, char* argv[])
     return words;
 }
 
+// The command line's own bytes for `argument`, one of Qt's arguments: those are decoded as
+// text, which cannot carry every name the system can.
+std::string argumentBytes(const QString& argument, int argc, char* argv[])
+{
+    for (int i = argc - 1; i > 0; --i)
+        if (QFile::decodeName(argv[i]) == argument)
+            return argv[i];
+    return QFile::encodeName(argument).toStdString();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -73,6 +86,7 @@ int main(int argc, char* argv[])
         answerOnTerminal(arguments, terminal);
     }
 
+    nivordo::keepRefusedWatchesQuiet();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Nivordo"));
     // Lets the desktop match the window to its menu entry and icon.
@@ -95,11 +109,10 @@ int main(int argc, char* argv[])
             nivordo::platform::parentFolder(nivordo::settingsFilePath(executableFolder)).c_str()));
 
     nivordo::QtDialogs dialogs;
-    nivordo::TForm1 Form1(dialogs, executableFolder, nivordo::platform::SaveCalls::real(),
-                          nivordo::WordDraw(), nullptr,
-                          files.isEmpty() ? std::string()
-                                          : QFile::encodeName(files.constFirst()).toStdString(),
-                          nivordo::AssistiveTechnology::desktop());
+    nivordo::TForm1 Form1(
+        dialogs, executableFolder, nivordo::platform::SaveCalls::real(), nivordo::WordDraw(),
+        nullptr, files.isEmpty() ? std::string() : argumentBytes(files.constFirst(), argc, argv),
+        nivordo::AssistiveTechnology::desktop());
     nivordo::TForm2 Form2(dialogs, nivordo::AboutSettings::fromBuild(), Form1.language());
     Form1.setAboutWindow(&Form2);
     Form1.show();

@@ -98,6 +98,8 @@ public:
     void Load1Click();
     /// The list's file may have changed: another program's change is read into the table.
     void ListWatchChange();
+    /// The system refused to watch the list: the user learns that changes come more slowly.
+    void ListWatchRefused();
     /// Delete's save that waits for another Nivordo's: tried again, given up after lockWait().
     void LockRetryTimer();
     void Language1Click();
@@ -220,7 +222,8 @@ private:
     const platform::SaveCalls& saveCalls_;
     std::string listToOpen_;
     QWidget* aboutWindow_ = nullptr;
-    bool listLost_ = false; // told that the list's file can no longer be read
+    bool listLost_ = false;          // told that the list's file can no longer be read
+    bool toldNotRemembered_ = false; // told at a close that the list's path cannot be remembered
     /// Delete's save that waits for the lock: since when, and the word to announce.
     struct WaitingSave {
         std::chrono::steady_clock::time_point since;
