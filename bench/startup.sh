@@ -35,13 +35,6 @@ fi
 prepare_app
 programs+=("$app")
 
-probe() { # prints "visible_ms maxrss_kib cpu_ms" or fails
-  local line
-  line=$("$build/startup_probe" --timeout-ms 20000 --hold-ms 300 -- "$@" 2>>"$work/stderr.log") || {
-    echo "run failed: $line" >&2; tail -5 "$work/stderr.log" >&2; return 1; }
-  awk '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } print v["visible_ms"], v["maxrss_kib"], v["cpu_ms"] }' <<<"$line"
-}
-
 # One warm-up each (page cache, font cache), then alternate so that drift hits all alike.
 probe "$build/floor_window" >/dev/null
 for folder in "${programs[@]}"; do
@@ -58,7 +51,6 @@ for ((i = 1; i <= runs; i++)); do
   done
 done
 
-median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 column() { cut -d' ' -f"$1" "$2"; }
 
 echo "start-up, $runs runs each, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), Xvfb $DISPLAY"
