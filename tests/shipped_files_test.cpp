@@ -143,7 +143,7 @@ TEST_P(ShippedLanguage, EveryMenuCaptionHasAnAccessKey)
     language.LangName = name;
     language.LangIni.emplace(path.string());
     const std::vector<std::vector<std::string>> levels = {
-        {"File", "Help"}, {"Load...", "Language...", "Quit"}, {"About..."}};
+        {"File", "Help"}, {"Load...", "Language...", "Quit", "Save as audio..."}, {"About..."}};
     for (const std::vector<std::string>& level : levels) {
         std::set<std::string> taken;
         for (const std::string& key : level) {
