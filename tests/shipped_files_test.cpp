@@ -31,6 +31,10 @@ const fs::path kSource = NIVORDO_SOURCE_DIR;
 const std::set<std::pair<std::string, std::string>> kSameAsEnglish = {
     {"italian", "File"},    {"dutch", "Help"}, {"french", "Menu"}, {"italian", "Menu"},
     {"portuguese", "Menu"}, {"dutch", "Menu"}, {"polish", "Menu"}, {"french", "QuestionCard"},
+    // Esperanto's name is its own in most languages.
+    {"dutch", "LanguageEo"}, {"german", "LanguageEo"}, {"esperanto", "LanguageEo"},
+    {"italian", "LanguageEo"}, {"polish", "LanguageEo"}, {"portuguese", "LanguageEo"},
+    {"spanish", "LanguageEo"},
 };
 
 bool isKnownKey(const std::string& key)

@@ -56,9 +56,14 @@ std::string userDataFolder()
     return userDataFolder(environment("XDG_DATA_HOME"), homeFolder());
 }
 
-std::string pendingSavesFolder()
+std::string userStateFolder()
 {
     return programFolderIn(environment("XDG_STATE_HOME"), homeFolder(), "/.local/state");
+}
+
+std::string pendingSavesFolder()
+{
+    return userStateFolder();
 }
 
 std::string parentFolder(const std::string& path)

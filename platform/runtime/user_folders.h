@@ -32,8 +32,11 @@ std::string userDataFolder(const std::string& xdgDataHome, const std::string& ho
 /// The same for the running process's environment.
 std::string userDataFolder();
 
-/// "$XDG_STATE_HOME/nivordo", or "~/.local/state/nivordo": where an update in place keeps its
-/// copy until the new content is on disk.
+/// "$XDG_STATE_HOME/nivordo", or "~/.local/state/nivordo": the user's state of the program,
+/// such as what was chosen for speech.
+std::string userStateFolder();
+
+/// userStateFolder(): where an update in place keeps its copy until the new content is on disk.
 std::string pendingSavesFolder();
 
 /// The folder that holds the file at `path`: "/" for one at the root, "." for a bare name.
