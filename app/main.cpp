@@ -2,8 +2,12 @@
 // SPDX-License-Identifier: MIT
 #include "about/about_config.h"
 #include "about/unit2.h"
+#include "app/settings_file.h"
 #include "app/unit1.h"
+#include "lang/desktop_language.h"
+#include "lesson/lesson_command.h"
 #include "platform/runtime/file_save.h"
+#include "platform/runtime/text_encoding.h"
 #include "platform/window/accessibility.h"
 #include "platform/window/qt_dialogs.h"
 #include "platform/window/qt_translations.h"
@@ -14,27 +18,88 @@
 #include <QCommandLineParser>
 #include <QFile>
 
+namespace {
+
+// `nivordo FILE` opens FILE, as a file manager's "Open with" does; `--audio LIST OUT` writes
+// LIST's lesson to OUT without a window.
+void describeArguments(QCommandLineParser& arguments)
+{
+    arguments.setApplicationDescription(
+        QStringLiteral("Learn foreign words with timed flash cards."));
+    arguments.addHelpOption();
+    arguments.addVersionOption();
+    arguments.addOptions({
+        {QStringLiteral("audio"),
+         QStringLiteral("Write the word list LIST as an audio lesson to OUT, without a window; "
+                        "OUT's extension gives the kind: .ogg, .opus, .flac, .wav or .mp3.")},
+        {QStringLiteral("pace"),
+         QStringLiteral("With --audio: the interval, from 1 to 5 seconds (3 unless given)."),
+         QStringLiteral("seconds")},
+        {QStringLiteral("reverse"), QStringLiteral("With --audio: ask the right words.")},
+    });
+    arguments.addPositionalArgument(QStringLiteral("file"),
+                                    QStringLiteral("A word list to open instead of the last one."),
+                                    QStringLiteral("[file | --audio LIST OUT]"));
+}
+
+QStringList wordsOf(int argc, char* argv[])
+{
+    QStringList words;
+    for (int i = 0; i < argc; ++i)
+        words.append(QString::fromLocal8Bit(argv[i]));
+    return words;
+}
+
+std::string bytesOf(const QString& argument)
+{
+    return QFile::encodeName(argument).toStdString();
+}
+
+// The language the window would start in: the one remembered, else the desktop's.
+nivordo::Language startLanguage(const std::string& executableFolder)
+{
+    const std::string langs = executableFolder + "/langs";
+    std::string name = nivordo::readSettings(nivordo::settingsFilePath(executableFolder)).langName;
+    if (name.empty())
+        name = nivordo::desktopLanguageFile(langs, nivordo::platform::userLocale());
+    return {name, nivordo::IniFile(langs + "/" + name)};
+}
+
+// --audio: the lesson written on the terminal's side, with no window system loaded at all.
+int writeAudioLesson(int argc, char* argv[], QCommandLineParser& arguments)
+{
+    const QCoreApplication terminal(argc, argv);
+    arguments.process(terminal);
+    const QStringList files = arguments.positionalArguments();
+    if (files.size() != 2)
+        arguments.showHelp(2);
+    const std::string executableFolder = bytesOf(QCoreApplication::applicationDirPath());
+    return nivordo::runAudioCommand({bytesOf(files[0]), bytesOf(files[1]),
+                                     arguments.value(QStringLiteral("pace")).toStdString(),
+                                     arguments.isSet(QStringLiteral("reverse"))},
+                                    startLanguage(executableFolder), nivordo::espeakVoice(),
+                                    stderr);
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    QCoreApplication::setApplicationName(QStringLiteral("nivordo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(NIVORDO_VERSION));
+    QCommandLineParser arguments;
+    describeArguments(arguments);
+    if (arguments.parse(wordsOf(argc, argv)) && arguments.isSet(QStringLiteral("audio")))
+        return writeAudioLesson(argc, argv, arguments);
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("nivordo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Nivordo"));
-    QApplication::setApplicationVersion(QStringLiteral(NIVORDO_VERSION));
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(NIVORDO_APP_ID));
     QApplication::setWindowIcon(nivordo::applicationIcon());
     // Qt's own buttons and file dialog speak the desktop's language; ours, the language file's.
     const auto qtTexts = nivordo::installQtTranslations(QLocale::system());
 
-    // `nivordo FILE` opens FILE, as a file manager's "Open with" does; nothing else is read.
-    QCommandLineParser arguments;
-    arguments.setApplicationDescription(
-        QStringLiteral("Learn foreign words with timed flash cards."));
-    arguments.addHelpOption();
-    arguments.addVersionOption();
-    arguments.addPositionalArgument(QStringLiteral("file"),
-                                    QStringLiteral("A word list to open instead of the last one."),
-                                    QStringLiteral("[file]"));
     arguments.process(app);
     const QStringList files = arguments.positionalArguments();
     if (files.size() > 1)

@@ -108,6 +108,10 @@ public:
         sound_ = sf_open_virtual(&io, SFM_WRITE, &info, &output_);
         if (!sound_)
             throw LessonFailure(Text::LessonNotWritten, {sf_strerror(nullptr)});
+        if (type.compression >= 0) {
+            double level = type.compression;
+            sf_command(sound_, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+        }
         // Before the first sample: Ogg writes its tags at the start.
         sf_set_string(sound_, SF_STR_TITLE, title.c_str());
         sf_set_string(sound_, SF_STR_ARTIST, "Nivordo");
@@ -257,7 +261,9 @@ const std::vector<LessonFileType>& lessonFileTypes()
 {
     static const std::vector<LessonFileType> types = [] {
         const std::vector<LessonFileType> all = {
-            {"ogg", "Ogg Vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0},
+            // Vorbis's own default quality, 3 of 10, as oggenc and sox write it: libsndfile's
+            // 4 costs a third more time for speech that needs no more.
+            {"ogg", "Ogg Vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0, 0.7},
             // Opus knows only a few rates; espeak-ng's 22050 Hz is not one of them.
             {"opus", "Ogg Opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 24000},
             {"flac", "FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0},

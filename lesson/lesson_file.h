@@ -15,10 +15,11 @@ namespace nivordo {
 
 /// A kind of sound file that a lesson can be written as.
 struct LessonFileType {
-    std::string extension; // without the dot
-    std::string name;      // as a save dialog offers it
-    int format = 0;        // libsndfile's major format and encoding
-    int sampleRate = 0;    // the one the format must have; 0 for the voice's own
+    std::string extension;   // without the dot
+    std::string name;        // as a save dialog offers it
+    int format = 0;          // libsndfile's major format and encoding
+    int sampleRate = 0;      // the one the format must have; 0 for the voice's own
+    double compression = -1; // libsndfile's compression level, 0 to 1; -1 for its default
 };
 
 /// The kinds the installed libsndfile can write, Ogg Vorbis first: MP3 only where it has it.
@@ -32,13 +33,6 @@ std::string lessonExtensions();
 
 /// How far the writing is: cards written of all.
 using LessonProgress = std::function<void(int done, int total)>;
-
-/// What a lesson is written from: its cards in the order asked, and the pace.
-struct LessonRequest {
-    std::vector<LessonCard> cards;
-    int intervalMs = 3000;
-    std::string title; // the file's title tag: the list's name
-};
 
 /// Writes the lesson to `path` in the kind its extension names, its voices said on `threads`
 /// threads at once. The file appears only when whole: written under a temporary name in the

@@ -2,7 +2,11 @@
 // SPDX-License-Identifier: MIT
 #include "lesson/lesson_plan.h"
 
+#include "platform/runtime/text_encoding.h"
+#include "speech/spoken_text.h"
+
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 #include <utility>
 
@@ -16,6 +20,30 @@ std::vector<int> lessonOrder(int count, const DrawIndex& draw)
     for (int place = 0; place + 1 < count; ++place)
         std::swap(order[place], order[place + draw(count - place)]);
     return order;
+}
+
+std::vector<LessonCard> lessonCards(const WordStore& store, const std::vector<int>& order,
+                                    bool reversed, const SideLanguages& languages)
+{
+    const CardParts parts = cardParts(reversed);
+    const auto said = [&](const WordPair& entry, int part) {
+        return Utterance{spokenText(store.encoding().toUtf8(entry[std::size_t(part)])),
+                         part == kLeftPart ? languages.left : languages.right};
+    };
+    std::vector<LessonCard> cards;
+    cards.reserve(order.size());
+    for (const int index : order) {
+        const WordPair& entry = store.Words[std::size_t(index)];
+        cards.push_back({said(entry, parts.question), said(entry, parts.answer)});
+    }
+    return cards;
+}
+
+LessonRequest lessonOf(const WordStore& store, const SideLanguages& languages, bool reversed,
+                       int intervalMs, const DrawIndex& draw)
+{
+    return {lessonCards(store, lessonOrder(store.WordCount, draw), reversed, languages), intervalMs,
+            platform::shownText(std::filesystem::path(store.listPath()).stem().string())};
 }
 
 std::int64_t stretchLength(std::int64_t soundLength, std::int64_t interval, std::int64_t pause)

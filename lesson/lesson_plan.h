@@ -7,6 +7,8 @@
 // question began, its answer, silence until one interval after the answer began.
 
 #include "drill/drill.h"
+#include "speech/side_languages.h"
+#include "words/dictionary.h"
 
 #include <cstdint>
 #include <string>
@@ -30,6 +32,23 @@ struct LessonCard {
 
 /// The order the entries 0 to `count` - 1 are asked in: each once, shuffled by `draw`.
 std::vector<int> lessonOrder(int count, const DrawIndex& draw);
+
+/// The cards of `store`'s entries in `order`, each side said as the drill shows it (decoded,
+/// without access-key marks and notes) in its side's language; `reversed` asks the right part.
+std::vector<LessonCard> lessonCards(const WordStore& store, const std::vector<int>& order,
+                                    bool reversed, const SideLanguages& languages);
+
+/// What a lesson is written from: its cards in the order asked, the pace, and its title.
+struct LessonRequest {
+    std::vector<LessonCard> cards;
+    int intervalMs = 3000;
+    std::string title; // the file's title tag: the list's name
+};
+
+/// The lesson of the list in `store` as the drill would run it at `intervalMs`, in a new
+/// order drawn by `draw`; titled after the list's file name.
+LessonRequest lessonOf(const WordStore& store, const SideLanguages& languages, bool reversed,
+                       int intervalMs, const DrawIndex& draw);
 
 /// A word longer than the interval is heard whole, and this much silence follows it.
 inline constexpr int kPauseAfterLongWordMs = 300;

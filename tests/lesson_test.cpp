@@ -3,9 +3,11 @@
 //
 // The audio lesson without a window: its order, the timing of every stretch, and the file
 // written on a stand-in voice whose tones are of known length, read back to the sample.
+#include "lesson/lesson_command.h"
 #include "lesson/lesson_failure.h"
 #include "lesson/lesson_file.h"
 #include "lesson/lesson_plan.h"
+#include "lesson/lesson_progress.h"
 #include "lesson/voice.h"
 #include "tests/support/child_process.h"
 #include "tests/support/named_rows.h"
@@ -65,6 +67,70 @@ TEST(LessonOrder, TheDrawIsAskedBelowTheEntriesNotPlacedYet)
     EXPECT_TRUE(lessonOrder(0, scriptedDraw({})).empty());
     EXPECT_EQ(lessonOrder(1, scriptedDraw({})), (std::vector<int>{0}));
 }
+
+// Each side as the drill shows it, said in its side's language; Reverse asks the right part.
+TEST_F(TempDirTest, CardsSayEachSideInItsLanguageAndReverseSwapsThem)
+{
+    WordStore store;
+    store.readDictionary(dir.write("english-german.txt", ";\r\n&dog;der Hund\r\n\r\npeople "
+                                                         "(pl);die Leute [pl]\r\ncat;\r\n"),
+                         true);
+    const SideLanguages languages{"en", "de"};
+    const std::vector<int> order{2, 0, 1};
+    EXPECT_EQ(lessonCards(store, order, false, languages),
+              (std::vector<LessonCard>{{{"cat", "en"}, {"", "de"}},
+                                       {{"dog", "en"}, {"der Hund", "de"}},
+                                       {{"people", "en"}, {"die Leute", "de"}}}));
+    EXPECT_EQ(lessonCards(store, order, true, languages),
+              (std::vector<LessonCard>{{{"", "de"}, {"cat", "en"}},
+                                       {{"der Hund", "de"}, {"dog", "en"}},
+                                       {{"die Leute", "de"}, {"people", "en"}}}));
+    const LessonRequest lesson = lessonOf(store, languages, false, 2000, scriptedDraw({1, 1}));
+    EXPECT_EQ(lesson.title, "english-german");
+    EXPECT_EQ(lesson.intervalMs, 2000);
+    ASSERT_EQ(lesson.cards.size(), 3u);
+    EXPECT_EQ(lesson.cards[0].question.text, "people");
+}
+
+TEST(LessonProgressText, EntriesDoneAndTimeLeft)
+{
+    using namespace std::chrono_literals;
+    const Language english;
+    EXPECT_EQ(timeLeft(5s, 0, 6), std::nullopt);
+    EXPECT_EQ(timeLeft(10s, 2, 6), 20s);
+    EXPECT_EQ(timeLeft(10s, 6, 6), 0s);
+    EXPECT_EQ(timeLeft(30600ms, 1, 3), 62s) << "rounded up";
+    EXPECT_EQ(progressText(english, 0, 6, std::nullopt), "0 of 6 entries written");
+    EXPECT_EQ(progressText(english, 2, 6, 20s), "2 of 6 entries written, about 0:20 left");
+    EXPECT_EQ(progressText(english, 1, 388, 725s), "1 of 388 entries written, about 12:05 left");
+}
+
+struct PaceRow {
+    const char* name;
+    const char* seconds;
+    std::optional<int> interval;
+};
+
+const PaceRow kPaceRows[] = {
+    {"none_given_is_the_sliders_start", "", 3000},
+    {"one", "1", 1000},
+    {"half_seconds", "2.5", 2500},
+    {"five", "5", 5000},
+    {"below_one", "0.5", std::nullopt},
+    {"above_five", "5.1", std::nullopt},
+    {"not_a_number", "fast", std::nullopt},
+    {"number_then_more", "2s", std::nullopt},
+    {"negative", "-2", std::nullopt},
+};
+
+class PaceTable : public ::testing::TestWithParam<PaceRow> {};
+
+TEST_P(PaceTable, SecondsFromOneToFive)
+{
+    EXPECT_EQ(paceInterval(GetParam().seconds), GetParam().interval);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PaceTable, ::testing::ValuesIn(kPaceRows), test::rowName);
 
 struct TimelineRow {
     const char* name;
@@ -347,6 +413,61 @@ TEST_F(TempDirTest, AFullDiskSaysSoAndLeavesNothing)
         GTEST_SKIP() << "no right to mount here (needs root with CAP_SYS_ADMIN)";
     EXPECT_EQ(*report, "No lesson written to FILE: No space left on device\n");
 }
+
+// ---------------------------------------------------------------------------------------------
+// The command line, on the tone voice: what it says on standard error and its exit status.
+
+struct CommandRow {
+    const char* name;
+    const char* list; // the list's lines after the separator's, or nullptr for no file
+    const char* out;
+    const char* pace;
+    int status;
+    const char* said; // with LIST and OUT for the paths
+};
+
+const CommandRow kCommandRows[] = {
+    {"written", "dog;Hund\ncat;Katze\n", "lesson.flac", "1", 0, ""},
+    {"no_entries", "\n", "lesson.ogg", "", 1,
+     "nivordo: No lesson written to OUT: the list has no words.\n"},
+    {"no_list", nullptr, "lesson.ogg", "", 1,
+     "nivordo: No lesson written to OUT: the list LIST cannot be read (No such file or "
+     "directory).\n"},
+    {"missing_folder", "dog;Hund\n", "gone/lesson.ogg", "", 1,
+     "nivordo: No lesson written to OUT: No such file or directory.\n"},
+    {"bad_pace", "dog;Hund\n", "lesson.ogg", "9", 2,
+     "nivordo: --pace takes seconds from 1 to 5, not \"9\".\n"},
+};
+
+class AudioCommandTable : public test::TempDirTableTest<CommandRow> {};
+
+TEST_P(AudioCommandTable, StatusAndMessage)
+{
+    const CommandRow& row = GetParam();
+    const std::string list = dir.file("words.txt");
+    if (row.list)
+        dir.write("words.txt", std::string(";\n") + row.list);
+    const std::string out = dir.file(row.out);
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    const int status =
+        runAudioCommand({list, out, row.pace, false}, Language{}, ToneVoice().voice(), err);
+    std::rewind(err);
+    std::string said;
+    for (int c; (c = std::fgetc(err)) != EOF;)
+        said += char(c);
+    std::fclose(err);
+    EXPECT_EQ(status, row.status);
+    std::string expected = row.said;
+    for (const auto& [mark, path] : {std::pair{"LIST", list}, std::pair{"OUT", out}})
+        if (const size_t at = expected.find(mark); at != std::string::npos)
+            expected.replace(at, std::string(mark).size(), path);
+    EXPECT_EQ(said, expected);
+    EXPECT_EQ(dir.has(row.out), row.status == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AudioCommandTable, ::testing::ValuesIn(kCommandRows),
+                         test::rowName);
 
 // ---------------------------------------------------------------------------------------------
 // The voices.
