@@ -192,6 +192,10 @@ void TForm1::createMenu()
     File1->addAction(Language1);
     N2 = File1->addSeparator();
     File1->addAction(Quit1);
+    // After every item the menu had, so that none of them takes another access key.
+    N3 = File1->addSeparator();
+    SaveAudio1 = new MenuItem(QStringLiteral("Save as audio..."), File1);
+    File1->addAction(SaveAudio1);
 
     Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
     About = new MenuItem(QStringLiteral("About..."), Help1);
@@ -206,8 +210,8 @@ void TForm1::createMenu()
                 [menu] { menu->setAccessibleName(withoutAccessKeyMarks(menu->title())); });
     }
 
-    for (QAction* item : std::initializer_list<QAction*>{File1->menuAction(), Load1, Language1,
-                                                         Quit1, Help1->menuAction(), About})
+    for (QAction* item : std::initializer_list<QAction*>{
+             File1->menuAction(), Load1, Language1, Quit1, SaveAudio1, Help1->menuAction(), About})
         item->setProperty("caption", item->text());
     refreshAccessKeys();
 }
@@ -226,6 +230,7 @@ void TForm1::bindHandlers()
     Language1->OnClick = bind(&TForm1::Language1Click);
     Quit1->OnClick = bind(&TForm1::Quit1Click);
     About->OnClick = bind(&TForm1::AboutClick);
+    SaveAudio1->OnClick = bind(&TForm1::SaveAudio1Click);
     connect(ListWatch, &FileWatch::changed, this, bind(&TForm1::ListWatchChange));
 }
 
@@ -292,20 +297,6 @@ void TForm1::setButtonCaption(Button* button, Text key)
     button->setText(text(key));
 }
 
-namespace {
-
-// A menu caption as a dialog's title: without its access-key marks and the dots that say the
-// command opens a dialog.
-QString titleOf(const QString& caption)
-{
-    QString title = withoutAccessKeyMarks(caption).trimmed();
-    while (title.endsWith('.') || title.endsWith(QChar(0x2026)))
-        title.chop(1);
-    return title.trimmed();
-}
-
-} // namespace
-
 void TForm1::applyAddedTexts()
 {
     centralWidget()->setAccessibleName(text(Text::DrillArea));
@@ -316,6 +307,7 @@ void TForm1::applyAddedTexts()
     TrackBar1->setValueText(
         [this](int position) { return text(intervalText(intervalForPosition(position))); });
     showDictionary();
+    setMenuCaption(SaveAudio1, Text::SaveAudio);
     OpenDialog1.Title = titleOf(text(Text::Load));
     langdialog.Title = titleOf(text(Text::Language));
     nameDialogPlaces();
@@ -336,7 +328,7 @@ void TForm1::showDictionary()
 void TForm1::refreshAccessKeys()
 {
     const QList<QList<QAction*>> levels = {
-        {File1->menuAction(), Help1->menuAction()}, {Load1, Language1, Quit1}, {About}};
+        {File1->menuAction(), Help1->menuAction()}, {Load1, Language1, Quit1, SaveAudio1}, {About}};
     for (const QList<QAction*>& level : levels) {
         QStringList captions;
         for (const QAction* item : level)

@@ -4,7 +4,9 @@
 
 #include "drill/drill.h"
 #include "lang/captions.h"
+#include "lesson/voice.h"
 #include "platform/window/access_label.h"
+#include "platform/window/background_work.h"
 #include "platform/window/controls.h"
 #include "platform/window/file_watch.h"
 #include "platform/window/open_dialog.h"
@@ -37,6 +39,9 @@ public:
 
     /// The window that Help, About... shows.
     void setAboutWindow(QWidget* about) { aboutWindow_ = about; }
+    /// The voice that Save as audio... writes lessons with: espeak-ng's unless a test gives
+    /// its own.
+    void setLessonVoice(Voice voice) { lessonVoice_ = std::move(voice); }
 
     // Components, in creation order.
     QFrame* Shape2;
@@ -56,6 +61,8 @@ public:
     MenuItem* Language1;
     QAction* N2;
     MenuItem* Quit1;
+    QAction* N3;
+    MenuItem* SaveAudio1;
     QMenu* Help1;
     MenuItem* About;
     IntervalTimer* Timer1;
@@ -63,6 +70,8 @@ public:
     FileWatch* ListWatch;
     OpenDialog OpenDialog1;
     OpenDialog langdialog;
+    /// The lesson that Save as audio... writes, while it is written.
+    BackgroundWork* LessonWork = nullptr;
 
     /// The word store, the drill and the language, for reading: only the handlers change them.
     const WordStore& words() const { return words_; }
@@ -87,6 +96,8 @@ public:
     void Language1Click();
     void Quit1Click();
     void AboutClick();
+    /// Writes the list as an audio lesson, off the window's thread, with a progress window.
+    void SaveAudio1Click();
 
     void ApplyLanguage(const std::string& name, const std::string& path);
 
@@ -167,6 +178,8 @@ private:
     void rememberDictionary(const std::string& path);
     /// After a failed close: asks whether to close without what could not be saved.
     bool closeAnyway(bool dictionarySaved);
+    /// The end of the lesson written to `path`: told, or its failure reported.
+    void lessonEnded(const std::string& path, bool completed, std::exception_ptr failure);
 
     WordStore words_;
     DrillState drill_;
@@ -178,6 +191,7 @@ private:
     QWidget* aboutWindow_ = nullptr;
     bool listLost_ = false; // told that the list's file can no longer be read
     DrawIndex draw_;
+    Voice lessonVoice_ = espeakVoice();
 };
 
 } // namespace nivordo

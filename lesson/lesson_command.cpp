@@ -7,8 +7,6 @@
 #include "lesson/lesson_progress.h"
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/text_encoding.h"
-#include "speech/side_languages.h"
-#include "speech/speech_state.h"
 
 #include <charconv>
 #include <cmath>
@@ -65,8 +63,7 @@ int runAudioCommand(const AudioCommand& command, const Language& language, const
                             causeOf(error)}));
         return 1;
     }
-    const SideLanguages languages = languagesOfList(readSpeechState(speechStatePath()), store,
-                                                    languageOfInterface(language.LangName));
+    const SideLanguages languages = lessonLanguages(store, language.LangName);
     const bool showProgress = ::isatty(::fileno(err)) == 1;
     bool lineShown = false;
     const auto started = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 #include "lesson/lesson_plan.h"
 
 #include "platform/runtime/text_encoding.h"
+#include "speech/speech_state.h"
 #include "speech/spoken_text.h"
 
 #include <algorithm>
@@ -37,6 +38,12 @@ std::vector<LessonCard> lessonCards(const WordStore& store, const std::vector<in
         cards.push_back({said(entry, parts.question), said(entry, parts.answer)});
     }
     return cards;
+}
+
+SideLanguages lessonLanguages(const WordStore& store, const std::string& langName)
+{
+    return languagesOfList(readSpeechState(speechStatePath()), store,
+                           languageOfInterface(langName));
 }
 
 LessonRequest lessonOf(const WordStore& store, const SideLanguages& languages, bool reversed,

@@ -45,6 +45,10 @@ struct LessonRequest {
     std::string title; // the file's title tag: the list's name
 };
 
+/// The languages the list in `store` is spoken in: those chosen for it, as the spoken drill
+/// remembers them, else guessed, with the interface language `langName` as the last resort.
+SideLanguages lessonLanguages(const WordStore& store, const std::string& langName);
+
 /// The lesson of the list in `store` as the drill would run it at `intervalMs`, in a new
 /// order drawn by `draw`; titled after the list's file name.
 LessonRequest lessonOf(const WordStore& store, const SideLanguages& languages, bool reversed,

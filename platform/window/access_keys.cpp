@@ -76,4 +76,12 @@ QStringList withAccessKeys(const QStringList& captions)
     return result;
 }
 
+QString titleOf(const QString& caption)
+{
+    QString title = withoutAccessKeyMarks(caption).trimmed();
+    while (title.endsWith('.') || title.endsWith(QChar(0x2026)))
+        title.chop(1);
+    return title.trimmed();
+}
+
 } // namespace nivordo

@@ -31,4 +31,8 @@ QString withoutAccessKeyMarks(const QString& caption);
 /// none free gets none.
 QStringList withAccessKeys(const QStringList& captions);
 
+/// A menu caption as a dialog's title: without its access-key marks and the dots that say the
+/// command opens a dialog.
+QString titleOf(const QString& caption);
+
 } // namespace nivordo

@@ -28,6 +28,13 @@ struct OpenFileRequest {
     QString recentHint;   // what their list says before one is chosen
 };
 
+/// What a save-file dialog is asked to show.
+struct SaveFileRequest {
+    QString title;       // the dialog's window title
+    QStringList filters; // e.g. "Ogg Vorbis (*.ogg)", the first one chosen
+    QString file;        // the name it proposes, with its folder
+};
+
 /// Every modal dialog, message box and shell request goes through here, so that tests can
 /// answer them from a script and notice one that should not have come. Message texts are
 /// shown as plain text, never as markup: they may hold paths and language names.
@@ -37,6 +44,11 @@ public:
 
     /// The file the user chose (it need not exist), or nothing when cancelled.
     virtual std::optional<QString> chooseFile(const OpenFileRequest& request) = 0;
+
+    /// The name the user chose to save under, or nothing when cancelled. A name typed without
+    /// an extension gets the chosen filter's; an existing file is replaced only after the
+    /// user agreed to.
+    virtual std::optional<QString> chooseSaveFile(const SaveFileRequest& request) = 0;
 
     /// A simple message box: the application title as caption, no icon, one OK button.
     virtual void showMessage(const QString& text) = 0;

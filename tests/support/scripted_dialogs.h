@@ -14,12 +14,18 @@ namespace nivordo::test {
 /// A dialog the script did not expect is recorded as a failure and answered with Cancel/No.
 class ScriptedDialogs final : public Dialogs {
 public:
-    enum class Kind { ChooseFile, Message, YesNo, Error };
+    enum class Kind { ChooseFile, ChooseSaveFile, Message, YesNo, Error };
 
     /// The next dialog is an open-file dialog; nothing means the user cancels.
     void answerFile(std::optional<QString> file)
     {
         script_.push_back({Kind::ChooseFile, file.value_or(QString()), file.has_value(), false});
+    }
+    /// The next dialog is a save-file dialog; nothing means the user cancels.
+    void answerSaveFile(std::optional<QString> file)
+    {
+        script_.push_back(
+            {Kind::ChooseSaveFile, file.value_or(QString()), file.has_value(), false});
     }
     void answerMessage() { script_.push_back({Kind::Message, {}, false, false}); }
     void answerYesNo(bool yes) { script_.push_back({Kind::YesNo, {}, false, yes}); }
@@ -30,6 +36,13 @@ public:
         requests << request;
         log << QStringLiteral("file");
         const Step step = next(Kind::ChooseFile, QStringLiteral("open dialog"));
+        return step.chosen ? std::optional(step.file) : std::nullopt;
+    }
+    std::optional<QString> chooseSaveFile(const SaveFileRequest& request) override
+    {
+        saveRequests << request;
+        log << QStringLiteral("save file");
+        const Step step = next(Kind::ChooseSaveFile, QStringLiteral("save dialog"));
         return step.chosen ? std::optional(step.file) : std::nullopt;
     }
     void showMessage(const QString& text) override
@@ -69,8 +82,9 @@ public:
     QStringList errors; // every error report whole
     QStringList
         questionDetails; // what each Yes/No box with Yes the default said below its question
-    QList<OpenFileRequest> requests; // what each open dialog was asked to show
-    QStringList addresses;           // every address given to the desktop
+    QList<OpenFileRequest> requests;     // what each open dialog was asked to show
+    QList<SaveFileRequest> saveRequests; // what each save dialog was asked to show
+    QStringList addresses;               // every address given to the desktop
 
 private:
     struct Step {
