@@ -42,6 +42,23 @@ void describeArguments(QCommandLineParser& arguments)
                                     QStringLiteral("[file | --audio LIST OUT]"));
 }
 
+// True when the command line asks for an answer on the terminal rather than the window: --help,
+// --version, or more than one file.
+bool asksNoWindow(const QCommandLineParser& arguments)
+{
+    return arguments.isSet(QStringLiteral("help")) || arguments.isSet(QStringLiteral("version")) ||
+           arguments.positionalArguments().size() > 1;
+}
+
+// Reads the command line as app took it; where it asks no window, answers on the terminal and
+// ends the program.
+void answerOnTerminal(QCommandLineParser& arguments, const QCoreApplication& app)
+{
+    arguments.process(app);
+    if (arguments.positionalArguments().size() > 1)
+        arguments.showHelp(2);
+}
+
 QStringList wordsOf(int argc, char* argv[])
 {
     QStringList words;
@@ -56,13 +73,15 @@ std::string bytesOf(const QString& argument)
 }
 
 // The language the window would start in: the one remembered, else the desktop's.
-nivordo::Language startLanguage(const std::string& executableFolder)
+nivordo::Language startLanguage(const std::string& executableFolder,
+                                const nivordo::platform::SaveCalls& calls)
 {
     const std::string langs = executableFolder + "/langs";
-    std::string name = nivordo::readSettings(nivordo::settingsFilePath(executableFolder)).langName;
+    std::string name =
+        nivordo::readSettings(nivordo::settingsFilePath(executableFolder), calls).langName;
     if (name.empty())
         name = nivordo::desktopLanguageFile(langs, nivordo::platform::userLocale());
-    return {name, nivordo::IniFile(langs + "/" + name)};
+    return {name, nivordo::IniFile(langs + "/" + name, calls)};
 }
 
 // --audio: the lesson written on the terminal's side, with no window system loaded at all.
@@ -74,11 +93,12 @@ int writeAudioLesson(int argc, char* argv[], QCommandLineParser& arguments)
     if (files.size() != 2)
         arguments.showHelp(2);
     const std::string executableFolder = bytesOf(QCoreApplication::applicationDirPath());
+    const nivordo::platform::SaveCalls& calls = nivordo::platform::SaveCalls::real();
     return nivordo::runAudioCommand({bytesOf(files[0]), bytesOf(files[1]),
                                      arguments.value(QStringLiteral("pace")).toStdString(),
                                      arguments.isSet(QStringLiteral("reverse"))},
-                                    startLanguage(executableFolder), nivordo::espeakVoice(),
-                                    stderr);
+                                    startLanguage(executableFolder, calls), nivordo::espeakVoice(),
+                                    stderr, calls);
 }
 
 } // namespace
@@ -89,8 +109,17 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(NIVORDO_VERSION));
     QCommandLineParser arguments;
     describeArguments(arguments);
-    if (arguments.parse(wordsOf(argc, argv)) && arguments.isSet(QStringLiteral("audio")))
+    // A first reading before any window system is loaded answers on the terminal without a
+    // display. It answers only a command line it takes whole: Qt's own options (-platform,
+    // -style) are unknown to it, and are for QApplication to take out first.
+    const bool parsed = arguments.parse(wordsOf(argc, argv));
+    if (parsed && arguments.isSet(QStringLiteral("audio")))
         return writeAudioLesson(argc, argv, arguments);
+    if (parsed && asksNoWindow(arguments)) {
+        // Qt's usage line names the program as called, from its application object.
+        const QCoreApplication terminal(argc, argv);
+        answerOnTerminal(arguments, terminal);
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Nivordo"));
@@ -100,10 +129,8 @@ int main(int argc, char* argv[])
     // Qt's own buttons and file dialog speak the desktop's language; ours, the language file's.
     const auto qtTexts = nivordo::installQtTranslations(QLocale::system());
 
-    arguments.process(app);
+    answerOnTerminal(arguments, app);
     const QStringList files = arguments.positionalArguments();
-    if (files.size() > 1)
-        arguments.showHelp(2);
 
     nivordo::QtDialogs dialogs;
     nivordo::TForm1 Form1(

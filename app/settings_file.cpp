@@ -21,12 +21,12 @@ namespace {
 
 constexpr const char* kFileName = "/nivordo.ini";
 
-std::string readSettingsBytes(const std::string& path)
+std::string readSettingsBytes(const std::string& path, const platform::SaveCalls& calls)
 {
     try {
-        return platform::readWholeFile(path, kMaxSettingsBytes);
+        return platform::readWholeFile(path, kMaxSettingsBytes, calls);
     } catch (const platform::FileTooLarge&) {
-        throw textError(IoError::TooLarge, Text::SettingsTooLarge);
+        throw textError(IoError::Kind::TooLarge, Text::SettingsTooLarge);
     }
 }
 
@@ -87,10 +87,10 @@ std::string settingsFilePath(const std::string& executableFolder)
                                   platform::environment("XDG_CONFIG_HOME"), platform::homeFolder());
 }
 
-Settings readSettings(const std::string& path)
+Settings readSettings(const std::string& path, const platform::SaveCalls& calls)
 {
     try {
-        const std::string bytes = readSettingsBytes(path);
+        const std::string bytes = readSettingsBytes(path, calls);
         TextReader reader(bytes);
         Settings settings;
         settings.dictionaryPath = absolutePath(reader.readLine());
@@ -133,11 +133,11 @@ std::string recentListsPath(const std::string& settingsPath)
     return platform::parentFolder(settingsPath) + "/nivordo-recent";
 }
 
-std::vector<std::string> readRecentLists(const std::string& path)
+std::vector<std::string> readRecentLists(const std::string& path, const platform::SaveCalls& calls)
 {
     std::vector<std::string> lists;
     try {
-        const std::string bytes = readSettingsBytes(path);
+        const std::string bytes = readSettingsBytes(path, calls);
         TextReader reader(bytes);
         while (!reader.eof() && lists.size() < kMaxRecentLists) {
             if (std::string line = reader.readLine(); !line.empty())

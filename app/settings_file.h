@@ -46,7 +46,7 @@ constexpr size_t kMaxSettingsBytes = size_t(1) << 20;
 /// Never fails: a file that cannot be read (missing, larger than kMaxSettingsBytes, or more
 /// than the memory left) gives two empty lines, a short one empty ones. A relative dictionary
 /// path is made absolute against the working folder now, before a dialog changes that folder.
-Settings readSettings(const std::string& path);
+Settings readSettings(const std::string& path, const platform::SaveCalls& calls);
 
 /// A dictionary path or language name as the settings file records it: empty for one holding
 /// CR, LF or byte 26, which the file's lines cannot carry; the next start then asks for a
@@ -72,7 +72,7 @@ std::string recentListsPath(const std::string& settingsPath);
 
 /// Never fails: a file that cannot be read gives no lists. One path a line; empty lines and
 /// lines beyond kMaxRecentLists are left out.
-std::vector<std::string> readRecentLists(const std::string& path);
+std::vector<std::string> readRecentLists(const std::string& path, const platform::SaveCalls& calls);
 
 /// `lists` with `dictionaryPath` first, not repeated further down, at most kMaxRecentLists. A
 /// path that a line cannot carry (see rememberedLine()) leaves `lists` as it is.

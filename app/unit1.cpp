@@ -11,6 +11,7 @@
 #include "platform/runtime/text_encoding.h"
 #include "platform/window/access_keys.h"
 #include "platform/window/dialogs.h"
+#include "speech/speech_engine.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -79,9 +80,15 @@ Button* makeButton(QWidget* parent, const QString& caption, const QRect& geometr
 
 TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, const platform::SaveCalls& saveCalls,
                DrawIndex draw, QWidget* parent, std::string listToOpen,
-               AssistiveTechnology assistiveTechnology)
+               AssistiveTechnology assistiveTechnology, SpeakerFactory makeSpeaker)
     : QMainWindow(parent), dialogs_(dialogs), executableFolder_(std::move(executableFolder)),
-      saveCalls_(saveCalls), listToOpen_(std::move(listToOpen)), draw_(std::move(draw))
+      saveCalls_(saveCalls), listToOpen_(std::move(listToOpen)), draw_(std::move(draw)),
+      voice_(makeSpeaker ? std::move(makeSpeaker) : engineSpeakers(executableFolder_),
+             [this](const SpeechProblem& problem) {
+                 // After the handler, never in the middle of a tick.
+                 QMetaObject::invokeMethod(
+                     this, [this, problem] { tellSpeech(problem); }, Qt::QueuedConnection);
+             })
 {
     setWindowTitle(QStringLiteral("Nivordo"));
     // Title bar: system menu and minimise, no maximise; the size is fixed below.
@@ -127,14 +134,15 @@ void TForm1::createComponents(AssistiveTechnology assistiveTechnology)
 
     TrackBar1 = new TrackBar(client);
     TrackBar1->setGeometry(544, 88, 121, 45);
-    TrackBar1->setRange(2, 10);
-    TrackBar1->setValue(6);
+    TrackBar1->setRange(kPaceScale.front().position, kPaceScale.back().position);
+    TrackBar1->setValue(kStartPace);
     TrackBar1->setTickPosition(QSlider::TicksBelow);
     TrackBar1->setTickInterval(1);
     TrackBar1->setSingleStep(1);
     TrackBar1->setPageStep(2);
     // Read in seconds, on a scale up to the slowest interval.
-    TrackBar1->setValueNumber([](int position) { return intervalForPosition(position) / 1000.0; });
+    TrackBar1->setValueNumber(
+        [](int position) { return paceStep(position).milliseconds / 1000.0; });
 
     reverse = makeButton(client, QStringLiteral("Reverse"), {544, 136, 121, 25});
     // Latched while the direction is reversed: its tag is its checked state.
@@ -153,9 +161,9 @@ void TForm1::createComponents(AssistiveTechnology assistiveTechnology)
     langdialog.InitialDir = QStringLiteral("./langs");
     langdialog.FallbackDir = decodedPath(langsFolder());
     // Without a list in use, Load opens in the user's lists.
-    OpenDialog1.InitialDir = decodedPath(dictionaryFolder(executableFolder_));
+    OpenDialog1.InitialDir = decodedPath(dictionaryFolder(executableFolder_, saveCalls_));
     OpenDialog1.FallbackDir = OpenDialog1.InitialDir;
-    OpenDialog1.History = readRecentLists(recentListsPath(settingsPath()));
+    OpenDialog1.History = readRecentLists(recentListsPath(settingsPath()), saveCalls_);
 }
 
 void TForm1::nameDialogPlaces()
@@ -201,17 +209,27 @@ void TForm1::createMenu()
     About = new MenuItem(QStringLiteral("About..."), Help1);
     Help1->addAction(About);
 
+    // Last, so that every other menu and item keeps its place and its access key.
+    Speech1 = MainMenu1->addMenu(QStringLiteral("Speech"));
+    Speak1 = new MenuItem(QStringLiteral("Speak"), Speech1);
+    Speak1->setCheckable(true);
+    Speak1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    SpeechLanguages1 = new MenuItem(QStringLiteral("Speech languages..."), Speech1);
+    Speech1->addAction(Speak1);
+    Speech1->addAction(SpeechLanguages1);
+
     // The shortcuts work wherever the focus is in the window, menu open or not.
-    addActions({Load1, Language1, Quit1});
+    addActions({Load1, Language1, Quit1, Speak1});
 
     // Assistive technology names each menu after its caption, in whatever language.
-    for (QMenu* menu : {File1, Help1}) {
+    for (QMenu* menu : {File1, Help1, Speech1}) {
         connect(menu->menuAction(), &QAction::changed, menu,
                 [menu] { menu->setAccessibleName(withoutAccessKeyMarks(menu->title())); });
     }
 
     for (QAction* item : std::initializer_list<QAction*>{
-             File1->menuAction(), Load1, Language1, Quit1, SaveAudio1, Help1->menuAction(), About})
+             File1->menuAction(), Load1, Language1, Quit1, SaveAudio1, Help1->menuAction(), About,
+             Speech1->menuAction(), Speak1, SpeechLanguages1})
         item->setProperty("caption", item->text());
     refreshAccessKeys();
 }
@@ -231,6 +249,8 @@ void TForm1::bindHandlers()
     Quit1->OnClick = bind(&TForm1::Quit1Click);
     About->OnClick = bind(&TForm1::AboutClick);
     SaveAudio1->OnClick = bind(&TForm1::SaveAudio1Click);
+    Speak1->OnClick = bind(&TForm1::Speak1Click);
+    SpeechLanguages1->OnClick = bind(&TForm1::SpeechLanguages1Click);
     connect(ListWatch, &FileWatch::changed, this, bind(&TForm1::ListWatchChange));
 }
 
@@ -260,14 +280,8 @@ QString TForm1::errorText(const std::exception& error) const
 {
     if (dynamic_cast<const std::bad_alloc*>(&error))
         return text(Text::OutOfMemory);
-    const auto* ioError = dynamic_cast<const IoError*>(&error);
-    if (ioError && !ioError->textKey().empty()) {
-        const std::string pattern = language_.ReadCaption(ioError->textKey(), std::string());
-        if (!pattern.empty())
-            return QString::fromStdString(filledIn(pattern, ioError->argument()));
-    }
-    if (const std::optional<Text> known = ioError ? textOfCode(ioError->code()) : std::nullopt)
-        return text(*known);
+    if (const auto* ioError = dynamic_cast<const IoError*>(&error))
+        return QString::fromStdString(language_.errorText(*ioError));
     return QString::fromStdString(error.what());
 }
 
@@ -304,8 +318,11 @@ void TForm1::applyAddedTexts()
     Label2->setAccessibleDescription(text(Text::AnswerCard));
     MainMenu1->setAccessibleName(text(Text::Menu));
     TrackBar1->setAccessibleName(text(Text::Pace));
-    TrackBar1->setValueText(
-        [this](int position) { return text(intervalText(intervalForPosition(position))); });
+    TrackBar1->setValueText([this](int position) { return text(paceStep(position).seconds); });
+    setMenuCaption(Speech1->menuAction(), Text::SpeechMenu);
+    setMenuCaption(Speak1, Text::Speak);
+    setMenuCaption(SpeechLanguages1, Text::SpeechLanguages);
+    followListLanguages(); // a guess falls back on the interface's language
     showDictionary();
     setMenuCaption(SaveAudio1, Text::SaveAudio);
     OpenDialog1.Title = titleOf(text(Text::Load));
@@ -327,8 +344,12 @@ void TForm1::showDictionary()
 
 void TForm1::refreshAccessKeys()
 {
+    // Speech's menu comes after the others of its level: it takes only a key they left free.
     const QList<QList<QAction*>> levels = {
-        {File1->menuAction(), Help1->menuAction()}, {Load1, Language1, Quit1, SaveAudio1}, {About}};
+        {File1->menuAction(), Help1->menuAction(), Speech1->menuAction()},
+        {Load1, Language1, Quit1, SaveAudio1},
+        {About},
+        {Speak1, SpeechLanguages1}};
     for (const QList<QAction*>& level : levels) {
         QStringList captions;
         for (const QAction* item : level)
@@ -360,26 +381,34 @@ void TForm1::FormCreate()
     const std::vector<platform::InterruptedSave> finished =
         platform::finishInterruptedSaves(saveCalls_);
     Timer1->setEnabled(false);
-    const Settings settings = readSettings(settingsPath());
+    const Settings settings = readSettings(settingsPath(), saveCalls_);
     // Told in the language of the last run; in English when none is remembered.
-    tellInterruptedSaves(dialogs_, finished,
-                         Language{settings.langName, IniFile(languagePath(settings.langName))});
+    tellInterruptedSaves(
+        dialogs_, finished,
+        Language{settings.langName, IniFile(languagePath(settings.langName), saveCalls_)});
     platform::removeStaleTemporaries(settingsPath());
     platform::removeStaleTemporaries(settings.dictionaryPath);
     language_.LangName = settings.langName;
+    speech_ = readSpeechState(speechStatePath(), saveCalls_);
     if (listToOpen_.empty())
         openRememberedList(settings.dictionaryPath);
     else
         guarded(&TForm1::loadGivenList); // reported as Load reports it; the start goes on
     applyStartLanguage();
+    // The engine is made only for a user who turned Speak on.
+    if (speech_.speak) {
+        Speak1->setChecked(true);
+        voice_.setOn(true);
+    }
 }
 
 void TForm1::openRememberedList(const std::string& path)
 {
     try {
-        words_.readDictionary(path, false);
+        words_.readDictionary(path, false, saveCalls_);
         showDictionary();
         followList();
+        followListLanguages();
     } catch (const IoError& error) {
         // A list that is gone or unreadable explains itself; one refused for a limit of our
         // own would just not be there.
@@ -447,6 +476,7 @@ bool TForm1::closeAnyway(bool dictionarySaved)
 
 bool TForm1::FormClose()
 {
+    voice_.silence();
     // Step by step, to know which failed. A failure keeps the window open, so that closing
     // again retries the whole sequence, unless the user gives up on it.
     const bool dictionarySaved = guarded(&TForm1::savePendingDeletions);
@@ -463,6 +493,7 @@ void TForm1::endSession()
             std::fprintf(stderr, "nivordo: %s\n", qUtf8Printable(errorMessage(error)));
         }
     };
+    voice_.silence();
     attempt([this] { words_.saveDeletions(saveCalls_, DeletionSave::Pending); });
     attempt([this] { saveSettings(); });
 }

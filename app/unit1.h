@@ -10,6 +10,8 @@
 #include "platform/window/controls.h"
 #include "platform/window/file_watch.h"
 #include "platform/window/open_dialog.h"
+#include "speech/drill_voice.h"
+#include "speech/speech_state.h"
 #include "words/dictionary.h"
 
 #include <QFrame>
@@ -29,13 +31,16 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     /// Builds the window and runs FormCreate. `executableFolder` is where the settings file
-    /// and the "langs" folder are looked for; every save goes through `saveCalls`; `draw` picks
-    /// each question's entry. A `listToOpen` (from the command line) is loaded at the start
-    /// as if chosen with Load, in place of the list remembered from the last run. The news
-    /// that the window announces goes to `assistiveTechnology`.
+    /// and the "langs" folder are looked for; every read and save of a file goes through
+    /// `saveCalls`; `draw` picks each question's entry. A `listToOpen` (from the command line)
+    /// is loaded at the start as if chosen with Load, in place of the list remembered from the
+    /// last run. The news that the window announces goes to `assistiveTechnology`. Speak's
+    /// voice is made by `makeSpeaker` when Speak is first on; by default, of the speech engine
+    /// beside the program (engineSpeakers()).
     TForm1(Dialogs& dialogs, std::string executableFolder, const platform::SaveCalls& saveCalls,
            DrawIndex draw = WordDraw(), QWidget* parent = nullptr, std::string listToOpen = {},
-           AssistiveTechnology assistiveTechnology = AssistiveTechnology::desktop());
+           AssistiveTechnology assistiveTechnology = AssistiveTechnology::desktop(),
+           SpeakerFactory makeSpeaker = {});
 
     /// The window that Help, About... shows.
     void setAboutWindow(QWidget* about) { aboutWindow_ = about; }
@@ -65,6 +70,10 @@ public:
     MenuItem* SaveAudio1;
     QMenu* Help1;
     MenuItem* About;
+    QMenu* Speech1;
+    /// Checked while the drill speaks its cards.
+    MenuItem* Speak1;
+    MenuItem* SpeechLanguages1;
     IntervalTimer* Timer1;
     /// Follows the loaded list's file, so that another program's changes reach the drill.
     FileWatch* ListWatch;
@@ -79,6 +88,8 @@ public:
     /// The window's own language, which every later choice changes in place: a window that
     /// keeps this reference follows it.
     const Language& language() const { return language_; }
+    /// Speak's voice, for reading: whether it is on, and each side's language.
+    const DrillVoice& voice() const { return voice_; }
 
     // Handlers.
     void FormCreate();
@@ -98,6 +109,10 @@ public:
     void AboutClick();
     /// Writes the list as an audio lesson, off the window's thread, with a progress window.
     void SaveAudio1Click();
+    /// Speech, Speak: turns the cards' voice on or off, remembered in the user's state.
+    void Speak1Click();
+    /// Speech, Speech languages...: each side's language for the list in use.
+    void SpeechLanguages1Click();
 
     void ApplyLanguage(const std::string& name, const std::string& path);
 
@@ -174,6 +189,19 @@ private:
     /// Tells the user when the word to delete was no longer in the file.
     void tellOutcome(SaveOutcome outcome);
     void saveSettings();
+    /// Makes Speak's voice, and waits a little, without blocking the window, for the service to
+    /// name its voices.
+    void waitForVoices();
+    /// The languages of the list in use: those remembered for it, else guessed.
+    void followListLanguages();
+    /// Tells a problem of speech, once, after the handler that met it.
+    void tellSpeech(const SpeechProblem& problem);
+    /// A language's name in the current language, by its ISO code.
+    QString languageName(const std::string& code) const;
+    /// A word of a side of the list in use, as it is spoken; the language's name for a list
+    /// without one.
+    std::string sampleOf(bool left, const std::string& code) const;
+    void saveSpeechState();
     /// Load's part of the settings file: the chosen dictionary on its first line.
     void rememberDictionary(const std::string& path);
     /// After a failed close: asks whether to close without what could not be saved.
@@ -191,6 +219,8 @@ private:
     QWidget* aboutWindow_ = nullptr;
     bool listLost_ = false; // told that the list's file can no longer be read
     DrawIndex draw_;
+    SpeechState speech_;
+    DrillVoice voice_;
     Voice lessonVoice_ = espeakVoice();
 };
 

@@ -44,11 +44,12 @@ void copyFiles(const fs::path& from, const fs::path& to)
 }
 
 // The lists offered before, one name a line; nothing when no record was kept yet.
-std::optional<std::set<std::string>> readOffered(const std::string& record)
+std::optional<std::set<std::string>> readOffered(const std::string& record,
+                                                 const platform::SaveCalls& calls)
 {
     std::string bytes;
     try {
-        bytes = platform::readWholeFile(record, kMaxRecordBytes);
+        bytes = platform::readWholeFile(record, kMaxRecordBytes, calls);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -63,13 +64,14 @@ std::optional<std::set<std::string>> readOffered(const std::string& record)
 }
 
 // Never fails: without a record, the next start counts every list shipped then as offered.
-void writeOffered(const std::string& record, const std::set<std::string>& names)
+void writeOffered(const std::string& record, const std::set<std::string>& names,
+                  const platform::SaveCalls& calls)
 {
     std::string bytes;
     for (const std::string& name : names)
         bytes += name + '\n';
     try {
-        platform::replaceFile(record, bytes, platform::SaveCalls::real());
+        platform::replaceFile(record, bytes, calls);
     } catch (const IoError&) {
     }
 }
@@ -90,13 +92,13 @@ void copyIfMissing(const fs::path& from, const fs::path& to)
 // Brings the lists shipped since the last start into the user's folder: those not named in the
 // record. A list the user removed or renamed was offered before and stays away.
 void offerNewLists(const fs::path& shippedFolder, const fs::path& userFolder,
-                   const std::string& record)
+                   const std::string& record, const platform::SaveCalls& calls)
 {
     const std::set<std::string> shipped = listNames(shippedFolder);
     // A folder made before the record was kept had every list shipped up to now.
-    const std::optional<std::set<std::string>> offered = readOffered(record);
+    const std::optional<std::set<std::string>> offered = readOffered(record, calls);
     if (!offered) {
-        writeOffered(record, shipped);
+        writeOffered(record, shipped, calls);
         return;
     }
     std::set<std::string> now = *offered;
@@ -107,7 +109,7 @@ void offerNewLists(const fs::path& shippedFolder, const fs::path& userFolder,
         now.insert(name);
     }
     if (now != *offered)
-        writeOffered(record, now);
+        writeOffered(record, now, calls);
 }
 
 bool isFolder(const std::string& path)
@@ -123,7 +125,8 @@ std::string offeredListsRecord(const std::string& userFolder)
     return (fs::path(userFolder).parent_path() / "offered-lists").string();
 }
 
-bool provideUserDictionaries(const std::string& shippedFolder, const std::string& userFolder)
+bool provideUserDictionaries(const std::string& shippedFolder, const std::string& userFolder,
+                             const platform::SaveCalls& calls)
 {
     struct stat st {};
     if (::stat(userFolder.c_str(), &st) == 0) {
@@ -131,7 +134,7 @@ bool provideUserDictionaries(const std::string& shippedFolder, const std::string
             return false;
         try {
             if (isFolder(shippedFolder))
-                offerNewLists(shippedFolder, userFolder, offeredListsRecord(userFolder));
+                offerNewLists(shippedFolder, userFolder, offeredListsRecord(userFolder), calls);
         } catch (const fs::filesystem_error&) {
             // A list that cannot be copied now is offered again at the next start.
         }
@@ -150,7 +153,7 @@ bool provideUserDictionaries(const std::string& shippedFolder, const std::string
             return false;
         copyFiles(shippedFolder, temporary);
         if (::rename(temporary.c_str(), userFolder.c_str()) == 0) {
-            writeOffered(offeredListsRecord(userFolder), listNames(shippedFolder));
+            writeOffered(offeredListsRecord(userFolder), listNames(shippedFolder), calls);
             return true;
         }
     } catch (const IoError&) {
@@ -162,13 +165,13 @@ bool provideUserDictionaries(const std::string& shippedFolder, const std::string
     return isFolder(userFolder);
 }
 
-std::string dictionaryFolder(const std::string& executableFolder)
+std::string dictionaryFolder(const std::string& executableFolder, const platform::SaveCalls& calls)
 {
     const std::string shipped = executableFolder + "/dictionaries";
     if (!keepsFilesInUserFolders(executableFolder))
         return shipped;
     const std::string own = platform::userDataFolder() + "/dictionaries";
-    return provideUserDictionaries(shipped, own) ? own : shipped;
+    return provideUserDictionaries(shipped, own, calls) ? own : shipped;
 }
 
 } // namespace nivordo

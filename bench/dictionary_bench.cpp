@@ -93,7 +93,7 @@ void BM_ReadDictionary(benchmark::State& state)
 {
     nivordo::WordStore store;
     for (auto _ : state) {
-        store.readDictionary(dictionaryFor(state).path, true);
+        store.readDictionary(dictionaryFor(state).path, true, nivordo::platform::SaveCalls::real());
         benchmark::DoNotOptimize(store.WordCount);
     }
     if (store.WordCount != nivordo::WordStore::kTableSize)
@@ -108,7 +108,7 @@ void BM_ReadDictionaryFreshStore(benchmark::State& state)
 {
     for (auto _ : state) {
         nivordo::WordStore store;
-        store.readDictionary(dictionaryFor(state).path, true);
+        store.readDictionary(dictionaryFor(state).path, true, nivordo::platform::SaveCalls::real());
         benchmark::DoNotOptimize(store.WordCount);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
@@ -150,7 +150,7 @@ BENCHMARK(BM_ReadFloor)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 void BM_WriteDictionary(benchmark::State& state)
 {
     nivordo::WordStore store;
-    store.readDictionary(dictionaryFor(state).path, true);
+    store.readDictionary(dictionaryFor(state).path, true, nivordo::platform::SaveCalls::real());
     const std::string target = (folder / "written.txt").string();
     for (auto _ : state)
         nivordo::test::writeDictionary(store, target, nivordo::platform::SaveCalls::real());
@@ -163,10 +163,10 @@ BENCHMARK(BM_WriteDictionary)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_SaveUnchanged(benchmark::State& state)
 {
     nivordo::WordStore store;
-    store.readDictionary(dictionaryFor(state).path, true);
+    store.readDictionary(dictionaryFor(state).path, true, nivordo::platform::SaveCalls::real());
     const std::string target = (folder / "saved.txt").string();
     nivordo::test::writeDictionary(store, target, nivordo::platform::SaveCalls::real());
-    store.readDictionary(target, true);
+    store.readDictionary(target, true, nivordo::platform::SaveCalls::real());
     for (auto _ : state)
         store.saveDictionary(nivordo::platform::SaveCalls::real());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dictionaryFor(state).bytes));
@@ -184,7 +184,7 @@ void BM_SaveChanged(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         nivordo::test::writeBytes(target, withoutLastLine);
-        store.readDictionary(target, true);
+        store.readDictionary(target, true, nivordo::platform::SaveCalls::real());
         store.removeEntry(0);
         nivordo::test::writeBytes(target, whole);
         // On disk, as an editor leaves it: the timed flush is the save's own.
@@ -200,7 +200,7 @@ BENCHMARK(BM_SaveChanged)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_Serialize(benchmark::State& state)
 {
     nivordo::WordStore store;
-    store.readDictionary(dictionaryFor(state).path, true);
+    store.readDictionary(dictionaryFor(state).path, true, nivordo::platform::SaveCalls::real());
     for (auto _ : state) {
         std::string bytes = store.serialize();
         benchmark::DoNotOptimize(bytes.data());
@@ -213,7 +213,7 @@ BENCHMARK(BM_Serialize)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_WriteFloor(benchmark::State& state)
 {
     nivordo::WordStore store;
-    store.readDictionary(dictionaryFor(state).path, true);
+    store.readDictionary(dictionaryFor(state).path, true, nivordo::platform::SaveCalls::real());
     const std::string target = (folder / "floor.txt").string();
     for (auto _ : state) {
         std::ofstream out(target, std::ios::binary | std::ios::trunc);

@@ -68,6 +68,15 @@ public:
     {
         return unexpected(), std::nullopt;
     }
+    std::optional<nivordo::SpeechLanguagesChoice>
+    chooseSpeechLanguages(const nivordo::SpeechLanguagesRequest&) override
+    {
+        return unexpected(), std::nullopt;
+    }
+    std::optional<QString> chooseSaveFile(const nivordo::SaveFileRequest&) override
+    {
+        return unexpected(), std::nullopt;
+    }
     void showMessage(const QString&) override { unexpected(); }
     bool askYesNo(const QString&, const QString&, const QString&) override
     {
@@ -197,7 +206,8 @@ int main(int argc, char* argv[])
 
     int phases = 60;
     int idleSeconds = 10;
-    std::vector<int> positions = {2, 6, 10};
+    std::vector<int> positions = {nivordo::kPaceScale.front().position, nivordo::kStartPace,
+                                  nivordo::kPaceScale.back().position};
     const QStringList args = QApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--quick")) {
@@ -254,7 +264,7 @@ int main(int argc, char* argv[])
     bool allMet = true, broken = false;
     for (const int position : positions) {
         form.TrackBar1->setValue(position);
-        const int expected = 6000 - 500 * position;
+        const int expected = nivordo::paceStep(position).milliseconds;
         if (form.Timer1->interval() != expected) {
             std::fprintf(stderr, "pace_bench: position %d gave interval %d\n", position,
                          form.Timer1->interval());

@@ -2,8 +2,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "lang/texts.h"
 #include "words/dictionary.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,10 +16,47 @@
 
 namespace nivordo {
 
-/// Phase length in milliseconds for a slider position: 5000 ms at 2 down to 1000 ms at 10.
-constexpr int intervalForPosition(int position)
+/// One step of the pace: a slider position, the phase length it sets, and the text that says
+/// that length in seconds.
+struct PaceStep {
+    int position;
+    int milliseconds;
+    Text seconds;
+};
+
+/// The pace scale, slowest first: the slider runs from 2 (5000 ms) to 10 (1000 ms) in half
+/// seconds. The slider's range, the drill's interval and what the slider says are all read
+/// from here.
+inline constexpr std::array<PaceStep, 9> kPaceScale = {{
+    {2, 5000, Text::Interval5000},
+    {3, 4500, Text::Interval4500},
+    {4, 4000, Text::Interval4000},
+    {5, 3500, Text::Interval3500},
+    {6, 3000, Text::Interval3000},
+    {7, 2500, Text::Interval2500},
+    {8, 2000, Text::Interval2000},
+    {9, 1500, Text::Interval1500},
+    {10, 1000, Text::Interval1000},
+}};
+
+/// The slider's position at start: 3000 ms.
+inline constexpr int kStartPace = 6;
+
+constexpr bool paceStepsFollowOneAnother()
 {
-    return 6000 - 500 * position;
+    for (std::size_t i = 1; i < kPaceScale.size(); ++i)
+        if (kPaceScale[i].position != kPaceScale[i - 1].position + 1)
+            return false;
+    return true;
+}
+static_assert(paceStepsFollowOneAnother(), "one step a slider position, in order");
+
+/// The step of a slider position within the scale; the nearest end for one beyond it.
+constexpr const PaceStep& paceStep(int position)
+{
+    const int first = kPaceScale.front().position;
+    const int at = std::clamp(position - first, 0, int(kPaceScale.size()) - 1);
+    return kPaceScale[std::size_t(at)];
 }
 
 /// Draws the question's entry: uniform below the word count, 0 for an empty table.

@@ -10,12 +10,13 @@ void TForm1::startClick()
     // The timer's state decides, not the caption: a language applied while running shows "Start".
     if (Timer1->enabled()) {
         Timer1->setEnabled(false);
+        voice_.silence();
         setButtonCaption(start, Text::Start);
         del->setEnabled(true);
         say(text(Text::DrillStopped));
         return;
     }
-    Timer1->setInterval(intervalForPosition(TrackBar1->value()));
+    Timer1->setInterval(paceStep(TrackBar1->value()).milliseconds);
     Timer1->setEnabled(true);
     drill_.AskNext = true;
     // Said before the first question, and with it: the display alone does not tell that a drill
@@ -35,14 +36,19 @@ void TForm1::Timer1Timer()
 
 void TForm1::showPhase(bool pressed)
 {
-    const PhaseDisplay phase = runPhase(drill_, words_, reverse->Tag != 0, draw_);
+    const bool reversed = reverse->Tag != 0;
+    const PhaseDisplay phase = runPhase(drill_, words_, reversed, draw_);
     if (phase.question)
         Label1->setCaption(shownWord(phase.left));
     Label2->setCaption(shownWord(phase.right));
+    const AccessLabel* shown = phase.question ? Label1 : Label2;
+    // Speak's voice says the card in its own language, without waiting: the tick is not moved.
+    voice_.showCard(phase.question, reversed, shown->caption().toStdString());
     // A screen reader speaks the new word as the card shows it, the focus staying where it is;
     // only to a user in this window, while the drill runs on behind a dialog or another window.
-    if (pressed || userIsHere())
-        say((phase.question ? Label1 : Label2)->shownText());
+    // While Speak's voice says the cards, the reader is not told them: each is heard once.
+    if ((pressed || userIsHere()) && !voice_.speaksCards())
+        say(shown->shownText());
 }
 
 QString TForm1::shownWord(const std::string& bytes) const
@@ -54,7 +60,7 @@ QString TForm1::shownWord(const std::string& bytes) const
 
 void TForm1::TrackBar1Change()
 {
-    Timer1->setInterval(intervalForPosition(TrackBar1->value()));
+    Timer1->setInterval(paceStep(TrackBar1->value()).milliseconds);
     say(TrackBar1->valueText());
 }
 

@@ -50,7 +50,7 @@ void check(std::string_view bytes, bool skipEmptyLines)
         first.parseDictionary(bytes, skipEmptyLines);
     } catch (const IoError& error) {
         const bool utf16Mark = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
-        if (error.code() != (utf16Mark ? IoError::Utf16 : IoError::TooManyWords))
+        if (error.kind() != (utf16Mark ? IoError::Kind::Utf16 : IoError::Kind::TooManyWords))
             broken("unexpected error while parsing bytes", skipEmptyLines);
         return;
     }

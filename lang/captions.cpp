@@ -23,4 +23,16 @@ std::string Language::text(Text text) const
     return ReadCaption(entry.key, entry.english);
 }
 
+std::string Language::errorText(const IoError& error) const
+{
+    if (!error.textKey().empty()) {
+        const std::string pattern = ReadCaption(error.textKey(), std::string());
+        if (!pattern.empty())
+            return filledIn(pattern, error.argument());
+    }
+    if (const std::optional<Text> known = textOf(error.kind()))
+        return text(*known);
+    return error.what();
+}
+
 } // namespace nivordo

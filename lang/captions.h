@@ -26,6 +26,10 @@ struct Language {
     /// One of the program's texts: a caption, or an added text under its own key with its
     /// English as the fallback.
     std::string text(Text text) const;
+    /// What `error` says, the first line of its message without the full stop: a failed system
+    /// call in the message table's English words ("File not found", "I/O error 28"), the
+    /// program's own errors in this language.
+    std::string errorText(const IoError& error) const;
 };
 
 } // namespace nivordo

@@ -52,12 +52,12 @@ std::string_view limited(std::string_view value)
     return value;
 }
 
-std::string readLanguageBytes(const std::string& path)
+std::string readLanguageBytes(const std::string& path, const platform::SaveCalls& calls)
 {
     try {
-        return platform::readWholeFile(path, IniFile::kMaxFileBytes);
+        return platform::readWholeFile(path, IniFile::kMaxFileBytes, calls);
     } catch (const platform::FileTooLarge&) {
-        throw IoError(IoError::TooLarge, "Language file too large");
+        throw IoError(IoError::Kind::TooLarge, "Language file too large");
     }
 }
 
@@ -100,7 +100,7 @@ std::string IniFile::readString(const std::string& section, const std::string& k
 {
     // Out of memory counts as a file that cannot be read: a caption must never fail.
     try {
-        const std::string text = readLanguageBytes(path_);
+        const std::string text = readLanguageBytes(path_, *calls_);
         const std::optional<std::string_view> value = findIniValue(text, section, key);
         if (!value)
             return fallback;

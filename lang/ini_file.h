@@ -2,19 +2,24 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/runtime/system_calls.h"
+
 #include <string>
 
 namespace nivordo {
 
 /// Reads values from an INI file by the usual profile-file rules.
-/// It keeps only the path: every lookup reads the file as it is on disk at that moment.
+/// It keeps only the path and the calls it reads through: every lookup reads the file as it is
+/// on disk at that moment.
 class IniFile {
 public:
     static constexpr size_t kMaxValueLength = 2047; // characters
     /// A larger file is taken for a missing one: nothing real comes close.
     static constexpr size_t kMaxFileBytes = size_t(1) << 20;
 
-    explicit IniFile(std::string path) : path_(std::move(path)) {}
+    IniFile(std::string path, const platform::SaveCalls& calls)
+        : path_(std::move(path)), calls_(&calls)
+    {}
 
     /// The value of `key` in `section`, or `fallback` when the file, the section or the key
     /// is missing, unreadable or larger than kMaxFileBytes. Names match without regard to case;
@@ -26,6 +31,7 @@ public:
 
 private:
     std::string path_;
+    const platform::SaveCalls* calls_; // a pointer: copied and assigned with the path
 };
 
 /// The lookup over the text of an INI file, apart from the file itself.

@@ -26,7 +26,7 @@ bool fileExists(const std::string& name, const std::string& path)
 // The caller has stored name in LangName already; the lookups read the section there.
 void TForm1::ApplyLanguage(const std::string& name, const std::string& path)
 {
-    language_.LangIni.emplace(path);
+    language_.LangIni.emplace(path, saveCalls_);
     if (!fileExists(name, path))
         dialogs_.showMessage(QStringLiteral("No exists") + shownPath(path));
 

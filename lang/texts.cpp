@@ -27,22 +27,22 @@ std::string filledIn(std::string pattern, const std::vector<std::string>& argume
     return filled;
 }
 
-std::optional<Text> textOfCode(int code)
+std::optional<Text> textOf(IoError::Kind kind)
 {
-    switch (code) {
-    case IoError::SaveLocked:
+    switch (kind) {
+    case IoError::Kind::SaveLocked:
         return Text::SaveLocked;
-    case IoError::KeptChanging:
+    case IoError::Kind::KeptChanging:
         return Text::KeptChanging;
     default:
         return std::nullopt;
     }
 }
 
-IoError textError(int code, Text text, const std::string& argument)
+IoError textError(IoError::Kind kind, Text text, const std::string& argument)
 {
     const TextEntry& entry = entryOf(text);
-    return IoError(code, filledIn(entry.english, argument), entry.key, argument);
+    return IoError(kind, filledIn(entry.english, argument), entry.key, argument);
 }
 
 } // namespace nivordo

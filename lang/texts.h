@@ -40,7 +40,7 @@ enum class Text {
     DictionaryNamed,
     Credits,
     ApplicationIcon,
-    // The slider's intervals, 1 s to 5 s in half seconds.
+    // The slider's intervals, 1 s to 5 s in half seconds (the drill's pace scale names each).
     Interval1000,
     Interval1500,
     Interval2000,
@@ -85,8 +85,11 @@ enum class Text {
     SettingsTooLarge,
     OutOfMemory,
     // Speech: the commands, the languages' dialog, what is missing, the languages' names.
+    SpeechMenu,
     Speak,
     SpeechLanguages,
+    SpeechOn,
+    SpeechOff,
     LeftWords,
     RightWords,
     TryVoice,
@@ -187,16 +190,19 @@ inline constexpr std::array<TextEntry, std::size_t(Text::Count)> kTexts = {{
     {Text::CopyNotOwn, "CopyNotOwn", "a file in it belongs to another user"},
     {Text::CopyShared, "CopyShared", "other users may write a file in it"},
     {Text::CopyNotRegular, "CopyNotRegular", "a file in it is a link or not a regular file"},
-    {Text::SaveLocked, "SaveLocked", "Another save holds this list: nothing was written"},
-    {Text::KeptChanging, "KeptChanging", "The list kept changing during the save: try again"},
+    {Text::SaveLocked, "SaveLocked", englishOf(IoError::Kind::SaveLocked)},
+    {Text::KeptChanging, "KeptChanging", englishOf(IoError::Kind::KeptChanging)},
     {Text::TooManyWords, "TooManyWords", "Too many words: a dictionary holds at most %1"},
     {Text::DictionaryTooLarge, "DictionaryTooLarge",
      "Dictionary too large: a dictionary holds at most %1 MiB"},
     {Text::Utf16Dictionary, "Utf16Dictionary", "Unicode (UTF-16) dictionary: save it as UTF-8"},
     {Text::SettingsTooLarge, "SettingsTooLarge", "Settings file too large"},
     {Text::OutOfMemory, "OutOfMemory", "Out of memory"},
+    {Text::SpeechMenu, "Speech", "Speech"},
     {Text::Speak, "Speak", "Speak"},
     {Text::SpeechLanguages, "Speech languages...", "Speech languages..."},
+    {Text::SpeechOn, "SpeechOn", "Speech on."},
+    {Text::SpeechOff, "SpeechOff", "Speech off."},
     {Text::LeftWords, "LeftWords", "&Left words:"},
     {Text::RightWords, "RightWords", "&Right words:"},
     {Text::TryVoice, "TryVoice", "Try"},
@@ -259,15 +265,9 @@ constexpr const TextEntry& entryOf(Text text)
     return kTexts[std::size_t(text)];
 }
 
-/// The text for an interval of 1000 to 5000 ms in half seconds, as the slider tells it.
-constexpr Text intervalText(int milliseconds)
-{
-    return Text(int(Text::Interval1000) + (milliseconds - 1000) / 500);
-}
-
-/// The text of an error of the table that the program says in the user's language, raised
-/// where no language is known (the file routines); nothing for the others.
-std::optional<Text> textOfCode(int code);
+/// The text of an error that the program says in the user's language although it is raised
+/// where no language is known (the file routines): a refusal of a save; nothing for the others.
+std::optional<Text> textOf(IoError::Kind kind);
 
 /// `pattern` with "%1" replaced by `argument`.
 std::string filledIn(std::string pattern, const std::string& argument);
@@ -278,6 +278,6 @@ std::string filledIn(std::string pattern, const std::vector<std::string>& argume
 /// The error for one of the program's own limits: its message is `text` in English with
 /// `argument` for "%1", and it carries the text's key, so that the window can say it in the
 /// user's language.
-IoError textError(int code, Text text, const std::string& argument = {});
+IoError textError(IoError::Kind kind, Text text, const std::string& argument = {});
 
 } // namespace nivordo

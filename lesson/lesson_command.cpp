@@ -7,6 +7,7 @@
 #include "lesson/lesson_progress.h"
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/text_encoding.h"
+#include "speech/speech_state.h"
 
 #include <charconv>
 #include <cmath>
@@ -16,9 +17,6 @@
 namespace nivordo {
 
 namespace {
-
-// The slider's start: position 6, 3 s.
-constexpr int kStartPosition = 6;
 
 void tell(std::FILE* err, const std::string& message)
 {
@@ -35,7 +33,7 @@ std::string causeOf(const IoError& error)
 std::optional<int> paceInterval(const std::string& seconds)
 {
     if (seconds.empty())
-        return intervalForPosition(kStartPosition);
+        return paceStep(kStartPace).milliseconds;
     double value = 0;
     const auto [end, error] =
         std::from_chars(seconds.data(), seconds.data() + seconds.size(), value);
@@ -46,7 +44,7 @@ std::optional<int> paceInterval(const std::string& seconds)
 }
 
 int runAudioCommand(const AudioCommand& command, const Language& language, const Voice& voice,
-                    std::FILE* err)
+                    std::FILE* err, const platform::SaveCalls& calls)
 {
     const std::optional<int> interval = paceInterval(command.pace);
     if (!interval) {
@@ -56,14 +54,15 @@ int runAudioCommand(const AudioCommand& command, const Language& language, const
     WordStore store;
     try {
         // As Load reads a list: an empty line is no entry.
-        store.readDictionary(command.list, true);
+        store.readDictionary(command.list, true, calls);
     } catch (const IoError& error) {
         tell(err, filledIn(language.text(Text::LessonListUnreadable),
                            {platform::shownText(command.out), platform::shownText(command.list),
                             causeOf(error)}));
         return 1;
     }
-    const SideLanguages languages = lessonLanguages(store, language.LangName);
+    const SideLanguages languages =
+        lessonLanguages(readSpeechState(speechStatePath(), calls), store, language.LangName);
     const bool showProgress = ::isatty(::fileno(err)) == 1;
     bool lineShown = false;
     const auto started = std::chrono::steady_clock::now();
@@ -84,7 +83,7 @@ int runAudioCommand(const AudioCommand& command, const Language& language, const
                     std::fputc('\n', err);
                 std::fflush(err);
             },
-            never);
+            never, calls);
     } catch (const LessonFailure& failure) {
         if (lineShown)
             std::fputc('\n', err);

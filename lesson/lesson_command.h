@@ -4,6 +4,7 @@
 
 #include "lang/captions.h"
 #include "lesson/voice.h"
+#include "platform/runtime/system_calls.h"
 
 #include <cstdio>
 #include <string>
@@ -22,10 +23,10 @@ struct AudioCommand {
 /// value. Empty gives the slider's start.
 std::optional<int> paceInterval(const std::string& seconds);
 
-/// Writes the lesson of a list without a window: the messages in `language`, on `err`, with a
-/// progress line while `err` is a terminal. Returns the exit status: 0 when the lesson was
-/// written, 1 when it was not, 2 for a --pace it cannot take.
+/// Writes the lesson of a list without a window, through `calls`: the messages in
+/// `language`, on `err`, with a progress line while `err` is a terminal. Returns the exit
+/// status: 0 when the lesson was written, 1 when it was not, 2 for a --pace it cannot take.
 int runAudioCommand(const AudioCommand& command, const Language& language, const Voice& voice,
-                    std::FILE* err);
+                    std::FILE* err, const platform::SaveCalls& calls);
 
 } // namespace nivordo

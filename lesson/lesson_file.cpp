@@ -200,20 +200,20 @@ mode_t processUmask()
 // once whole; removed on every way out but the end.
 class NewFile {
 public:
-    explicit NewFile(const std::string& path)
-        : path_(path), folder_(platform::parentFolder(path)),
+    NewFile(const std::string& path, const platform::SaveCalls& calls)
+        : calls_(calls), path_(path), folder_(platform::parentFolder(path)),
           pattern_(folder_ + "/" +
                    platform::temporaryName(std::filesystem::path(path).filename().string(),
                                            ::getpid(), NAME_MAX))
     {
-        fd_.reset(platform::detail::openNewFile(calls(), folder_, pattern_, temp_));
+        fd_.reset(platform::detail::openNewFile(calls_, folder_, pattern_, temp_));
         if (!fd_.valid())
             throw LessonFailure::ofErrno(errno);
     }
     ~NewFile()
     {
         if (!temp_.empty())
-            calls().remove(temp_.c_str());
+            calls_.remove(temp_.c_str());
     }
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
@@ -223,22 +223,21 @@ public:
     /// Puts the whole file in place under the lesson's name.
     void keep()
     {
-        if (calls().fsync(fd_.get()) != 0)
+        if (calls_.fsync(fd_.get()) != 0)
             throw LessonFailure::ofErrno(errno);
         if (temp_.empty() &&
-            (temp_ = platform::detail::linkUnderFreeName(calls(), fd_.get(), pattern_)).empty())
+            (temp_ = platform::detail::linkUnderFreeName(calls_, fd_.get(), pattern_)).empty())
             throw LessonFailure::ofErrno(errno);
         // Readable as any new file of the user's: the temporary one was private.
-        calls().changeMode(fd_.get(), 0666 & ~processUmask());
-        if (calls().rename(temp_.c_str(), path_.c_str()) != 0)
+        calls_.changeMode(fd_.get(), 0666 & ~processUmask());
+        if (calls_.rename(temp_.c_str(), path_.c_str()) != 0)
             throw LessonFailure::ofErrno(errno);
         temp_.clear();
-        calls().syncFolder(folder_.c_str());
+        calls_.syncFolder(folder_.c_str());
     }
 
 private:
-    static const platform::SaveCalls& calls() { return platform::SaveCalls::real(); }
-
+    const platform::SaveCalls& calls_;
     std::string path_;
     std::string folder_;
     std::string pattern_;
@@ -298,7 +297,7 @@ std::string lessonExtensions()
 
 bool writeLesson(const std::string& path, const LessonRequest& request, const Voice& voice,
                  unsigned threads, const LessonProgress& progress,
-                 const std::atomic<bool>& cancelled)
+                 const std::atomic<bool>& cancelled, const platform::SaveCalls& calls)
 {
     if (request.cards.empty())
         throw LessonFailure(Text::LessonNoWords);
@@ -309,7 +308,7 @@ bool writeLesson(const std::string& path, const LessonRequest& request, const Vo
     const std::int64_t interval = samplesOf(request.intervalMs, rate);
     const std::int64_t pause = samplesOf(kPauseAfterLongWordMs, rate);
 
-    NewFile file(path);
+    NewFile file(path, calls);
     SoundFile sound(file.fd(), *type, rate, request.title);
     // Enough said ahead to keep every thread busy while the encoder takes one at a time.
     SpokenAhead spoken(voice, utterancesOf(request.cards), threads, 8 * std::max(threads, 1u));

@@ -4,6 +4,7 @@
 
 #include "lesson/lesson_plan.h"
 #include "lesson/voice.h"
+#include "platform/runtime/system_calls.h"
 
 #include <atomic>
 #include <functional>
@@ -36,11 +37,11 @@ using LessonProgress = std::function<void(int done, int total)>;
 
 /// Writes the lesson to `path` in the kind its extension names, its voices said on `threads`
 /// threads at once. The file appears only when whole: written under a temporary name in the
-/// same folder and renamed. `progress` is told after every card. Returns false when
-/// `cancelled` was set before the end; then, as after a failure, nothing is left at `path`
-/// nor beside it. Throws LessonFailure.
+/// same folder and renamed, through `calls`. `progress` is told after every card. Returns
+/// false when `cancelled` was set before the end; then, as after a failure, nothing is left at
+/// `path` nor beside it. Throws LessonFailure.
 bool writeLesson(const std::string& path, const LessonRequest& request, const Voice& voice,
                  unsigned threads, const LessonProgress& progress,
-                 const std::atomic<bool>& cancelled);
+                 const std::atomic<bool>& cancelled, const platform::SaveCalls& calls);
 
 } // namespace nivordo

@@ -61,8 +61,8 @@ void TForm1::SaveAudio1Click()
         return;
     const std::string path = QFile::encodeName(*chosen).toStdString();
     LessonRequest lesson =
-        lessonOf(words_, lessonLanguages(words_, language_.LangName), reverse->isChecked(),
-                 intervalForPosition(TrackBar1->value()), draw_);
+        lessonOf(words_, lessonLanguages(speech_, words_, language_.LangName), reverse->isChecked(),
+                 paceStep(TrackBar1->value()).milliseconds, draw_);
     const int total = int(lesson.cards.size());
     LessonWork = new BackgroundWork(
         this, titleOf(text(Text::SaveAudio)), total,
@@ -70,10 +70,10 @@ void TForm1::SaveAudio1Click()
             return QString::fromStdString(
                 progressText(language_, done, total, timeLeft(elapsed, done, total)));
         },
-        [path, lesson = std::move(lesson),
-         voice = lessonVoice_](const BackgroundWork::Reporter& reporter) {
+        [path, lesson = std::move(lesson), voice = lessonVoice_,
+         &calls = saveCalls_](const BackgroundWork::Reporter& reporter) {
             return writeLesson(path, lesson, voice, voiceThreads(), reporter.progress,
-                               reporter.cancelled);
+                               reporter.cancelled, calls);
         },
         [this, path](bool completed, std::exception_ptr failure) {
             lessonEnded(path, completed, failure);

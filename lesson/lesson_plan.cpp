@@ -3,7 +3,6 @@
 #include "lesson/lesson_plan.h"
 
 #include "platform/runtime/text_encoding.h"
-#include "speech/speech_state.h"
 #include "speech/spoken_text.h"
 
 #include <algorithm>
@@ -40,10 +39,10 @@ std::vector<LessonCard> lessonCards(const WordStore& store, const std::vector<in
     return cards;
 }
 
-SideLanguages lessonLanguages(const WordStore& store, const std::string& langName)
+SideLanguages lessonLanguages(const SpeechState& speech, const WordStore& store,
+                              const std::string& langName)
 {
-    return languagesOfList(readSpeechState(speechStatePath()), store,
-                           languageOfInterface(langName));
+    return languagesOfList(speech, store, languageOfInterface(langName));
 }
 
 LessonRequest lessonOf(const WordStore& store, const SideLanguages& languages, bool reversed,

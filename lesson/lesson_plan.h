@@ -8,6 +8,7 @@
 
 #include "drill/drill.h"
 #include "speech/side_languages.h"
+#include "speech/speech_state.h"
 #include "words/dictionary.h"
 
 #include <cstdint>
@@ -45,9 +46,10 @@ struct LessonRequest {
     std::string title; // the file's title tag: the list's name
 };
 
-/// The languages the list in `store` is spoken in: those chosen for it, as the spoken drill
-/// remembers them, else guessed, with the interface language `langName` as the last resort.
-SideLanguages lessonLanguages(const WordStore& store, const std::string& langName);
+/// The languages the list in `store` is spoken in: those chosen for it in `speech`, else
+/// guessed, with the interface language `langName` as the last resort.
+SideLanguages lessonLanguages(const SpeechState& speech, const WordStore& store,
+                              const std::string& langName);
 
 /// The lesson of the list in `store` as the drill would run it at `intervalMs`, in a new
 /// order drawn by `draw`; titled after the list's file name.

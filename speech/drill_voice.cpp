@@ -4,7 +4,6 @@
 
 #include "speech/spoken_text.h"
 
-#include <algorithm>
 
 namespace nivordo {
 
@@ -36,11 +35,16 @@ void DrillVoice::setOn(bool on)
         silence();
         return;
     }
-    if (!speaker_) {
-        speaker_ = makeSpeaker_();
-        speaker_->changed = [this] { speakerChanged(); };
-    }
+    prepare();
     speakerChanged();
+}
+
+void DrillVoice::prepare()
+{
+    if (speaker_)
+        return;
+    speaker_ = makeSpeaker_();
+    speaker_->changed = [this] { speakerChanged(); };
 }
 
 const std::string& DrillVoice::languageOf(bool question, bool reversed) const
@@ -53,12 +57,21 @@ void DrillVoice::showCard(bool question, bool reversed, std::string_view shown)
     if (!on_)
         return;
     silence();
-    tryVoice(spokenText(shown), languageOf(question, reversed));
+    speak(spokenText(shown), languageOf(question, reversed));
 }
 
 void DrillVoice::tryVoice(std::string_view text, const std::string& language)
 {
-    if (!speaker_ || text.empty() || missingText(speaker_->state()))
+    prepare();
+    silence();
+    if (const std::optional<Text> missing = missingText(speaker_->state()))
+        tellOnce({*missing, {}});
+    speak(text, language);
+}
+
+void DrillVoice::speak(std::string_view text, const std::string& language)
+{
+    if (text.empty() || missingText(speaker_->state()))
         return;
     if (!hasVoice(language)) {
         tellOnce({Text::SpeechVoiceMissing, language});
@@ -80,8 +93,6 @@ bool DrillVoice::speaksCards() const
 
 void DrillVoice::speakerChanged()
 {
-    if (!on_)
-        return;
     if (const std::optional<Text> missing = missingText(speaker_->state()))
         tellOnce({*missing, {}});
 }
@@ -98,8 +109,7 @@ bool DrillVoice::hasVoice(const std::string& language) const
     // and spoken once it is ready.
     if (speaker_->state() == SpeakerState::Starting)
         return true;
-    const std::vector<std::string> voices = speaker_->voiceLanguages();
-    return std::find(voices.begin(), voices.end(), language) != voices.end();
+    return speaker_->hasVoiceFor(language);
 }
 
 } // namespace nivordo

@@ -48,10 +48,14 @@ public:
     /// cut, and the card is spoken unless nothing of it is to be (spokenText()).
     void showCard(bool question, bool reversed, std::string_view shown);
 
+    /// Makes the speaker when there is none yet, so that it can name its voices.
+    void prepare();
+
     /// Cuts what is still spoken.
     void silence();
 
-    /// Speaks `text` in `language` at once, as a card is: the speech languages' Try.
+    /// Speaks `text` in `language` at once, as a card is, also while Speak is off: the speech
+    /// languages' Try. Makes the speaker when there is none yet.
     void tryVoice(std::string_view text, const std::string& language);
 
     /// Whether this voice speaks the cards now: Speak on, and its speaker not missing. A screen
@@ -62,6 +66,7 @@ public:
     const Speaker* speaker() const { return speaker_.get(); }
 
 private:
+    void speak(std::string_view text, const std::string& language);
     void speakerChanged();
     void tellOnce(const SpeechProblem& problem);
     bool hasVoice(const std::string& language) const;

@@ -6,6 +6,7 @@
 // TextToSpeech when Speak is first on (speech/speech_engine.h), a test's records what it is
 // asked and when.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,13 @@ public:
     virtual SpeakerState state() const = 0;
     /// The languages the service has a voice for, as ISO 639-1 codes; known once Ready.
     virtual std::vector<std::string> voiceLanguages() const = 0;
+
+    /// Whether voiceLanguages() has `language`.
+    bool hasVoiceFor(const std::string& language) const
+    {
+        const std::vector<std::string> voices = voiceLanguages();
+        return std::find(voices.begin(), voices.end(), language) != voices.end();
+    }
 
     /// Called, on the window's thread, whenever state() has changed.
     std::function<void()> changed;

@@ -51,11 +51,11 @@ std::string speechStatePath()
     return platform::userStateFolder() + "/speech";
 }
 
-SpeechState readSpeechState(const std::string& path)
+SpeechState readSpeechState(const std::string& path, const platform::SaveCalls& calls)
 {
     SpeechState state;
     try {
-        std::istringstream lines(platform::readWholeFile(path, kMaxStateBytes));
+        std::istringstream lines(platform::readWholeFile(path, kMaxStateBytes, calls));
         for (std::string line; std::getline(lines, line);)
             readLine(state, line);
     } catch (const IoError&) {
@@ -107,14 +107,15 @@ SideLanguages languagesOfList(const SpeechState& state, const WordStore& store,
                               store.encoding());
 }
 
-SideLanguages languagesOfList(const std::string& listPath, std::string_view interfaceLanguage)
+SideLanguages languagesOfList(const std::string& listPath, std::string_view interfaceLanguage,
+                              const platform::SaveCalls& calls)
 {
-    const SpeechState state = readSpeechState(speechStatePath());
+    const SpeechState state = readSpeechState(speechStatePath(), calls);
     if (const auto remembered = rememberedLanguages(state, listPath))
         return *remembered;
     WordStore store;
     try {
-        store.readDictionary(listPath, false);
+        store.readDictionary(listPath, false, calls);
     } catch (const IoError&) {
         return guessSideLanguages(listPath, {}, 0, interfaceLanguage);
     } catch (const std::bad_alloc&) {

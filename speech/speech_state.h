@@ -33,7 +33,7 @@ std::string speechStatePath();
 /// Never fails: a file that cannot be read, or a line it does not understand, counts as
 /// nothing chosen. The file's lines: "speak on" or "speak off", then one "list LEFT RIGHT PATH"
 /// a list, LF-ended.
-SpeechState readSpeechState(const std::string& path);
+SpeechState readSpeechState(const std::string& path, const platform::SaveCalls& calls);
 
 /// Writes the file as a save does, making its folder first. Throws IoError.
 void writeSpeechState(const std::string& path, const SpeechState& state,
@@ -55,7 +55,8 @@ SideLanguages languagesOfList(const SpeechState& state, const WordStore& store,
 
 /// The same for a list not loaded, without a window (a command line): reads the state at
 /// speechStatePath() and, when nothing is remembered for it, the list's file, whose words
-/// count only when it can be read.
-SideLanguages languagesOfList(const std::string& listPath, std::string_view interfaceLanguage);
+/// count only when it can be read; both through `calls`.
+SideLanguages languagesOfList(const std::string& listPath, std::string_view interfaceLanguage,
+                              const platform::SaveCalls& calls);
 
 } // namespace nivordo

@@ -237,7 +237,7 @@ void AccessibilityTest::cardsAreAnnouncedAsShown()
     QTest::keyClick(w.start, Qt::Key_Space); // Start: the question at once
     w.Timer1->OnTimer();                     // the answer
     QCOMPARE(announcements(), spoken);
-    QCOMPARE(w.StatusBar1->announcer()->text(), spoken.last());
+    QCOMPARE(w.StatusBar1->findChildren<Notification*>().last()->text(), spoken.last());
     // Spoken where the user is: the focus never moves.
     QCOMPARE(QApplication::focusWidget(), w.start);
 }
@@ -261,8 +261,7 @@ void AccessibilityTest::nothingIsBuiltWithoutAssistiveTechnology()
     w.Timer1->OnTimer();
     w.TrackBar1->setValue(8);
     w.start->Click();
-    QCOMPARE(w.StatusBar1->announcer()->text(), QString());
-    QVERIFY(w.StatusBar1->announcer()->notifications().empty());
+    QVERIFY(w.StatusBar1->findChildren<Notification*>().isEmpty());
     QVERIFY(heard.isEmpty());
 }
 
@@ -388,11 +387,11 @@ void AccessibilityTest::sliderSaysSeconds()
     QCOMPARE(w.TrackBar1->value(), position);
     QCOMPARE(slider->text(QAccessible::Description), spoken.last());
     QCOMPARE(w.TrackBar1->toolTip(), spoken.last());
-    QCOMPARE(w.Timer1->interval(), intervalForPosition(position));
+    QCOMPARE(w.Timer1->interval(), paceStep(position).milliseconds);
     // Its value is the interval in seconds, on a scale from 0 to the slowest, 5 seconds.
     QAccessibleValueInterface* value = slider->valueInterface();
     QVERIFY(value);
-    const double seconds = intervalForPosition(position) / 1000.0;
+    const double seconds = paceStep(position).milliseconds / 1000.0;
     QCOMPARE(value->currentValue().toDouble(), seconds);
     QCOMPARE(value->minimumValue().toDouble(), 0.0);
     QCOMPARE(value->maximumValue().toDouble(), 5.0);
@@ -562,10 +561,10 @@ void AccessibilityTest::busyReaderReadsEveryCardInOrder()
     QCOMPARE(readLate, expected);
     QCOMPARE(announcements(), expected);
     // Kept for a reader that is late (the cards and the slider's move), but not forever.
-    QCOMPARE(qsizetype(w.StatusBar1->announcer()->notifications().size()), qsizetype(25));
+    QCOMPARE(w.StatusBar1->findChildren<Notification*>().size(), qsizetype(25));
     for (int i = 0; i < Announcer::kKept; ++i)
         w.Timer1->OnTimer();
-    QCOMPARE(qsizetype(w.StatusBar1->announcer()->notifications().size()), Announcer::kKept);
+    QCOMPARE(w.StatusBar1->findChildren<Notification*>().size(), Announcer::kKept);
 }
 
 // The drill runs on behind a modal dialog and while another window is active, in silence.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ using test::writeBytes;
 /// A language named after its file in the temporary folder, as applying a language binds it.
 Language languageFile(const TempDir& dir, const std::string& name)
 {
-    return Language{name, IniFile(dir.file(name))};
+    return Language{name, IniFile(dir.file(name), platform::SaveCalls::real())};
 }
 
 struct LookupCase {
@@ -108,11 +109,18 @@ TEST_F(Captions, FallsBackToTheKey)
     EXPECT_EQ((Language{"german", std::nullopt}.ReadCaption("Start")), "Start")
         << "no reader bound";
     EXPECT_EQ(languageFile(dir, "missing").ReadCaption("Start"), "Start") << "missing file";
-    EXPECT_EQ((Language{"", IniFile(dir.file("german"))}.ReadCaption("Start")), "Start")
+    EXPECT_EQ((Language{"", IniFile(dir.file("german"), platform::SaveCalls::real())}.ReadCaption(
+                  "Start")),
+              "Start")
         << "empty language name";
-    EXPECT_EQ((Language{"german", IniFile(dir.path().string())}.ReadCaption("Start")), "Start")
+    EXPECT_EQ(
+        (Language{"german", IniFile(dir.path().string(), platform::SaveCalls::real())}.ReadCaption(
+            "Start")),
+        "Start")
         << "folder instead of a file";
-    EXPECT_EQ((Language{"german", IniFile("")}.ReadCaption("Start")), "Start") << "empty path";
+    EXPECT_EQ((Language{"german", IniFile("", platform::SaveCalls::real())}.ReadCaption("Start")),
+              "Start")
+        << "empty path";
 }
 
 // A text the program adds has a key of its own: every fallback gives its English instead.
@@ -133,17 +141,42 @@ TEST_F(Captions, AddedTextsFallBackToTheirEnglish)
     EXPECT_EQ(languageFile(dir, "german").ReadCaption("DrillStarted"), "DrillStarted");
 }
 
-// Errors that the file routines raise without a language have a text of their own, whose
-// English is the routines' message; the other codes have none.
-TEST(ErrorTexts, CodesRaisedWithoutALanguage)
+// An error's first line: a failed system call in the message table's English whatever the
+// language file holds, the program's own errors in the language, or in English where it has
+// no text for them.
+TEST_F(Captions, ErrorTexts)
 {
-    for (const int code : {IoError::SaveLocked, IoError::KeptChanging}) {
-        const std::optional<Text> text = textOfCode(code);
-        ASSERT_TRUE(text) << code;
-        EXPECT_STREQ(entryOf(*text).english, IoError::fromCode(code).what());
+    using Kind = IoError::Kind;
+    writeBytes(dir.file("german"),
+               "[german]\r\nFile not found=Datei fehlt\r\n"
+               "SaveLocked=Gesperrt\r\nTooManyWords=Zu viele, höchstens %1\r\n");
+    const Language german = languageFile(dir, "german");
+    const Language none;
+    struct Row {
+        IoError error;
+        const char* inGerman;
+        const char* inEnglish;
+    };
+    const Row rows[] = {
+        {IoError::fromErrno(ENOENT, dir.file("missing.txt")), "File not found", "File not found"},
+        {IoError::fromErrno(ENOSPC, dir.file("words.txt")), "I/O error 28", "I/O error 28"},
+        {IoError(Kind::SaveLocked), "Gesperrt",
+         "Another save holds this list: nothing was written"},
+        {IoError(Kind::KeptChanging), "The list kept changing during the save: try again",
+         "The list kept changing during the save: try again"},
+        {textError(Kind::TooManyWords, Text::TooManyWords, "10000"), "Zu viele, höchstens 10000",
+         "Too many words: a dictionary holds at most 10000"},
+        {textError(Kind::Utf16, Text::Utf16Dictionary),
+         "Unicode (UTF-16) dictionary: save it as UTF-8",
+         "Unicode (UTF-16) dictionary: save it as UTF-8"},
+        {IoError(Kind::TooLarge, "Language file too large"), "Language file too large",
+         "Language file too large"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.error.what());
+        EXPECT_EQ(german.errorText(row.error), row.inGerman);
+        EXPECT_EQ(none.errorText(row.error), row.inEnglish);
     }
-    for (const int code : {int(IoError::FileNotFound), int(IoError::AccessDenied), 28})
-        EXPECT_FALSE(textOfCode(code)) << code;
 }
 
 // Each mark once, in one pass: what an argument holds is never filled in again.

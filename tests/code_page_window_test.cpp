@@ -170,7 +170,7 @@ void CodePageWindowTest::deleteAndCloseKeepWindows1251Bytes()
     const QByteArray settings = QByteArray::fromStdString(file) + "\r\nenglish\r\n";
     folder->write("nivordo.ini", settings);
     TForm1& w = launch(folder->path());
-    QCOMPARE(w.StatusBar1->panelText(), file);
+    QCOMPARE(w.words().listPath(), file);
 
     card.choose(2); // "дом;house"
     w.start->Click();

@@ -178,7 +178,7 @@ TEST_P(DictionaryByteRules, ReadsAndWritesBack)
     writeBytes(path, c.file);
 
     WordStore store;
-    store.readDictionary(path, c.skipEmptyLines);
+    store.readDictionary(path, c.skipEmptyLines, platform::SaveCalls::real());
     EXPECT_EQ(store.Separator, c.separator);
     EXPECT_EQ(entriesOf(store), c.entries);
 
@@ -221,7 +221,7 @@ TEST_F(TempDirTest, CanonicalFileRoundTripsByteForByte)
         SCOPED_TRACE(skip ? "skip on" : "skip off");
         writeBytes(path, file);
         WordStore store;
-        store.readDictionary(path, skip);
+        store.readDictionary(path, skip, platform::SaveCalls::real());
         EXPECT_EQ(entriesOf(store), entries);
         test::writeDictionary(store, path, platform::SaveCalls::real());
         EXPECT_EQ(readBytes(path), file);
@@ -237,7 +237,7 @@ TEST_F(TempDirTest, TableWrittenThenReadComesBackUnchanged)
     test::writeDictionary(written, path, platform::SaveCalls::real());
 
     WordStore read;
-    read.readDictionary(path, false);
+    read.readDictionary(path, false, platform::SaveCalls::real());
     EXPECT_EQ(read.Separator, '|');
     EXPECT_EQ(entriesOf(read), entriesOf(written));
 }
@@ -249,9 +249,9 @@ TEST_F(TempDirTest, ReadingOverAnOldTableSetsBothPartsOfEveryEntry)
     writeBytes(first, ";\r\na;A\r\nb;B\r\nc;C\r\n");
     writeBytes(second, "=\r\nno separator\r\nx=\r\n");
     WordStore store;
-    store.readDictionary(first, true);
+    store.readDictionary(first, true, platform::SaveCalls::real());
 
-    store.readDictionary(second, true);
+    store.readDictionary(second, true, platform::SaveCalls::real());
 
     EXPECT_EQ(store.Separator, '=');
     EXPECT_EQ(entriesOf(store), (std::vector<Entry>{{"", "no separator"}, {"x", ""}}));
@@ -366,7 +366,7 @@ TEST_F(TempDirTest, RemoveThenWriteDropsThatLine)
     const std::string path = dir.file("words.txt");
     writeBytes(path, ";\r\na;A\r\nb;B\r\nc;C\r\n");
     WordStore store;
-    store.readDictionary(path, true);
+    store.readDictionary(path, true, platform::SaveCalls::real());
     store.removeEntry(1);
     test::writeDictionary(store, path, platform::SaveCalls::real());
     EXPECT_EQ(readBytes(path), ";\r\na;A\r\nc;C\r\n");
@@ -378,7 +378,7 @@ TEST_F(TempDirTest, RemoveThenWriteDropsThatLine)
 struct ErrorCase {
     const char* name;
     std::function<std::string(const TempDir&)> path;
-    int code;
+    IoError::Kind kind;
     const char* message;
     bool failsOnWrite = true; // a missing file is simply created
 };
@@ -403,20 +403,24 @@ std::string selfLink(const TempDir& dir)
     return dir.file("loop");
 }
 
+using Kind = IoError::Kind;
+
 const ErrorCase kErrorCases[] = {
-    {"missing_file", [](const TempDir& d) { return d.file("missing.txt"); }, 2, "File not found",
-     false},
-    {"empty_path", [](const TempDir&) { return std::string(); }, 2, "File not found"},
-    {"missing_folder", [](const TempDir& d) { return d.file("nofolder/words.txt"); }, 3,
-     "Invalid filename"},
-    {"file_as_folder", plainFileInside, 3, "Invalid filename"},
-    {"name_too_long", [](const TempDir& d) { return d.file(std::string(300, 'x')); }, 3,
-     "Invalid filename"},
-    {"folder_as_path", [](const TempDir& d) { return d.path().string(); }, 5, "File access denied"},
-    {"link_loop", selfLink, ELOOP, "I/O error 40"},
-    {"utf16_little_endian", [](const TempDir& d) { return utf16File(d, "\xFF\xFE"); },
-     IoError::Utf16, "Unicode (UTF-16) dictionary: save it as UTF-8", false},
-    {"utf16_big_endian", [](const TempDir& d) { return utf16File(d, "\xFE\xFF"); }, IoError::Utf16,
+    {"missing_file", [](const TempDir& d) { return d.file("missing.txt"); }, Kind::FileNotFound,
+     "File not found", false},
+    {"empty_path", [](const TempDir&) { return std::string(); }, Kind::FileNotFound,
+     "File not found"},
+    {"missing_folder", [](const TempDir& d) { return d.file("nofolder/words.txt"); },
+     Kind::InvalidFilename, "Invalid filename"},
+    {"file_as_folder", plainFileInside, Kind::InvalidFilename, "Invalid filename"},
+    {"name_too_long", [](const TempDir& d) { return d.file(std::string(300, 'x')); },
+     Kind::InvalidFilename, "Invalid filename"},
+    {"folder_as_path", [](const TempDir& d) { return d.path().string(); }, Kind::AccessDenied,
+     "File access denied"},
+    {"link_loop", selfLink, Kind::Other, "I/O error 40"},
+    {"utf16_little_endian", [](const TempDir& d) { return utf16File(d, "\xFF\xFE"); }, Kind::Utf16,
+     "Unicode (UTF-16) dictionary: save it as UTF-8", false},
+    {"utf16_big_endian", [](const TempDir& d) { return utf16File(d, "\xFE\xFF"); }, Kind::Utf16,
      "Unicode (UTF-16) dictionary: save it as UTF-8", false},
 };
 
@@ -439,13 +443,14 @@ TEST_P(DictionaryReadErrors, ReadFailsAndKeepsTheTable)
     const std::string good = dir.file("good.txt");
     writeBytes(good, kDogCatFile);
     WordStore store;
-    store.readDictionary(good, true);
+    store.readDictionary(good, true, platform::SaveCalls::real());
     const std::string path = c.path(dir);
 
-    const auto error = ioErrorOf([&] { store.readDictionary(path, true); });
+    const auto error =
+        ioErrorOf([&] { store.readDictionary(path, true, platform::SaveCalls::real()); });
 
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code(), c.code);
+    EXPECT_EQ(error->kind(), c.kind);
     EXPECT_STREQ(error->what(), c.message);
     EXPECT_EQ(entriesOf(store), kDogCat);
 }
@@ -463,7 +468,7 @@ TEST_P(DictionaryWriteErrors, WriteFails)
         ioErrorOf([&] { test::writeDictionary(store, path, platform::SaveCalls::real()); });
 
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code(), c.code);
+    EXPECT_EQ(error->kind(), c.kind);
     EXPECT_STREQ(error->what(), c.message);
     EXPECT_EQ(dir.names(), namesBefore); // nothing created, nothing left behind
 }
@@ -494,7 +499,7 @@ TEST_F(TempDirTest, FifoIsRefusedAtOnce)
     std::optional<IoError> error;
     std::atomic<bool> done = false;
     std::thread reader([&] {
-        error = ioErrorOf([&] { store.readDictionary(fifo, true); });
+        error = ioErrorOf([&] { store.readDictionary(fifo, true, platform::SaveCalls::real()); });
         done = true;
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -511,7 +516,7 @@ TEST_F(TempDirTest, FifoIsRefusedAtOnce)
 
     ASSERT_FALSE(hung) << "reading a pipe blocked";
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code(), 5);
+    EXPECT_EQ(error->kind(), IoError::Kind::AccessDenied);
     EXPECT_STREQ(error->what(), "File access denied");
 }
 
@@ -543,7 +548,7 @@ TEST_F(TempDirTest, FullTableReadsFine)
         const std::string path = dir.file("words.txt");
         writeBytes(path, dictionaryOf(WordStore::kTableSize, row.tail));
         WordStore store;
-        store.readDictionary(path, row.skip);
+        store.readDictionary(path, row.skip, platform::SaveCalls::real());
         EXPECT_EQ(store.WordCount, WordStore::kTableSize);
         EXPECT_EQ(store.Words[0][kLeftPart], "left0");
         EXPECT_EQ(store.Words.back()[kLeftPart], "left9999");
@@ -565,15 +570,16 @@ TEST_F(TempDirTest, OneEntryTooManyIsRefused)
         const std::string good = dir.file("good.txt");
         writeBytes(good, kDogCatFile);
         WordStore store;
-        store.readDictionary(good, true);
+        store.readDictionary(good, true, platform::SaveCalls::real());
         const std::string path = dir.file("big.txt");
         writeBytes(path, row.file);
 
-        const auto error = ioErrorOf([&] { store.readDictionary(path, row.skip); });
+        const auto error =
+            ioErrorOf([&] { store.readDictionary(path, row.skip, platform::SaveCalls::real()); });
 
         ASSERT_TRUE(error.has_value());
         EXPECT_STREQ(error->what(), "Too many words: a dictionary holds at most 10000");
-        EXPECT_EQ(error->code(), IoError::TooManyWords);
+        EXPECT_EQ(error->kind(), IoError::Kind::TooManyWords);
         EXPECT_EQ(store.WordCount, 2);
         EXPECT_EQ(store.Words.size(), static_cast<size_t>(WordStore::kTableSize));
     }
@@ -588,16 +594,17 @@ TEST_F(TempDirTest, DictionaryLargerThanAnyRealOneIsRefused)
     writeBytes(path, file);
     WordStore store;
 
-    const auto error = ioErrorOf([&] { store.readDictionary(path, true); });
+    const auto error =
+        ioErrorOf([&] { store.readDictionary(path, true, platform::SaveCalls::real()); });
 
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code(), IoError::TooLarge);
+    EXPECT_EQ(error->kind(), IoError::Kind::TooLarge);
     EXPECT_STREQ(error->what(), "Dictionary too large: a dictionary holds at most 16 MiB");
     EXPECT_EQ(store.WordCount, 0);
 
     file.pop_back(); // exactly at the limit: read
     writeBytes(path, file);
-    store.readDictionary(path, true);
+    store.readDictionary(path, true, platform::SaveCalls::real());
     EXPECT_EQ(store.WordCount, 2);
 }
 
@@ -615,7 +622,7 @@ TEST_F(TempDirTest, TableKnowsWhichFileItHolds)
         generation = store.generation();
         return changed;
     };
-    store.readDictionary(good, true);
+    store.readDictionary(good, true, platform::SaveCalls::real());
     EXPECT_EQ(store.heldFile(), good);
     EXPECT_TRUE(advanced());
     test::writeDictionary(store, good, platform::SaveCalls::real());
@@ -628,14 +635,15 @@ TEST_F(TempDirTest, TableKnowsWhichFileItHolds)
     EXPECT_EQ(store.heldFile(), "");
     EXPECT_EQ(store.listPath(), good) << "still the list in use";
 
-    store.readDictionary(good, true);
-    EXPECT_TRUE(ioErrorOf([&] { store.readDictionary(dir.file("missing.txt"), true); }));
+    store.readDictionary(good, true, platform::SaveCalls::real());
+    EXPECT_TRUE(ioErrorOf(
+        [&] { store.readDictionary(dir.file("missing.txt"), true, platform::SaveCalls::real()); }));
     EXPECT_EQ(store.heldFile(), "") << "a failed read";
     EXPECT_EQ(store.listPath(), good) << "the list in use is the one last read";
     advanced();
     const std::string big = dir.file("big.txt");
     writeBytes(big, dictionaryOf(WordStore::kTableSize + 1));
-    EXPECT_TRUE(ioErrorOf([&] { store.readDictionary(big, true); }));
+    EXPECT_TRUE(ioErrorOf([&] { store.readDictionary(big, true, platform::SaveCalls::real()); }));
     EXPECT_EQ(store.heldFile(), "");
     EXPECT_TRUE(advanced()) << "a read that fails part-way has changed slots";
 }
@@ -672,13 +680,15 @@ TEST_F(TempDirTest, DeletionsAreSavedOnlyToTheListTheyWereMadeIn)
              Row{"a failed read after a deletion",
                  [&](WordStore& store) {
                      deleted(store);
-                     EXPECT_TRUE(ioErrorOf([&] { store.readDictionary(missing, true); }));
+                     EXPECT_TRUE(ioErrorOf([&] {
+                         store.readDictionary(missing, true, platform::SaveCalls::real());
+                     }));
                  },
                  std::nullopt, std::nullopt},
              Row{"the list read again after a deletion",
                  [&](WordStore& store) {
                      deleted(store);
-                     store.readDictionary(good, true);
+                     store.readDictionary(good, true, platform::SaveCalls::real());
                  },
                  std::nullopt, std::nullopt},
          }) {
@@ -687,7 +697,7 @@ TEST_F(TempDirTest, DeletionsAreSavedOnlyToTheListTheyWereMadeIn)
                          (which == DeletionSave::SinceRead ? ", since read" : ", pending"));
             writeBytes(good, kDogCatFile);
             WordStore store;
-            store.readDictionary(good, true);
+            store.readDictionary(good, true, platform::SaveCalls::real());
             row.steps(store);
             const std::string before = readBytes(good);
             const std::optional<SaveOutcome> expected =

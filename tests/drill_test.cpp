@@ -10,35 +10,35 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace nivordo {
 namespace {
 
-TEST(IntervalForPosition, SliderPositions)
+TEST(PaceScale, SliderPositions)
 {
     struct Row {
         int position;
         int milliseconds;
+        const char* seconds;
     };
-    for (const Row& row : {Row{2, 5000}, Row{3, 4500}, Row{4, 4000}, Row{5, 3500}, Row{6, 3000},
-                           Row{7, 2500}, Row{8, 2000}, Row{9, 1500}, Row{10, 1000}}) {
-        EXPECT_EQ(intervalForPosition(row.position), row.milliseconds)
-            << "position " << row.position;
+    for (const Row& row :
+         {Row{2, 5000, "5 seconds"}, Row{3, 4500, "4.5 seconds"}, Row{4, 4000, "4 seconds"},
+          Row{5, 3500, "3.5 seconds"}, Row{6, 3000, "3 seconds"}, Row{7, 2500, "2.5 seconds"},
+          Row{8, 2000, "2 seconds"}, Row{9, 1500, "1.5 seconds"}, Row{10, 1000, "1 second"}}) {
+        SCOPED_TRACE("position " + std::to_string(row.position));
+        const PaceStep& step = paceStep(row.position);
+        EXPECT_EQ(step.position, row.position);
+        EXPECT_EQ(step.milliseconds, row.milliseconds);
+        EXPECT_STREQ(entryOf(step.seconds).english, row.seconds);
     }
-}
-
-TEST(IntervalText, SecondsAsTheSliderTellsThem)
-{
-    struct Row {
-        int position;
-        const char* text;
-    };
-    for (const Row& row : {Row{2, "5 seconds"}, Row{3, "4.5 seconds"}, Row{6, "3 seconds"},
-                           Row{7, "2.5 seconds"}, Row{9, "1.5 seconds"}, Row{10, "1 second"}}) {
-        EXPECT_STREQ(entryOf(intervalText(intervalForPosition(row.position))).english, row.text)
-            << "position " << row.position;
-    }
+    EXPECT_EQ(kPaceScale.front().position, 2);
+    EXPECT_EQ(kPaceScale.back().position, 10);
+    EXPECT_EQ(paceStep(kStartPace).milliseconds, 3000);
+    // Beyond the slider's range, the nearest end.
+    EXPECT_EQ(paceStep(1).milliseconds, 5000);
+    EXPECT_EQ(paceStep(11).milliseconds, 1000);
 }
 
 TEST(WordDraw, EmptyTableGivesZero)

@@ -2,8 +2,11 @@
 // SPDX-License-Identifier: MIT
 
 // Hostile inputs read as a dictionary (both variants) and as the settings file: each gives a
-// clear error or a sound result at once, and none is changed by being read.
+// clear error or a sound result at once, and none is changed by being read. And a read that
+// the system refuses half-way, for every reader of the program's files.
 #include "app/settings_file.h"
+#include "app/user_dictionaries.h"
+#include "lang/ini_file.h"
 #include "platform/runtime/io_error.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/io_error_of.h"
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -102,7 +106,7 @@ std::string linesFile(int lines)
 // A read either fails with this error and leaves the table as it was, or succeeds and the
 // check says whether the table is sound.
 struct DictionaryOutcome {
-    int code = 0; // 0: the read succeeds
+    std::optional<IoError::Kind> refused; // nothing: the read succeeds
     const char* message = "";
     std::function<void(const WordStore&)> check;
 };
@@ -136,7 +140,7 @@ void emptySettings(const Settings& settings)
     EXPECT_EQ(settings.langName, "");
 }
 
-const DictionaryOutcome kAccessDenied{5, "File access denied", {}};
+const DictionaryOutcome kAccessDenied{IoError::Kind::AccessDenied, "File access denied", {}};
 
 // The longest line of a dictionary file that is not too large to read.
 constexpr size_t kLongestLine = WordStore::kMaxFileBytes - 14;
@@ -156,7 +160,7 @@ std::vector<HostileInput> hostileInputs()
              writeBytes(d.file("binary"), randomBytes(256 << 10, 7));
              return d.file("binary");
          },
-         {0, "", soundTable},
+         {std::nullopt, "", soundTable},
          [](const Settings& s) {
              noLineBytes(s.dictionaryPath);
              noLineBytes(s.langName);
@@ -166,7 +170,7 @@ std::vector<HostileInput> hostileInputs()
              writeBytes(d.file("bytes"), everyByteFile());
              return d.file("bytes");
          },
-         {0, "",
+         {std::nullopt, "",
           [](const WordStore& store) {
               ASSERT_EQ(store.WordCount, 252);
               EXPECT_EQ(store.Separator, '\xff');
@@ -186,7 +190,7 @@ std::vector<HostileInput> hostileInputs()
              writeBytes(d.file("nul"), ";\r\n\0a;b\0\r\n\0;\0;\0\r\n"s);
              return d.file("nul");
          },
-         {0, "",
+         {std::nullopt, "",
           [](const WordStore& store) {
               EXPECT_EQ(entriesOf(store),
                         (std::vector<Entry>{{"\0a"s, "b\0"s}, {"\0"s, "\0;\0"s}}));
@@ -200,14 +204,14 @@ std::vector<HostileInput> hostileInputs()
              writeHugeFile(d.file("huge"), ";\r\nleft;", kHugeLine, "end;\r\n");
              return d.file("huge");
          },
-         {IoError::TooLarge, "Dictionary too large: a dictionary holds at most 16 MiB", {}},
+         {IoError::Kind::TooLarge, "Dictionary too large: a dictionary holds at most 16 MiB", {}},
          emptySettings},
         {"longest_line_allowed",
          [](const TempDir& d) {
              writeHugeFile(d.file("long"), ";\r\nleft;", kLongestLine, "end;\r\n");
              return d.file("long");
          },
-         {0, "",
+         {std::nullopt, "",
           [](const WordStore& store) {
               ASSERT_EQ(store.WordCount, 1);
               EXPECT_EQ(store.Words[0][kLeftPart], "left");
@@ -222,7 +226,7 @@ std::vector<HostileInput> hostileInputs()
              writeBytes(d.file("big"), linesFile(WordStore::kTableSize + 1));
              return d.file("big");
          },
-         {IoError::TooManyWords, "Too many words: a dictionary holds at most 10000", {}},
+         {IoError::Kind::TooManyWords, "Too many words: a dictionary holds at most 10000", {}},
          [](const Settings& s) {
              EXPECT_EQ(s.dictionaryPath, inWorkingFolder(";"));
              EXPECT_EQ(s.langName, "w0;v0");
@@ -246,7 +250,7 @@ std::vector<HostileInput> hostileInputs()
          emptySettings},
         {"missing_folder",
          [](const TempDir& d) { return d.file("no/such/folder/words.txt"); },
-         {3, "Invalid filename", {}},
+         {IoError::Kind::InvalidFilename, "Invalid filename", {}},
          emptySettings},
     };
 }
@@ -268,14 +272,15 @@ TEST_P(HostileRead, AsDictionary)
         store.Words[1] = {"Katze", "cat"};
         store.WordCount = 2;
 
-        const auto error = ioErrorOf([&] { store.readDictionary(path, skipEmptyLines); });
+        const auto error = ioErrorOf(
+            [&] { store.readDictionary(path, skipEmptyLines, platform::SaveCalls::real()); });
 
-        if (input.dictionary.code != 0) {
+        if (input.dictionary.refused) {
             ASSERT_TRUE(error.has_value());
-            EXPECT_EQ(error->code(), input.dictionary.code);
+            EXPECT_EQ(error->kind(), input.dictionary.refused);
             EXPECT_STREQ(error->what(), input.dictionary.message);
             EXPECT_EQ(store.WordCount, 2);
-            if (error->code() != IoError::TooManyWords) { // that one stops part-way through
+            if (error->kind() != IoError::Kind::TooManyWords) { // that one stops part-way through
                 EXPECT_EQ(entriesOf(store), kBefore);
             }
         } else {
@@ -293,12 +298,89 @@ TEST_P(HostileRead, AsSettingsFile)
     const std::string path = input.make(dir);
     const Snapshot before = Snapshot::of(path);
 
-    input.settings(readSettings(path));
+    input.settings(readSettings(path, platform::SaveCalls::real()));
 
     EXPECT_EQ(Snapshot::of(path), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, HostileRead, ::testing::ValuesIn(hostileInputs()), test::rowName);
+
+// Each reader reads through the calls it is handed, so that a failed read is the reader's
+// own failure: the error, or what the reader gives for a file it cannot read.
+struct FailedRead {
+    const char* name;
+    std::function<std::string(const TempDir&, const platform::SaveCalls&)> read;
+    const char* whenRead;
+    const char* whenReadFails;
+};
+
+const FailedRead kFailedReads[] = {
+    {"dictionary",
+     [](const TempDir& d, const platform::SaveCalls& calls) {
+         writeBytes(d.file("words.txt"), ";\r\ndog;Hund\r\n");
+         WordStore store;
+         const auto error =
+             ioErrorOf([&] { store.readDictionary(d.file("words.txt"), true, calls); });
+         return error ? error->what() : store.Words[0][kLeftPart];
+     },
+     "dog", "I/O error 5"},
+    {"dictionary_read_again",
+     [](const TempDir& d, const platform::SaveCalls& calls) {
+         writeBytes(d.file("words.txt"), ";\r\ndog;Hund\r\n");
+         WordStore store;
+         store.readDictionary(d.file("words.txt"), true, platform::SaveCalls::real());
+         writeBytes(d.file("words.txt"), ";\r\ncat;Katze\r\n");
+         const auto error = ioErrorOf([&] { store.readAgain(calls); });
+         return error ? error->what() : store.Words[0][kLeftPart];
+     },
+     "cat", "I/O error 5"},
+    {"settings",
+     [](const TempDir& d, const platform::SaveCalls& calls) {
+         writeBytes(d.file("nivordo.ini"), "/lists/words.txt\r\ngerman\r\n");
+         return readSettings(d.file("nivordo.ini"), calls).langName;
+     },
+     "german", ""},
+    {"recent_lists",
+     [](const TempDir& d, const platform::SaveCalls& calls) {
+         writeBytes(d.file("nivordo-recent"), "/lists/words.txt\r\n");
+         const std::vector<std::string> lists = readRecentLists(d.file("nivordo-recent"), calls);
+         return lists.empty() ? std::string() : lists.front();
+     },
+     "/lists/words.txt", ""},
+    {"language",
+     [](const TempDir& d, const platform::SaveCalls& calls) {
+         writeBytes(d.file("german"), "[german]\r\nStart=Los\r\n");
+         return IniFile(d.file("german"), calls).readString("german", "Start", "Start");
+     },
+     "Los", "Start"},
+    {"offered_lists",
+     [](const TempDir& d, const platform::SaveCalls& calls) {
+         fs::create_directories(d.path() / "shipped");
+         fs::create_directories(d.path() / "user/dictionaries");
+         writeBytes(d.file("shipped/old.txt"), ";\r\n");
+         writeBytes(d.file("shipped/new.txt"), ";\r\n");
+         writeBytes(d.file("user/offered-lists"), "old.txt\n");
+         provideUserDictionaries(d.file("shipped"), d.file("user/dictionaries"), calls);
+         // Without the record, every list shipped now counts as offered before.
+         return fs::exists(d.path() / "user/dictionaries/new.txt") ? "new.txt offered" : "";
+     },
+     "new.txt offered", ""},
+};
+
+class FailingRead : public ::testing::TestWithParam<FailedRead> {};
+
+TEST_P(FailingRead, FailsAsAFileThatCannotBeRead)
+{
+    const FailedRead& c = GetParam();
+    PlannedCalls failing;
+    failing.failure = PlannedCalls::Failure{Call::Read, 0, EIO};
+    EXPECT_EQ(c.read(TempDir(), PlannedCalls()), c.whenRead);
+    EXPECT_EQ(c.read(TempDir(), failing), c.whenReadFails);
+    ASSERT_FALSE(failing.calls.empty());
+    EXPECT_EQ(failing.calls.front(), Call::Read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, FailingRead, ::testing::ValuesIn(kFailedReads), test::rowName);
 
 } // namespace
 } // namespace nivordo

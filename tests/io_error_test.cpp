@@ -10,21 +10,7 @@
 namespace nivordo {
 namespace {
 
-TEST(IoErrorFromCode, MessagesOfTheTable)
-{
-    struct Row {
-        int code;
-        const char* message;
-    };
-    for (const Row& row :
-         {Row{2, "File not found"}, Row{3, "Invalid filename"}, Row{4, "Too many open files"},
-          Row{5, "File access denied"}, Row{32, "I/O error 32"}, Row{1, "I/O error 1"},
-          Row{0, "I/O error 0"}, Row{103, "I/O error 103"}}) {
-        const IoError error = IoError::fromCode(row.code);
-        EXPECT_EQ(error.code(), row.code);
-        EXPECT_STREQ(error.what(), row.message);
-    }
-}
+using Kind = IoError::Kind;
 
 class IoErrorFromErrno : public test::TempDirTest {};
 
@@ -35,35 +21,38 @@ TEST_F(IoErrorFromErrno, MapsByMeaning)
     struct Row {
         int err;
         std::string path;
-        int code;
+        Kind kind;
         const char* message;
     };
     const Row rows[] = {
-        {ENOENT, inDir, 2, "File not found"},
-        {ENOENT, "", 2, "File not found"},
-        {ENOENT, "relative-name.txt", 2, "File not found"},
-        {ENOENT, inMissingDir, 3, "Invalid filename"},
-        {ENOTDIR, inDir, 3, "Invalid filename"},
-        {ENAMETOOLONG, inDir, 3, "Invalid filename"},
-        {EMFILE, inDir, 4, "Too many open files"},
-        {ENFILE, inDir, 4, "Too many open files"},
-        {EACCES, inDir, 5, "File access denied"},
-        {EPERM, inDir, 5, "File access denied"},
-        {EISDIR, inDir, 5, "File access denied"},
-        {EROFS, inDir, 5, "File access denied"},
-        // errno values that happen to equal table codes keep the generic message.
-        {EIO, inDir, EIO, "I/O error 5"},
-        {EINTR, inDir, EINTR, "I/O error 4"},
-        {ESRCH, inDir, ESRCH, "I/O error 3"},
-        {ENOSPC, inDir, ENOSPC, "I/O error 28"},
-        {ELOOP, inDir, ELOOP, "I/O error 40"},
+        {ENOENT, inDir, Kind::FileNotFound, "File not found"},
+        {ENOENT, "", Kind::FileNotFound, "File not found"},
+        {ENOENT, "relative-name.txt", Kind::FileNotFound, "File not found"},
+        {ENOENT, inMissingDir, Kind::InvalidFilename, "Invalid filename"},
+        {ENOTDIR, inDir, Kind::InvalidFilename, "Invalid filename"},
+        {ENAMETOOLONG, inDir, Kind::InvalidFilename, "Invalid filename"},
+        {EMFILE, inDir, Kind::TooManyOpenFiles, "Too many open files"},
+        {ENFILE, inDir, Kind::TooManyOpenFiles, "Too many open files"},
+        {EACCES, inDir, Kind::AccessDenied, "File access denied"},
+        {EPERM, inDir, Kind::AccessDenied, "File access denied"},
+        {EISDIR, inDir, Kind::AccessDenied, "File access denied"},
+        {EROFS, inDir, Kind::AccessDenied, "File access denied"},
+        // errno values that equal the numbers of the message table keep the generic message.
+        {EIO, inDir, Kind::Other, "I/O error 5"},
+        {EINTR, inDir, Kind::Other, "I/O error 4"},
+        {ESRCH, inDir, Kind::Other, "I/O error 3"},
+        {ENOSPC, inDir, Kind::Other, "I/O error 28"},
+        {ELOOP, inDir, Kind::Other, "I/O error 40"},
+        {EBUSY, inDir, Kind::Other, "I/O error 16"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("errno " + std::to_string(row.err) + " path '" + row.path + "'");
         const IoError error = IoError::fromErrno(row.err, row.path);
-        EXPECT_EQ(error.code(), row.code);
+        EXPECT_EQ(error.kind(), row.kind);
+        EXPECT_EQ(error.systemError(), row.err);
         EXPECT_STREQ(error.what(), row.message);
         EXPECT_EQ(error.path(), row.path);
+        EXPECT_FALSE(error.isOwnLimit());
     }
 }
 
@@ -73,7 +62,29 @@ TEST_F(IoErrorFromErrno, NamesTheSystemsExplanation)
     EXPECT_STREQ(full.what(), "I/O error 28");
     EXPECT_EQ(full.explanation(), "No space left on device");
     EXPECT_EQ(IoError::fromErrno(EACCES, "").explanation(), "Permission denied");
-    EXPECT_TRUE(IoError::fromCode(IoError::SaveLocked).explanation().empty());
+}
+
+// The program's own errors carry no number of the system, no file and no explanation.
+TEST(IoErrorOwn, NoSystemErrorNoFile)
+{
+    struct Row {
+        IoError error;
+        const char* message;
+        bool ownLimit;
+    };
+    const Row rows[] = {
+        {IoError(Kind::SaveLocked), "Another save holds this list: nothing was written", false},
+        {IoError(Kind::KeptChanging), "The list kept changing during the save: try again", false},
+        {IoError(Kind::TooLarge, "Language file too large"), "Language file too large", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        EXPECT_STREQ(row.error.what(), row.message);
+        EXPECT_EQ(row.error.systemError(), 0);
+        EXPECT_TRUE(row.error.path().empty());
+        EXPECT_TRUE(row.error.explanation().empty());
+        EXPECT_EQ(row.error.isOwnLimit(), row.ownLimit);
+    }
 }
 
 } // namespace

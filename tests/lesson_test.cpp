@@ -30,6 +30,11 @@ using test::TempDir;
 using test::TempDirTest;
 using test::ToneVoice;
 
+const platform::SaveCalls& realCalls()
+{
+    return platform::SaveCalls::real();
+}
+
 // A draw that gives the scripted values in turn, each kept below the count it is asked for.
 DrawIndex scriptedDraw(std::vector<int> values)
 {
@@ -74,7 +79,7 @@ TEST_F(TempDirTest, CardsSayEachSideInItsLanguageAndReverseSwapsThem)
     WordStore store;
     store.readDictionary(dir.write("english-german.txt", ";\r\n&dog;der Hund\r\n\r\npeople "
                                                          "(pl);die Leute [pl]\r\ncat;\r\n"),
-                         true);
+                         true, realCalls());
     const SideLanguages languages{"en", "de"};
     const std::vector<int> order{2, 0, 1};
     EXPECT_EQ(lessonCards(store, order, false, languages),
@@ -229,7 +234,7 @@ bool write(const std::string& path, const LessonRequest& request, const Voice& v
 {
     std::atomic<bool> cancelled = false;
     return writeLesson(
-        path, request, voice, threads, [](int, int) {}, cancelled);
+        path, request, voice, threads, [](int, int) {}, cancelled, realCalls());
 }
 
 struct FormatRow {
@@ -309,7 +314,7 @@ TEST_F(TempDirTest, ReplacesAnOldLessonOnlyWhenWhole)
                 EXPECT_EQ(dir.read("lesson.wav"), "old");
             }
         },
-        cancelled));
+        cancelled, realCalls()));
     EXPECT_EQ(seen, (std::vector<std::string>{"1/3", "2/3", "3/3"}));
     EXPECT_NE(dir.read("lesson.wav"), "old");
 }
@@ -321,7 +326,7 @@ TEST_F(TempDirTest, CancelLeavesTheOldFileAndNoTemporary)
     std::atomic<bool> cancelled = false;
     EXPECT_FALSE(writeLesson(
         path, threeCards(), tone.voice(), 2, [&](int done, int) { cancelled = done >= 1; },
-        cancelled));
+        cancelled, realCalls()));
     EXPECT_EQ(test::namesIn(dir.path()), std::vector<std::string>{"lesson.ogg"});
     EXPECT_EQ(dir.read("lesson.ogg"), "old");
 }
@@ -450,8 +455,8 @@ TEST_P(AudioCommandTable, StatusAndMessage)
     const std::string out = dir.file(row.out);
     std::FILE* err = std::tmpfile();
     ASSERT_NE(err, nullptr);
-    const int status =
-        runAudioCommand({list, out, row.pace, false}, Language{}, ToneVoice().voice(), err);
+    const int status = runAudioCommand({list, out, row.pace, false}, Language{},
+                                       ToneVoice().voice(), err, realCalls());
     std::rewind(err);
     std::string said;
     for (int c; (c = std::fgetc(err)) != EOF;)

@@ -6,6 +6,7 @@
 #include "platform/window/access_keys.h"
 #include "tests/support/outside_edit.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/store_entries.h"
 #include "tests/support/temp_folder.h"
@@ -270,7 +271,7 @@ void LifecycleTest::firstRunAsksForDictionaryOnly()
     QVERIFY(!w.Timer1->enabled());
     QCOMPARE(w.words().WordCount, choose ? 1 : 0);
     const std::string shown = choose ? dictionary : std::string();
-    QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(shown));
+    QCOMPARE(test::panelRead(w.StatusBar1), QString::fromStdString(shown));
     if (choose)
         QCOMPARE(settings(), bytes(dictionary) + "\r\n");
     else
@@ -303,7 +304,7 @@ void LifecycleTest::unreadableRememberedDictionaryOpensLoad()
     TForm1& w = launch(folder->path());
     QCOMPARE(dialogs->log, QStringList{"file"});
     QCOMPARE(w.words().WordCount, 0);
-    QCOMPARE(bytes(w.StatusBar1->panelText()), QByteArray());
+    QCOMPARE(test::panelRead(w.StatusBar1), QString());
     QCOMPARE(captions(w), kGerman); // the language is applied after the cancelled Load
     QCOMPARE(settings(), settingsText);
 
@@ -347,7 +348,7 @@ void LifecycleTest::refusedRememberedDictionaryIsNamedWithItsReason()
     QCOMPARE(dialogs->log, (QStringList{"error: " + QString::fromStdString(file), "file"}));
     QCOMPARE(dialogs->errors, QStringList{QString::fromStdString(file) + "\n" + reason});
     QCOMPARE(w.words().WordCount, 0);
-    QCOMPARE(bytes(w.StatusBar1->panelText()), QByteArray());
+    QCOMPARE(test::panelRead(w.StatusBar1), QString());
     QVERIFY(closeWindow(w, CloseBy::CloseCall));
     QCOMPARE(identity(file), before);
 }
@@ -442,11 +443,11 @@ void LifecycleTest::listNamedOnTheCommandLineIsLoaded()
     QCOMPARE(captions(w), kGerman);
     if (!log.isEmpty()) {
         QCOMPARE(w.words().WordCount, 0);
-        QCOMPARE(w.StatusBar1->panelText(), std::string());
+        QCOMPARE(test::panelRead(w.StatusBar1), QString());
         return;
     }
     QCOMPARE(tableOf(w), (QByteArrayList{"a|1", "b|2"})); // as Load reads: empty lines skipped
-    QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(chosen));
+    QCOMPARE(test::panelRead(w.StatusBar1), QString::fromStdString(chosen));
     QCOMPARE(settings(), bytes(chosen) + "\r\n");
     // Load opens where that list lies, with it chosen.
     w.Load1->Click();
@@ -464,7 +465,7 @@ void LifecycleTest::dictionaryChosenAtStartUpIsRecorded()
     TForm1& w = launch(folder->path());
     QCOMPARE(dialogs->log, QStringList{"file"});
     QCOMPARE(tableOf(w), (QByteArrayList{"a|1", "b|2"})); // as Load reads: empty lines skipped
-    QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(chosen));
+    QCOMPARE(test::panelRead(w.StatusBar1), QString::fromStdString(chosen));
     QCOMPARE(settings(), bytes(chosen) + "\r\n"); // the language line comes back at close
     QCOMPARE(captions(w), kGerman);
 
@@ -512,7 +513,7 @@ void LifecycleTest::restartRestoresDictionaryAndLanguage()
     if (!foundAtRestart)
         dialogs->answerMessage();
     TForm1& second = launch(folder->path());
-    QCOMPARE(bytes(second.StatusBar1->panelText()), bytes(dictionary));
+    QCOMPARE(test::panelRead(second.StatusBar1), QString::fromStdString(dictionary));
     // Start-up keeps an empty line as an entry; Load skipped it.
     QCOMPARE(tableOf(second), (QByteArrayList{"sun|Sonne", "|", "moon|Mond"}));
     QCOMPARE(second.words().Separator, '|');
@@ -548,7 +549,7 @@ void LifecycleTest::failedLoadAtStartUpEndsStartUp()
     QCOMPARE(w.language().LangName, std::string("german"));
     QVERIFY(!w.Timer1->enabled());
     QCOMPARE(w.words().WordCount, 0);
-    QCOMPARE(bytes(w.StatusBar1->panelText()), QByteArray());
+    QCOMPARE(test::panelRead(w.StatusBar1), QString());
     QCOMPARE(settings(), remembered);
 
     // The window comes up and works.
@@ -832,7 +833,7 @@ void LifecycleTest::relativeRememberedPathStaysTheSameFile()
     folder->write("nivordo.ini", "lists/words.txt\r\ngerman\r\n");
     QVERIFY(QDir::setCurrent(qpath("")));
     TForm1& w = launch(folder->path());
-    QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(path("lists/words.txt")));
+    QCOMPARE(test::panelRead(w.StatusBar1), QString::fromStdString(path("lists/words.txt")));
 
     QVERIFY(QDir().mkpath(qpath("elsewhere/lists")));
     const QByteArray unrelated = "|\r\nunrelated|file\r\n";
@@ -857,7 +858,7 @@ void LifecycleTest::pathWithLineFeedIsNotRemembered()
     folder->write("lines.txt", "|\r\nnot|chosen\r\n");
     dialogs->answerFile(QString::fromStdString(chosen));
     TForm1& w = launch(folder->path());
-    QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(chosen));
+    QCOMPARE(test::panelRead(w.StatusBar1), QString::fromStdString(chosen));
     QCOMPARE(w.words().WordCount, 3);
     QCOMPARE(settings(), QByteArray("\r\n"));
 
@@ -930,7 +931,7 @@ void LifecycleTest::emptiedTableIsNeverSaved()
     if (!error.isEmpty())
         QCOMPARE(dialogs->log.last(), error);
     QCOMPARE(w.words().WordCount, 0);
-    QCOMPARE(bytes(w.StatusBar1->panelText()), bytes(file));
+    QCOMPARE(test::panelRead(w.StatusBar1), QString::fromStdString(file));
 
     // Delete asks nothing, also after a question from the empty table.
     const int shown = dialogs->log.size();

@@ -24,15 +24,6 @@ constexpr int kNoticeTimeoutMs = 10000;
 
 const QByteArray kThree = ";\r\nalpha;one\r\nbeta;two\r\ngamma;three\r\n";
 
-// What the window announced, oldest first.
-QStringList announced(const TForm1& w)
-{
-    QStringList texts;
-    for (const Notification* notification : w.StatusBar1->announcer()->notifications())
-        texts << notification->text();
-    return texts;
-}
-
 QString updated(int words)
 {
     return QString::fromLatin1(entryOf(Text::ListUpdated).english).arg(words);
@@ -52,12 +43,16 @@ class ListWatchTest : public QObject, test::WindowFixture {
     Q_OBJECT
 
 private:
-    std::string list; // the loaded list's path
+    std::string list;  // the loaded list's path
+    QStringList heard; // what the window announced, oldest first
 
-    // A window on kThree, announcing into its notifications as to a screen reader.
+    // A window on kThree, announcing to a screen reader that hears every notification.
     TForm1& openWatched()
     {
-        assistiveTechnology = test::alwaysListening([](QAccessibleEvent*) {});
+        heard.clear();
+        assistiveTechnology = test::alwaysListening([this](QAccessibleEvent* event) {
+            heard << event->accessibleInterface()->text(QAccessible::Name);
+        });
         TForm1& w = open(kThree);
         list = w.words().heldFile();
         return w;
@@ -113,7 +108,7 @@ private slots:
         QVERIFY(toldTimes(told, 1));
         QCOMPARE(tableOf(w), entries);
         QCOMPARE(w.words().generation(), generation + 1);
-        QCOMPARE(announced(w), QStringList{updated(int(entries.size()))});
+        QCOMPARE(heard, QStringList{updated(int(entries.size()))});
         QCOMPARE(w.StatusBar1->currentMessage(), updated(int(entries.size())));
         // One change, one read: nothing more comes of it.
         QTest::qWait(4 * FileWatch::kQuietMs);
@@ -152,7 +147,7 @@ private slots:
         // Its own save is no change to read again.
         QVERIFY(toldTimes(told, 2));
         QCOMPARE(tableOf(w), (QByteArrayList{"new|neu", "alpha|one", "gamma|three"}));
-        QVERIFY(!announced(w).contains(updated(3)));
+        QVERIFY(!heard.contains(updated(3)));
     }
 
     // The card on display that the other program removed keeps its answer; Delete then says
@@ -209,13 +204,13 @@ private slots:
         QVERIFY(toldTimes(told, 1));
         QCOMPARE(tableOf(w), (QByteArrayList{"alpha|one", "beta|two", "gamma|three"}));
         QCOMPARE(w.StatusBar1->currentMessage(), lost(why));
-        QCOMPARE(announced(w).count(lost(why)), 1);
+        QCOMPARE(heard.count(lost(why)), 1);
         QVERIFY(w.Timer1->enabled());
 
         // More noise in the folder: not told again.
         test::writeBytes(list + ".other", "x");
         QVERIFY(toldTimes(told, 2));
-        QCOMPARE(announced(w).count(lost(why)), 1);
+        QCOMPARE(heard.count(lost(why)), 1);
 
         test::replaceByRename(list, ";\r\nback;zurück\r\n");
         QVERIFY(toldTimes(told, 3));
@@ -235,7 +230,6 @@ private slots:
         const std::string other = folder->write("other.txt", QByteArray(";\r\nx;y\r\n"));
         dialogs->answerFile(QString::fromStdString(other));
         w.Load1->Click();
-        QCOMPARE(w.ListWatch->followed(), QString::fromStdString(other));
         QSignalSpy told(w.ListWatch, &FileWatch::changed);
         test::rewriteInPlace(other, ";\r\nx;y\r\nz;w\r\n");
         QVERIFY(toldTimes(told, 1));
@@ -243,7 +237,7 @@ private slots:
         std::filesystem::remove(list);
         QTest::qWait(4 * FileWatch::kQuietMs);
         QCOMPARE(w.StatusBar1->currentMessage(), updated(2));
-        QCOMPARE(announced(w), QStringList{updated(2)});
+        QCOMPARE(heard, QStringList{updated(2)});
     }
 };
 

@@ -5,6 +5,7 @@
 #include "about/unit2.h"
 #include "resources/application_icon.h"
 #include "tests/support/countdown.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/window_fixture.h"
 
 #include <QAccessible>
@@ -95,7 +96,7 @@ void MainWindowTest::layoutAndStartValues()
     QCOMPARE(w.TrackBar1->minimum(), 2);
     QCOMPARE(w.TrackBar1->maximum(), 10);
     QCOMPARE(w.TrackBar1->pageStep(), 2);
-    QCOMPARE(w.StatusBar1->panelText(), folder->file("words.txt"));
+    QCOMPARE(test::panelRead(w.StatusBar1), QString::fromStdString(folder->file("words.txt")));
     QCOMPARE(w.words().WordCount, 1);
 
     w.show();
@@ -278,7 +279,7 @@ void MainWindowTest::loadCancelledEmptiesTableOnly()
     w.Load1->Click();
     QCOMPARE(w.words().WordCount, 0);
     QCOMPARE(w.words().Words[0], (WordPair{}));
-    QCOMPARE(w.StatusBar1->panelText(), folder->file("words.txt"));
+    QCOMPARE(test::panelRead(w.StatusBar1), QString::fromStdString(folder->file("words.txt")));
     QCOMPARE(folder->read<QByteArray>("nivordo.ini"), settings);
     w.start->Click();
     QCOMPARE(w.Label1->caption(), QString());
@@ -297,7 +298,7 @@ void MainWindowTest::loadFailureKeepsStatusAndSettings()
              QString::fromStdString("File not found.\n" + folder->file("missing.txt") + ": ") +
                  QString::fromLocal8Bit(std::strerror(ENOENT)));
     QCOMPARE(w.words().WordCount, 0);
-    QCOMPARE(w.StatusBar1->panelText(), folder->file("words.txt"));
+    QCOMPARE(test::panelRead(w.StatusBar1), QString::fromStdString(folder->file("words.txt")));
     QCOMPARE(folder->read<QByteArray>("nivordo.ini"), settings);
 }
 
@@ -309,7 +310,7 @@ void MainWindowTest::loadSkipsEmptyLinesAndRecordsThePath()
     w.Load1->Click();
     QCOMPARE(w.words().WordCount, 2);
     QCOMPARE(w.words().Words[1], (WordPair{"2", "b"}));
-    QCOMPARE(w.StatusBar1->panelText(), file);
+    QCOMPARE(test::panelRead(w.StatusBar1), QString::fromStdString(file));
     QCOMPARE(folder->read<QByteArray>("nivordo.ini"), QByteArray::fromStdString(file) + "\r\n");
 }
 

@@ -67,7 +67,7 @@ WordStore notesRead(const std::string& path, bool skipEmptyLines)
 {
     writeBytes(path, kNotes);
     WordStore store;
-    store.readDictionary(path, skipEmptyLines);
+    store.readDictionary(path, skipEmptyLines, platform::SaveCalls::real());
     return store;
 }
 
@@ -84,6 +84,24 @@ struct OutsideChangeCase {
 
 const std::vector<Entry> kAlphaGamma = {{"alpha", "one"}, {"gamma", "three"}};
 const std::string kAlphaGammaFile = ";\r\nalpha;one\r\ngamma;three\r\n";
+
+// Whether `store` has no deletions left that its file does not hold: a save of those alone
+// has nothing to do.
+bool nothingPending(WordStore& store)
+{
+    return !store.saveDeletions(platform::SaveCalls::real(), DeletionSave::Pending);
+}
+
+// The file that a save of `store`'s pending deletions makes of `bytes` put back at its list's
+// place: those deletions, as the file shows them.
+std::string pendingSavedInto(WordStore& store, const std::string& bytes)
+{
+    const std::filesystem::path path = store.heldFile();
+    std::filesystem::create_directories(path.parent_path());
+    writeBytes(path.string(), bytes);
+    store.saveDeletions(platform::SaveCalls::real(), DeletionSave::Pending);
+    return readBytes(path.string());
+}
 
 const OutsideChangeCase kOutsideChanges[] = {
     {"unchanged", kNotes, true, 1, kNoChange, SaveOutcome::Written, kAlphaGammaFile, kAlphaGamma},
@@ -210,7 +228,7 @@ TEST_P(OutsideChange, SaveLooksAtTheFileFirst)
     const std::string path = dir.file("words.txt");
     writeBytes(path, c.read);
     WordStore store;
-    store.readDictionary(path, c.skipEmptyLines);
+    store.readDictionary(path, c.skipEmptyLines, platform::SaveCalls::real());
     if (c.deleted)
         store.removeEntry(*c.deleted);
     c.change(path);
@@ -221,15 +239,15 @@ TEST_P(OutsideChange, SaveLooksAtTheFileFirst)
 
     EXPECT_EQ(readBytes(path), c.file);
     EXPECT_EQ(entriesOf(store), c.table);
-    EXPECT_TRUE(store.pending().empty());
+    EXPECT_TRUE(nothingPending(store));
     // An index the drill took from the table before it changed no longer counts.
     if (entriesOf(store) != before) {
         EXPECT_NE(store.generation(), generation);
     }
-    // What was written is what the next save compares with.
+    // What was written is what the next save compares with: read again, it is no change.
     if (c.outcome == SaveOutcome::Written) {
-        EXPECT_EQ(store.heldBytes(), c.file);
         EXPECT_EQ(store.heldIdentity(), platform::identityOf(path));
+        EXPECT_FALSE(store.readAgain(platform::SaveCalls::real()));
     }
     EXPECT_EQ(dir.names(), std::vector<std::string>{"words.txt"});
 }
@@ -241,22 +259,22 @@ INSTANTIATE_TEST_SUITE_P(Table, OutsideChange, ::testing::ValuesIn(kOutsideChang
 struct RefusedSaveCase {
     const char* name;
     Change change;
-    int code;
+    IoError::Kind kind;
     const char* message;
 };
 
 const RefusedSaveCase kRefusedSaves[] = {
     {"removed", [](const std::string& path) { std::filesystem::remove(path); },
-     IoError::FileNotFound, "File not found"},
+     IoError::Kind::FileNotFound, "File not found"},
     {"renamed_away", [](const std::string& path) { std::filesystem::rename(path, path + ".old"); },
-     IoError::FileNotFound, "File not found"},
+     IoError::Kind::FileNotFound, "File not found"},
     {"folder_removed",
      [](const std::string& path) {
          std::filesystem::remove_all(std::filesystem::path(path).parent_path());
      },
-     IoError::InvalidFilename, "Invalid filename"},
-    {"replaced_by_utf16", byRename("\xFF\xFE;\0\r\0\n\0b\0e\0t\0a\0;\0t\0w\0o\0"s), IoError::Utf16,
-     "Unicode (UTF-16) dictionary: save it as UTF-8"},
+     IoError::Kind::InvalidFilename, "Invalid filename"},
+    {"replaced_by_utf16", byRename("\xFF\xFE;\0\r\0\n\0b\0e\0t\0a\0;\0t\0w\0o\0"s),
+     IoError::Kind::Utf16, "Unicode (UTF-16) dictionary: save it as UTF-8"},
     {"grown_past_the_table",
      [](const std::string& path) {
          std::string file = ";\r\nbeta;two\r\n";
@@ -264,7 +282,7 @@ const RefusedSaveCase kRefusedSaves[] = {
              file += "x;" + std::to_string(i) + "\r\n";
          rewriteInPlace(path, file);
      },
-     IoError::TooManyWords, "Too many words: a dictionary holds at most 10000"},
+     IoError::Kind::TooManyWords, "Too many words: a dictionary holds at most 10000"},
 };
 
 class RefusedSave : public test::TempDirTableTest<RefusedSaveCase> {};
@@ -276,7 +294,7 @@ TEST_P(RefusedSave, WritesNothingAndKeepsTheDeletion)
     std::filesystem::create_directories(dir.path() / "lists");
     writeBytes(path, kNotes);
     WordStore store;
-    store.readDictionary(path, true);
+    store.readDictionary(path, true, platform::SaveCalls::real());
     store.removeEntry(1);
     c.change(path);
     const auto namesBefore = test::namesIn(dir.path());
@@ -285,15 +303,14 @@ TEST_P(RefusedSave, WritesNothingAndKeepsTheDeletion)
     const auto error = ioErrorOf([&] { store.saveDictionary(platform::SaveCalls::real()); });
 
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code(), c.code);
+    EXPECT_EQ(error->kind(), c.kind);
     EXPECT_STREQ(error->what(), c.message);
     EXPECT_EQ(test::namesIn(dir.path()), namesBefore);
     if (!after.empty()) {
         EXPECT_EQ(readBytes(path), after);
     }
     EXPECT_EQ(entriesOf(store), kAlphaGamma);
-    ASSERT_EQ(store.pending().size(), 1u);
-    EXPECT_EQ(store.pending()[0].entry, (WordPair{"two", "beta"}));
+    EXPECT_EQ(pendingSavedInto(store, kNotes), kAlphaGammaFile);
 }
 
 // Read again, such a file leaves the table, the deletion and what the save compares with as
@@ -309,16 +326,16 @@ TEST_P(RefusedSave, ReadAgainKeepsTheTable)
     c.change(path);
     const auto namesBefore = test::namesIn(dir.path());
 
-    const auto error = ioErrorOf([&] { store.readAgain(); });
+    const auto error = ioErrorOf([&] { store.readAgain(platform::SaveCalls::real()); });
 
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code(), c.code);
+    EXPECT_EQ(error->kind(), c.kind);
     EXPECT_EQ(test::namesIn(dir.path()), namesBefore);
     EXPECT_EQ(entriesOf(store), kAlphaGamma);
     EXPECT_EQ(store.generation(), generation);
-    EXPECT_EQ(store.heldBytes(), kNotes);
     EXPECT_EQ(store.heldFile(), path);
-    EXPECT_EQ(store.pending().size(), 1u);
+    // What the save compares with is still the file as first read, and the deletion waits.
+    EXPECT_EQ(pendingSavedInto(store, kNotes), kAlphaGammaFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedSave, ::testing::ValuesIn(kRefusedSaves), test::rowName);
@@ -330,7 +347,7 @@ TEST_F(TempDirTest, OwnSavesAreNotChanges)
     const std::string path = dir.file("words.txt");
     writeBytes(path, kNotes);
     WordStore store;
-    store.readDictionary(path, true);
+    store.readDictionary(path, true, platform::SaveCalls::real());
     store.removeEntry(0);
     EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
     store.removeEntry(1);
@@ -349,7 +366,7 @@ TEST_F(TempDirTest, FailedDeletionLandsWithTheNext)
         const std::string path = dir.file("words.txt");
         writeBytes(path, kNotes);
         WordStore store;
-        store.readDictionary(path, true);
+        store.readDictionary(path, true, platform::SaveCalls::real());
         std::filesystem::rename(path, path + ".away");
         store.removeEntry(0);
         EXPECT_TRUE(
@@ -362,7 +379,7 @@ TEST_F(TempDirTest, FailedDeletionLandsWithTheNext)
         EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
         EXPECT_EQ(readBytes(path),
                   changedMeanwhile ? ";\r\nbeta;two\r\ndelta;four\r\n" : ";\r\nbeta;two\r\n");
-        EXPECT_TRUE(store.pending().empty());
+        EXPECT_TRUE(nothingPending(store));
     }
 }
 
@@ -374,8 +391,8 @@ TEST_F(TempDirTest, TwoTablesOnOneFileKeepBothDeletions)
     writeBytes(path, kNotes);
     WordStore first;
     WordStore second;
-    first.readDictionary(path, true);
-    second.readDictionary(path, true);
+    first.readDictionary(path, true, platform::SaveCalls::real());
+    second.readDictionary(path, true, platform::SaveCalls::real());
 
     first.removeEntry(0);
     EXPECT_EQ(first.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
@@ -514,7 +531,7 @@ TEST_P(RaceWithAnotherWriter, NoChangeDoneBeforeTheLastLookIsLost)
                      "' before calls " + std::to_string(moments[0]) + " and " +
                      std::to_string(moments[1]));
         WordStore store;
-        store.readDictionary(path, true);
+        store.readDictionary(path, true, platform::SaveCalls::real());
         const int index = round % store.WordCount;
         const std::string deleted =
             store.Words[index][kLeftPart] + ";" + store.Words[index][kRightPart];
@@ -583,7 +600,7 @@ TEST_F(TempDirTest, TwoProcessesSavingAtOnceKeepBothDeletions)
         for (int i = 0; i < 2; ++i) {
             children[i] = test::startChild([&, i] {
                 WordStore store;
-                store.readDictionary(path, true);
+                store.readDictionary(path, true, platform::SaveCalls::real());
                 store.removeEntry(deletes[i]);
                 char byte = 0;
                 if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1)
@@ -635,7 +652,7 @@ TEST_F(TempDirTest, ListHeldByAHungSaveIsNotWaitedForLong)
     char byte = 0;
     ASSERT_EQ(::read(locked[0], &byte, 1), 1);
     WordStore store;
-    store.readDictionary(path, true);
+    store.readDictionary(path, true, platform::SaveCalls::real());
     store.removeEntry(1);
     test::PlannedCalls calls;
     calls.lockWaitTime = std::chrono::milliseconds(20);
@@ -643,14 +660,13 @@ TEST_F(TempDirTest, ListHeldByAHungSaveIsNotWaitedForLong)
     const auto error = ioErrorOf([&] { store.saveDictionary(calls); });
 
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code(), IoError::SaveLocked);
+    EXPECT_EQ(error->kind(), IoError::Kind::SaveLocked);
     EXPECT_STREQ(error->what(), "Another save holds this list: nothing was written");
     EXPECT_EQ(readBytes(path), kNotes);
-    EXPECT_EQ(store.pending().size(), 1u);
     ending.reset(); // the lock goes with its process
     ::close(locked[0]);
     ::close(locked[1]);
-    EXPECT_EQ(store.saveDictionary(calls), SaveOutcome::Written);
+    EXPECT_EQ(store.saveDeletions(calls, DeletionSave::Pending), SaveOutcome::Written);
     EXPECT_EQ(readBytes(path), kAlphaGammaFile);
 }
 
@@ -685,15 +701,14 @@ TEST_P(ReadAgain, TableBecomesTheFile)
     const std::uint64_t generation = store.generation();
     c.change(path);
 
-    EXPECT_EQ(store.readAgain(), c.replaced);
+    EXPECT_EQ(store.readAgain(platform::SaveCalls::real()), c.replaced);
 
     EXPECT_EQ(entriesOf(store), c.table);
     EXPECT_EQ(store.generation(), generation + (c.replaced ? 1 : 0));
-    EXPECT_EQ(store.heldBytes(), readBytes(path));
-    EXPECT_TRUE(store.skipsEmptyLines());
     EXPECT_EQ(store.heldFile(), path);
-    // A save compares the file with what was read last: this read.
+    // A save compares the file with what was read last: this read. Read again, it is no change.
     EXPECT_EQ(store.heldIdentity(), platform::identityOf(path));
+    EXPECT_FALSE(store.readAgain(platform::SaveCalls::real()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadAgain, ::testing::ValuesIn(kReadAgain), test::rowName);
@@ -704,7 +719,7 @@ TEST_F(TempDirTest, ReadAgainKeepsTheEmptyLineRuleOfTheFirstRead)
     const std::string path = dir.file("words.txt");
     WordStore store = notesRead(path, false);
     rewriteInPlace(path, kNotes + "\r\n");
-    EXPECT_TRUE(store.readAgain());
+    EXPECT_TRUE(store.readAgain(platform::SaveCalls::real()));
     EXPECT_EQ(entriesOf(store), (std::vector<Entry>{{"alpha", "one"},
                                                     {"beta", "two"},
                                                     {"", ""},
@@ -724,15 +739,16 @@ TEST_F(TempDirTest, PendingDeletionSurvivesReadingAgain)
     EXPECT_TRUE(ioErrorOf([&] { store.saveDictionary(platform::SaveCalls::real()); }));
     writeBytes(path, ";\r\nalpha;one\r\ngamma;three\r\ndelta;four\r\n");
 
-    EXPECT_TRUE(store.readAgain());
+    EXPECT_TRUE(store.readAgain(platform::SaveCalls::real()));
 
     EXPECT_EQ(entriesOf(store), (std::vector<Entry>{{"gamma", "three"}, {"delta", "four"}}));
-    ASSERT_EQ(store.pending().size(), 1u);
-    EXPECT_EQ(store.pending()[0].entry, (WordPair{"one", "alpha"}));
     EXPECT_EQ(readBytes(path), ";\r\nalpha;one\r\ngamma;three\r\ndelta;four\r\n");
-    EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
-    EXPECT_EQ(readBytes(path), ";\r\ngamma;three\r\ndelta;four\r\n");
-    EXPECT_TRUE(store.pending().empty());
+    // Only alpha waits: beta, which the other program gave back meanwhile, is its own again.
+    rewriteInPlace(path, ";\r\nalpha;one\r\nbeta;two\r\ngamma;three\r\ndelta;four\r\n");
+    EXPECT_EQ(store.saveDeletions(platform::SaveCalls::real(), DeletionSave::Pending),
+              SaveOutcome::Written);
+    EXPECT_EQ(readBytes(path), ";\r\nbeta;two\r\ngamma;three\r\ndelta;four\r\n");
+    EXPECT_TRUE(nothingPending(store));
 }
 
 // What the program wrote itself is no change: reading it again replaces nothing.
@@ -743,7 +759,7 @@ TEST_F(TempDirTest, OwnSaveIsNotReadAgain)
     store.removeEntry(1);
     EXPECT_EQ(store.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
     const std::uint64_t generation = store.generation();
-    EXPECT_FALSE(store.readAgain());
+    EXPECT_FALSE(store.readAgain(platform::SaveCalls::real()));
     EXPECT_EQ(store.generation(), generation);
     EXPECT_EQ(entriesOf(store), kAlphaGamma);
 }

@@ -359,7 +359,7 @@ std::vector<Saver> savers()
         {"dictionary_deletion", "words.txt", store.serialize() + "gone|weg\r\n", store.serialize(),
          [](const std::string& path, const platform::SaveCalls& calls) {
              WordStore read;
-             read.readDictionary(path, true);
+             read.readDictionary(path, true, platform::SaveCalls::real());
              read.removeEntry(read.WordCount - 1);
              read.saveDictionary(calls);
          },
@@ -369,15 +369,18 @@ std::vector<Saver> savers()
 
 struct ErrnoCase {
     int err;
-    int code;
+    IoError::Kind kind;
     const char* message;
 };
 
 const ErrnoCase kErrnos[] = {
-    {ENOSPC, 28, "I/O error 28"},      {EDQUOT, EDQUOT, "I/O error 122"},
-    {EIO, EIO, "I/O error 5"},         {EFBIG, EFBIG, "I/O error 27"},
-    {EACCES, 5, "File access denied"}, {EPERM, 5, "File access denied"},
-    {EROFS, 5, "File access denied"},
+    {ENOSPC, IoError::Kind::Other, "I/O error 28"},
+    {EDQUOT, IoError::Kind::Other, "I/O error 122"},
+    {EIO, IoError::Kind::Other, "I/O error 5"},
+    {EFBIG, IoError::Kind::Other, "I/O error 27"},
+    {EACCES, IoError::Kind::AccessDenied, "File access denied"},
+    {EPERM, IoError::Kind::AccessDenied, "File access denied"},
+    {EROFS, IoError::Kind::AccessDenied, "File access denied"},
 };
 
 size_t openDescriptors()
@@ -523,7 +526,8 @@ TEST(FailingSave, EveryCallFailingInTurnKeepsTheOldFile)
                         }
 
                         ASSERT_TRUE(error.has_value());
-                        EXPECT_EQ(error->code(), e.code);
+                        EXPECT_EQ(error->kind(), e.kind);
+                        EXPECT_EQ(error->systemError(), e.err);
                         EXPECT_STREQ(error->what(), e.message);
                         if (oldExists) {
                             EXPECT_EQ(readBytes(path), saver.oldBytes);
@@ -607,7 +611,7 @@ TEST(RefusedSave, FolderAsTargetStaysAsItWas)
         const auto error = ioErrorOf([&] { saver.save(target, platform::SaveCalls::real()); });
 
         ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(error->code(), 5);
+        EXPECT_EQ(error->kind(), IoError::Kind::AccessDenied);
         EXPECT_STREQ(error->what(), "File access denied");
         EXPECT_EQ(Snapshot::of(target), before);
         EXPECT_EQ(readBytes(dir.file(std::string(saver.fileName) + "/keep.txt")), saver.oldBytes);
@@ -625,7 +629,7 @@ TEST(RefusedSave, MissingFolderCreatesNothing)
                        platform::SaveCalls::real());
         });
         ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(error->code(), 3);
+        EXPECT_EQ(error->kind(), IoError::Kind::InvalidFilename);
         EXPECT_STREQ(error->what(), "Invalid filename");
         EXPECT_TRUE(dir.names().empty());
     }
@@ -663,7 +667,7 @@ TEST(RefusedSave, ReadOnlyFileSystem)
             if (!report)
                 GTEST_SKIP() << "no right to mount here (needs root with CAP_SYS_ADMIN)";
 
-            EXPECT_EQ(*report, "5 File access denied");
+            EXPECT_EQ(*report, "30 File access denied"); // EROFS
             if (oldExists) {
                 EXPECT_EQ(readBytes(path), saver.oldBytes);
             }

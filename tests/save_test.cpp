@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -219,8 +220,9 @@ void changeOwner(const std::string& path, uid_t uid, gid_t gid = kNobody)
         throw std::runtime_error("cannot change the owner of " + path);
 }
 
-// Runs `save` as the user nobody (see runAsNobody). Gives the error code, 0 for success.
-int saveAsNobody(const std::function<void()>& save)
+// Runs `save` as the user nobody (see runAsNobody). Gives the kind of its error, nothing for
+// success.
+std::optional<IoError::Kind> saveAsNobody(const std::function<void()>& save)
 {
     // Nobody's own state folder, for the copy of an update in place.
     const TempDir state;
@@ -228,10 +230,9 @@ int saveAsNobody(const std::function<void()>& save)
         changeOwner(state.path().string(), kNobody);
     const int result = test::runAsNobody([&] {
         const test::ScopedEnvironment stateHome("XDG_STATE_HOME", state.path().string());
-        const auto error = ioErrorOf(save);
-        return error ? 100 + error->code() % 100 : 0;
+        return test::exitCodeOf(save);
     });
-    return result == 0 ? 0 : result - 100;
+    return test::kindOfExit(result);
 }
 
 struct TargetCase {
@@ -240,7 +241,7 @@ struct TargetCase {
     bool asNobody;
     // Makes the target in the folder and gives the path to save to.
     std::function<std::string(const TempDir&)> make;
-    int code; // 0: the save succeeds
+    std::optional<IoError::Kind> refused; // nothing: the save succeeds
     // What must hold afterwards; `before` is the target's state after make().
     std::function<void(const TempDir&, const std::string& path, const struct stat& before)> check;
 };
@@ -309,21 +310,22 @@ void unchanged(const TempDir&, const std::string& path, const struct stat& befor
 
 std::vector<TargetCase> targetCases()
 {
+    constexpr auto kRefused = IoError::Kind::AccessDenied;
     const auto onlyTarget = [](const TempDir& dir, const std::string& path,
                                const struct stat& before) {
         replacedWithNewBytes(dir, path, before);
         EXPECT_EQ(dir.names(), std::vector<std::string>{"words.txt"});
     };
     return {
-        {"regular_file", false, false, [](const TempDir& d) { return regularFile(d); }, 0,
-         onlyTarget},
+        {"regular_file", false, false, [](const TempDir& d) { return regularFile(d); },
+         std::nullopt, onlyTarget},
         {"link", false, false,
          [](const TempDir& d) {
              regularFile(d);
              std::filesystem::create_symlink("words.txt", d.file("link.txt"));
              return d.file("link.txt");
          },
-         0,
+         std::nullopt,
          [](const TempDir& d, const std::string& path, const struct stat& before) {
              EXPECT_TRUE(std::filesystem::is_symlink(path));
              replacedWithNewBytes(d, d.file("words.txt"), before);
@@ -333,7 +335,7 @@ std::vector<TargetCase> targetCases()
              std::filesystem::create_symlink("words.txt", d.file("link.txt"));
              return d.file("link.txt");
          },
-         0,
+         std::nullopt,
          [](const TempDir& d, const std::string& path, const struct stat&) {
              EXPECT_TRUE(std::filesystem::is_symlink(path));
              EXPECT_EQ(readBytes(d.file("words.txt")), kNew);
@@ -343,14 +345,14 @@ std::vector<TargetCase> targetCases()
              std::filesystem::create_symlink("/dev/null", d.file("link.txt"));
              return d.file("link.txt");
          },
-         5, unchanged},
+         kRefused, unchanged},
         {"fifo", false, false,
          [](const TempDir& d) {
              if (::mkfifo(d.file("words.txt").c_str(), 0644) != 0)
                  throw std::runtime_error("mkfifo failed");
              return d.file("words.txt");
          },
-         5, unchanged},
+         kRefused, unchanged},
         {"socket", false, false,
          [](const TempDir& d) {
              sockaddr_un address{};
@@ -363,19 +365,19 @@ std::vector<TargetCase> targetCases()
              ::close(fd);
              return path;
          },
-         5, unchanged},
+         kRefused, unchanged},
         {"folder", false, false,
          [](const TempDir& d) {
              std::filesystem::create_directory(d.file("words.txt"));
              return d.file("words.txt");
          },
-         5, unchanged},
+         kRefused, unchanged},
         {"hard_linked_file", false, false,
          [](const TempDir& d) {
              std::filesystem::create_hard_link(regularFile(d), d.file("other-name.txt"));
              return d.file("words.txt");
          },
-         0,
+         std::nullopt,
          [](const TempDir& d, const std::string& path, const struct stat& before) {
              updatedInPlace(d, path, before);
              EXPECT_EQ(readBytes(d.file("other-name.txt")), kNew);
@@ -388,7 +390,7 @@ std::vector<TargetCase> targetCases()
              openUp(d, 0555);
              return path;
          },
-         0,
+         std::nullopt,
          [](const TempDir& d, const std::string& path, const struct stat& before) {
              updatedInPlace(d, path, before);
              EXPECT_EQ(d.names(), std::vector<std::string>{"words.txt"});
@@ -401,7 +403,7 @@ std::vector<TargetCase> targetCases()
              openUp(d, 0777);
              return path;
          },
-         0, updatedInPlace},
+         std::nullopt, updatedInPlace},
         {"another_owners_file_as_root", true, false,
          [](const TempDir& d) {
              const std::string path = regularFile(d);
@@ -409,7 +411,7 @@ std::vector<TargetCase> targetCases()
              changeOwner(path, kStranger, kStranger);
              return path;
          },
-         0,
+         std::nullopt,
          [](const TempDir& d, const std::string& path, const struct stat& before) {
              replacedWithNewBytes(d, path, before);
              EXPECT_EQ(statOf(path).st_uid, kStranger);
@@ -417,23 +419,24 @@ std::vector<TargetCase> targetCases()
              EXPECT_EQ(statOf(path).st_mode & 07777, 0640u);
          }},
         {"name_of_255_bytes", false, false,
-         [](const TempDir& d) { return regularFile(d, std::string(251, 'w') + ".txt"); }, 0,
+         [](const TempDir& d) { return regularFile(d, std::string(251, 'w') + ".txt"); },
+         std::nullopt,
          [](const TempDir& d, const std::string& path, const struct stat& before) {
              replacedWithNewBytes(d, path, before);
              EXPECT_EQ(d.names().size(), 1u);
          }},
         {"strangers_link_in_sticky_folder", true, false,
-         [](const TempDir& d) { return linkInStickyFolder(d, kStranger); }, 5,
+         [](const TempDir& d) { return linkInStickyFolder(d, kStranger); }, kRefused,
          [](const TempDir& d, const std::string&, const struct stat& before) {
              unchanged(d, d.file("words.txt"), before);
          }},
         {"folder_owners_link_in_sticky_folder", true, false,
-         [](const TempDir& d) { return linkInStickyFolder(d, kNobody); }, 0,
+         [](const TempDir& d) { return linkInStickyFolder(d, kNobody); }, std::nullopt,
          [](const TempDir& d, const std::string&, const struct stat& before) {
              replacedWithNewBytes(d, d.file("words.txt"), before);
          }},
         {"strangers_folder_link_in_sticky_folder", true, false,
-         [](const TempDir& d) { return folderLinkInStickyFolder(d, kStranger); }, 5,
+         [](const TempDir& d) { return folderLinkInStickyFolder(d, kStranger); }, kRefused,
          [](const TempDir& d, const std::string&, const struct stat& before) {
              unchanged(d, d.file("real/words.txt"), before);
              EXPECT_EQ(test::namesIn(d.path() / "real"), std::vector<std::string>{"words.txt"});
@@ -444,12 +447,12 @@ std::vector<TargetCase> targetCases()
              std::filesystem::create_directory_symlink("shared/lists", d.path() / "mine");
              return d.file("mine/words.txt");
          },
-         5,
+         kRefused,
          [](const TempDir& d, const std::string&, const struct stat& before) {
              unchanged(d, d.file("real/words.txt"), before);
          }},
         {"folder_owners_folder_link_in_sticky_folder", true, false,
-         [](const TempDir& d) { return folderLinkInStickyFolder(d, kNobody); }, 0,
+         [](const TempDir& d) { return folderLinkInStickyFolder(d, kNobody); }, std::nullopt,
          [](const TempDir& d, const std::string&, const struct stat& before) {
              replacedWithNewBytes(d, d.file("real/words.txt"), before);
          }},
@@ -474,12 +477,12 @@ TEST_P(SaveTarget, Outcome)
     store.Words[0] = WordPair{"neu", "new"};
     store.WordCount = 1;
     const auto save = [&] { test::writeDictionary(store, path, platform::SaveCalls::real()); };
-    const int code = c.asNobody ? saveAsNobody(save) : [&] {
+    const std::optional<IoError::Kind> refused = c.asNobody ? saveAsNobody(save) : [&] {
         const auto error = ioErrorOf(save);
-        return error ? error->code() : 0;
+        return error ? std::optional(error->kind()) : std::nullopt;
     }();
 
-    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(refused, c.refused);
     c.check(dir, path, before);
     openUp(dir, 0700); // lets the folder be removed
 }

@@ -3,6 +3,7 @@
 #include "app/settings_file.h"
 #include "platform/runtime/io_error.h"
 #include "tests/support/as_nobody.h"
+#include "tests/support/io_error_of.h"
 #include "tests/support/named_rows.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir_test.h"
@@ -130,7 +131,8 @@ TEST_F(SettingsFolder, ReadOnlyExecutableFolderUsesXdgConfigHome)
     ASSERT_EQ(::stat(path("config/nivordo").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    const Settings settings = readSettings(settingsFilePath(path("program")));
+    const Settings settings =
+        readSettings(settingsFilePath(path("program")), platform::SaveCalls::real());
     EXPECT_EQ(settings.dictionaryPath, "/my words.txt");
     EXPECT_EQ(settings.langName, "french");
 }
@@ -163,7 +165,7 @@ TEST_F(SettingsFolder, OtherMissingFoldersAreNotCreated)
             writeSettings(file, {"/words.txt", "german"}, platform::SaveCalls::real());
             ADD_FAILURE() << "no error";
         } catch (const IoError& error) {
-            EXPECT_EQ(error.code(), IoError::InvalidFilename);
+            EXPECT_EQ(error.kind(), IoError::Kind::InvalidFilename);
         }
     }
     EXPECT_FALSE(fs::exists(path("elsewhere")));
@@ -177,16 +179,13 @@ TEST_F(SettingsFolder, FolderThatCannotBeMadeIsReportedByItsCause)
     ::chmod(dir.path().c_str(), 0755);
     ::chmod(path("locked").c_str(), 0555);
     xdgConfigHome.set(path("locked/config"));
-    const auto codeOf = [&] {
-        try {
+    const auto outcome = [&] {
+        return test::exitCodeOf([&] {
             writeSettings(path("locked/config/nivordo/nivordo.ini"), {"/words.txt", "german"},
                           platform::SaveCalls::real());
-        } catch (const IoError& error) {
-            return error.code();
-        }
-        return 0;
+        });
     };
-    EXPECT_EQ(test::runAsNobody(codeOf), IoError::AccessDenied);
+    EXPECT_EQ(test::kindOfExit(test::runAsNobody(outcome)), IoError::Kind::AccessDenied);
     EXPECT_FALSE(fs::exists(path("locked/config")));
     ::chmod(path("locked").c_str(), 0755);
 }

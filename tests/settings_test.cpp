@@ -36,7 +36,7 @@ TEST(SettingsFilePath, IsBesideTheExecutable)
 
 TEST_F(SettingsFile, MissingFileGivesTwoEmptyLines)
 {
-    const Settings settings = readSettings(path);
+    const Settings settings = readSettings(path, platform::SaveCalls::real());
     EXPECT_EQ(settings.dictionaryPath, "");
     EXPECT_EQ(settings.langName, "");
 }
@@ -47,7 +47,7 @@ TEST_F(SettingsFile, UnreadablePathsGiveTwoEmptyLinesWithoutFailing)
     for (const std::string& bad : {dir.path().string(), dir.file("nofolder/nivordo.ini"),
                                    dir.file("plain/nivordo.ini"), ""s}) {
         SCOPED_TRACE(bad);
-        const Settings settings = readSettings(bad);
+        const Settings settings = readSettings(bad, platform::SaveCalls::real());
         EXPECT_EQ(settings.dictionaryPath, "");
         EXPECT_EQ(settings.langName, "");
     }
@@ -84,7 +84,7 @@ TEST_P(SettingsRead, Lines)
 {
     const std::string path = dir.file("nivordo.ini");
     writeBytes(path, GetParam().file);
-    const Settings settings = readSettings(path);
+    const Settings settings = readSettings(path, platform::SaveCalls::real());
     EXPECT_EQ(settings.dictionaryPath, GetParam().dictionaryPath);
     EXPECT_EQ(settings.langName, GetParam().langName);
 }
@@ -102,7 +102,7 @@ TEST_F(SettingsFile, WriteSettingsWithEmptyValues)
 {
     writeSettings(path, {"", ""}, platform::SaveCalls::real());
     EXPECT_EQ(readBytes(path), "\r\n\r\n");
-    const Settings settings = readSettings(path);
+    const Settings settings = readSettings(path, platform::SaveCalls::real());
     EXPECT_EQ(settings.dictionaryPath, "");
     EXPECT_EQ(settings.langName, "");
 }
@@ -112,7 +112,7 @@ TEST_F(SettingsFile, FirstLineAloneLeavesOneLine)
     writeSettings(path, {"/old.txt", "german"}, platform::SaveCalls::real());
     writeSettingsFirstLine(path, "/new words.txt", platform::SaveCalls::real());
     EXPECT_EQ(readBytes(path), "/new words.txt\r\n");
-    const Settings settings = readSettings(path);
+    const Settings settings = readSettings(path, platform::SaveCalls::real());
     EXPECT_EQ(settings.dictionaryPath, "/new words.txt");
     EXPECT_EQ(settings.langName, "");
 }
@@ -129,7 +129,7 @@ TEST_F(SettingsFile, PathsWithBlanksAndNonAsciiBytesRoundTrip)
         SCOPED_TRACE(written.dictionaryPath);
         writeSettings(path, written, platform::SaveCalls::real());
         EXPECT_EQ(readBytes(path), written.dictionaryPath + "\r\n" + written.langName + "\r\n");
-        const Settings read = readSettings(path);
+        const Settings read = readSettings(path, platform::SaveCalls::real());
         EXPECT_EQ(read.dictionaryPath, written.dictionaryPath);
         EXPECT_EQ(read.langName, written.langName);
     }
@@ -139,13 +139,13 @@ TEST_F(SettingsFile, WriteFailuresAreReported)
 {
     struct Row {
         std::string path;
-        int code;
+        IoError::Kind kind;
         const char* message;
     };
     const Row rows[] = {
-        {dir.path().string(), 5, "File access denied"},
-        {dir.file("nofolder/nivordo.ini"), 3, "Invalid filename"},
-        {"", 2, "File not found"},
+        {dir.path().string(), IoError::Kind::AccessDenied, "File access denied"},
+        {dir.file("nofolder/nivordo.ini"), IoError::Kind::InvalidFilename, "Invalid filename"},
+        {"", IoError::Kind::FileNotFound, "File not found"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
@@ -157,7 +157,7 @@ TEST_F(SettingsFile, WriteFailuresAreReported)
                     writeSettingsFirstLine(row.path, "/a.txt", platform::SaveCalls::real());
             });
             ASSERT_TRUE(error.has_value());
-            EXPECT_EQ(error->code(), row.code);
+            EXPECT_EQ(error->kind(), row.kind);
             EXPECT_STREQ(error->what(), row.message);
         }
     }
@@ -175,7 +175,7 @@ TEST_F(SettingsFile, PathsTheLinesCannotCarryAreNotRemembered)
         EXPECT_EQ(readBytes(path), "\r\ngerman\r\n");
         writeSettingsFirstLine(path, dictionary, platform::SaveCalls::real());
         EXPECT_EQ(readBytes(path), "\r\n");
-        EXPECT_EQ(readSettings(path).dictionaryPath, "");
+        EXPECT_EQ(readSettings(path, platform::SaveCalls::real()).dictionaryPath, "");
     }
 }
 
@@ -184,7 +184,7 @@ TEST_F(SettingsFile, RelativePathIsMadeAbsoluteAgainstTheWorkingFolder)
     const fs::path before = fs::current_path();
     fs::current_path(dir.path());
     writeBytes(path, "lists/words.txt\r\ngerman\r\n");
-    const Settings settings = readSettings(path);
+    const Settings settings = readSettings(path, platform::SaveCalls::real());
     fs::current_path(before);
     EXPECT_EQ(settings.dictionaryPath, dir.file("lists/words.txt"));
     EXPECT_EQ(settings.langName, "german");
@@ -201,7 +201,7 @@ TEST_F(SettingsFile, FileLargerThanAnyRealOneIsTakenForAMissingOne)
                            Row{"10 MB second line", 10'000'000, false}}) {
         SCOPED_TRACE(row.name);
         writeBytes(path, "/a.txt\r\n" + std::string(row.lineLength, 'g'));
-        const Settings settings = readSettings(path);
+        const Settings settings = readSettings(path, platform::SaveCalls::real());
         EXPECT_EQ(settings.dictionaryPath, row.read ? "/a.txt" : "");
         EXPECT_EQ(settings.langName.size(), row.read ? row.lineLength : 0u);
     }

@@ -145,9 +145,11 @@ TEST_P(ShippedLanguage, EveryMenuCaptionHasAnAccessKey)
 {
     Language language;
     language.LangName = name;
-    language.LangIni.emplace(path.string());
-    const std::vector<std::vector<std::string>> levels = {
-        {"File", "Help"}, {"Load...", "Language...", "Quit", "Save as audio..."}, {"About..."}};
+    language.LangIni.emplace(path.string(), platform::SaveCalls::real());
+    const std::vector<std::vector<std::string>> levels = {{"File", "Help", "Speech"},
+                                                          {"Load...", "Language...", "Quit", "Save as audio..."},
+                                                          {"About..."},
+                                                          {"Speak", "Speech languages..."}};
     for (const std::vector<std::string>& level : levels) {
         std::set<std::string> taken;
         for (const std::string& key : level) {
@@ -172,7 +174,7 @@ TEST_P(ShippedLanguage, EveryTextIsTranslated)
 {
     Language language;
     language.LangName = name;
-    language.LangIni.emplace(path.string());
+    language.LangIni.emplace(path.string(), platform::SaveCalls::real());
     for (const TextEntry& entry : kTexts) {
         SCOPED_TRACE(entry.key);
         // Present with a value of its own, not found through a fallback.
@@ -210,7 +212,7 @@ protected:
 TEST_P(ShippedDictionary, ReadsAsAtLeast200Entries)
 {
     WordStore store;
-    store.readDictionary(path.string(), true);
+    store.readDictionary(path.string(), true, platform::SaveCalls::real());
     EXPECT_EQ(store.Separator, ';');
     EXPECT_GE(store.WordCount, 200);
     for (int i = 0; i < store.WordCount; ++i) {

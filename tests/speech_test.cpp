@@ -133,7 +133,7 @@ TEST_F(SpeechStateTest, WrittenStateReadsBack)
 
     EXPECT_EQ(dir.read("state/nivordo/speech"),
               "speak on\nlist fr de /lists/a b.txt\nlist ru uk /lists/c.txt\n");
-    const SpeechState read = readSpeechState(path);
+    const SpeechState read = readSpeechState(path, platform::SaveCalls::real());
     EXPECT_TRUE(read.speak);
     EXPECT_EQ(read.lists, state.lists);
     EXPECT_EQ(rememberedLanguages(read, "/lists/c.txt"), (SideLanguages{"ru", "uk"}));
@@ -142,10 +142,10 @@ TEST_F(SpeechStateTest, WrittenStateReadsBack)
 
 TEST_F(SpeechStateTest, WhatCannotBeReadIsNothingChosen)
 {
-    EXPECT_FALSE(readSpeechState(dir.file("missing")).speak);
+    EXPECT_FALSE(readSpeechState(dir.file("missing"), platform::SaveCalls::real()).speak);
     const std::string path =
         dir.write("speech", "speak maybe\nlist EN de /x\nlist en\nlist en de\nlist en de /ok\n");
-    const SpeechState read = readSpeechState(path);
+    const SpeechState read = readSpeechState(path, platform::SaveCalls::real());
     EXPECT_FALSE(read.speak);
     ASSERT_EQ(read.lists.size(), 1u);
     EXPECT_EQ(read.lists[0].first, "/ok");
@@ -161,9 +161,9 @@ TEST_F(SpeechStateTest, ListOutsideTheWindowIsRememberedOrGuessed)
     writeSpeechState(speechStatePath(), withListLanguages({}, named, {"fr", "it"}),
                      platform::SaveCalls::real());
 
-    EXPECT_EQ(languagesOfList(cyrillic, "de"), (SideLanguages{"de", "ru"}));
-    EXPECT_EQ(languagesOfList(named, "de"), (SideLanguages{"fr", "it"}));
-    EXPECT_EQ(languagesOfList(dir.file("gone-en-es.txt"), "de"), (SideLanguages{"en", "es"}));
+    EXPECT_EQ(languagesOfList(cyrillic, "de", platform::SaveCalls::real()), (SideLanguages{"de", "ru"}));
+    EXPECT_EQ(languagesOfList(named, "de", platform::SaveCalls::real()), (SideLanguages{"fr", "it"}));
+    EXPECT_EQ(languagesOfList(dir.file("gone-en-es.txt"), "de", platform::SaveCalls::real()), (SideLanguages{"en", "es"}));
 }
 
 struct VoiceFixture : ::testing::Test {

@@ -205,7 +205,7 @@ TEST_F(DictionaryEncoding, ReadKeepsBytesAndDecision)
         test::encodeAs("WINDOWS-1251", sampleList(test::languageSamples()[0]));
     test::writeBytes(dir.file("ru.txt"), bytes);
     WordStore store;
-    store.readDictionary(dir.file("ru.txt"), true);
+    store.readDictionary(dir.file("ru.txt"), true, platform::SaveCalls::real());
     EXPECT_EQ(store.encoding().name(), "WINDOWS-1251");
     EXPECT_EQ(store.Words[0][kLeftPart], "\xF1\xEE\xE1\xE0\xEA\xE0");
     EXPECT_EQ(store.encoding().toUtf8(store.Words[0][kLeftPart]), "собака");
@@ -213,7 +213,7 @@ TEST_F(DictionaryEncoding, ReadKeepsBytesAndDecision)
     EXPECT_EQ(test::readBytes(dir.file("copy.txt")), test::withCrLf(bytes));
 
     test::writeBytes(dir.file("en.txt"), ";\r\ndog;Hund\r\n");
-    store.readDictionary(dir.file("en.txt"), true);
+    store.readDictionary(dir.file("en.txt"), true, platform::SaveCalls::real());
     EXPECT_TRUE(store.encoding().isUtf8()) << "each read decides afresh";
 }
 
@@ -221,7 +221,7 @@ TEST_F(DictionaryEncoding, ByteOrderMarkIsTheSeparatorAndTheWordsAreUtf8)
 {
     test::writeBytes(dir.file("bom.txt"), "\xEF\xBB\xBF\r\n;\xD0\xB4\xD0\xB0\r\n");
     WordStore store;
-    store.readDictionary(dir.file("bom.txt"), true);
+    store.readDictionary(dir.file("bom.txt"), true, platform::SaveCalls::real());
     EXPECT_EQ(store.Separator, '\xEF');
     EXPECT_TRUE(store.encoding().isUtf8());
     EXPECT_EQ(store.WordCount, 1);

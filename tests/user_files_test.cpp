@@ -58,7 +58,7 @@ protected:
         dir.write("shipped/english-french.txt", kFrench);
     }
 
-    bool provide() { return provideUserDictionaries(shipped, user); }
+    bool provide() { return provideUserDictionaries(shipped, user, platform::SaveCalls::real()); }
 
     static constexpr const char* kGerman = ";\r\ndog;der Hund\r\ncat;die Katze\r\n";
     static constexpr const char* kFrench = ";\r\ndog;le chien\r\n";
@@ -172,12 +172,12 @@ TEST_F(UserDictionaries, TheDialogsListTheUsersCopiesOnlyForAnInstalledCopy)
     const test::ScopedEnvironment data("XDG_DATA_HOME", dir.file("data"));
     const std::string built = dir.file("build");
     dir.write("build/dictionaries/english-german.txt", kGerman);
-    EXPECT_EQ(dictionaryFolder(built), built + "/dictionaries");
+    EXPECT_EQ(dictionaryFolder(built, platform::SaveCalls::real()), built + "/dictionaries");
 
     const std::string installed = dir.file("usr/lib/nivordo");
     fs::create_directories(installed);
     fs::create_directory_symlink(shipped, installed + "/dictionaries");
-    EXPECT_EQ(dictionaryFolder(installed), user);
+    EXPECT_EQ(dictionaryFolder(installed, platform::SaveCalls::real()), user);
     EXPECT_EQ(dir.read("data/nivordo/dictionaries/english-german.txt"), kGerman);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"build", "data", "shipped", "usr"}));
 }
@@ -189,7 +189,8 @@ TEST_F(UserDictionaries, TheShippedFolderWhenNoCopiesCanBeMade)
     const std::string installed = dir.file("usr/lib/nivordo");
     fs::create_directories(installed);
     fs::create_directory_symlink(shipped, installed + "/dictionaries");
-    EXPECT_EQ(dictionaryFolder(installed), installed + "/dictionaries");
+    EXPECT_EQ(dictionaryFolder(installed, platform::SaveCalls::real()),
+              installed + "/dictionaries");
 }
 
 struct RecentCase {
@@ -223,7 +224,7 @@ TEST_P(RecentLists, NewestFirstEachOnceAtMostTen)
     EXPECT_EQ(lists, c.after);
     const std::string file = dir.file("nivordo-recent");
     writeRecentLists(file, lists, platform::SaveCalls::real());
-    EXPECT_EQ(readRecentLists(file), c.after);
+    EXPECT_EQ(readRecentLists(file, platform::SaveCalls::real()), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RecentLists, ::testing::ValuesIn(kRecentCases), test::rowName);
@@ -241,15 +242,18 @@ TEST(RecentListsFile, BesideTheSettingsFileWrittenWithCrLf)
 TEST(RecentListsFile, ReadsWhatItCan)
 {
     test::TempDir dir;
-    EXPECT_EQ(readRecentLists(dir.file("missing")), std::vector<std::string>{});
-    EXPECT_EQ(readRecentLists(dir.path().string()), std::vector<std::string>{});
+    EXPECT_EQ(readRecentLists(dir.file("missing"), platform::SaveCalls::real()),
+              std::vector<std::string>{});
+    EXPECT_EQ(readRecentLists(dir.path().string(), platform::SaveCalls::real()),
+              std::vector<std::string>{});
     dir.write("lf", "/b.txt\n\n/a.txt");
-    EXPECT_EQ(readRecentLists(dir.file("lf")), (std::vector<std::string>{"/b.txt", "/a.txt"}));
+    EXPECT_EQ(readRecentLists(dir.file("lf"), platform::SaveCalls::real()),
+              (std::vector<std::string>{"/b.txt", "/a.txt"}));
     std::string twelve;
     for (int i = 0; i < 12; ++i)
         twelve += "/" + std::to_string(i) + "\r\n";
     dir.write("twelve", twelve);
-    EXPECT_EQ(readRecentLists(dir.file("twelve")), kTen);
+    EXPECT_EQ(readRecentLists(dir.file("twelve"), platform::SaveCalls::real()), kTen);
 }
 
 } // namespace

@@ -20,25 +20,26 @@ namespace {
 
 const IoError& tooManyWords()
 {
-    static const IoError error =
-        textError(IoError::TooManyWords, Text::TooManyWords, std::to_string(WordStore::kTableSize));
+    static const IoError error = textError(IoError::Kind::TooManyWords, Text::TooManyWords,
+                                           std::to_string(WordStore::kTableSize));
     return error;
 }
 
 // The bytes of a dictionary file, refusing one larger than any real word list.
-std::string readDictionaryBytes(const std::string& path, platform::FileIdentity& identity)
+std::string readDictionaryBytes(const std::string& path, const platform::SaveCalls& calls,
+                                platform::FileIdentity& identity)
 {
     try {
-        return platform::readWholeFile(path, WordStore::kMaxFileBytes, &identity);
+        return platform::readWholeFile(path, WordStore::kMaxFileBytes, calls, &identity);
     } catch (const platform::FileTooLarge&) {
-        throw textError(IoError::TooLarge, Text::DictionaryTooLarge,
+        throw textError(IoError::Kind::TooLarge, Text::DictionaryTooLarge,
                         std::to_string(WordStore::kMaxFileBytes >> 20));
     }
 }
 
 const IoError& utf16()
 {
-    static const IoError error = textError(IoError::Utf16, Text::Utf16Dictionary);
+    static const IoError error = textError(IoError::Kind::Utf16, Text::Utf16Dictionary);
     return error;
 }
 
@@ -55,7 +56,7 @@ bool startsAsUtf16(std::string_view bytes)
 constexpr int kSaveAttempts = 20;
 
 // `bytes` as a table of the same empty-line rule, without the entries of `removals` that it
-// still holds; how many those were. Its pending() holds those, at their indices in `bytes`.
+// still holds; how many those were. Its pending deletions are those, at their indices in `bytes`.
 std::pair<WordStore, size_t> withoutRemovals(std::string_view bytes, bool skipEmptyLines,
                                              const std::vector<Removal>& removals)
 {
@@ -83,11 +84,12 @@ int findRemoval(const WordStore& store, const Removal& removal)
     return found == end ? -1 : static_cast<int>(found - store.Words.begin());
 }
 
-void WordStore::readDictionary(const std::string& path, bool skipEmptyLines)
+void WordStore::readDictionary(const std::string& path, bool skipEmptyLines,
+                               const platform::SaveCalls& calls)
 {
     holdsList_ = false;
     platform::FileIdentity identity;
-    std::string bytes = readDictionaryBytes(path, identity);
+    std::string bytes = readDictionaryBytes(path, calls, identity);
     parseDictionary(bytes, skipEmptyLines);
     listPath_ = path;
     holdsList_ = true;
@@ -182,7 +184,7 @@ SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
     const platform::SaveLock lock(heldFile(), calls);
     const std::vector<Removal> removals = pending_;
     platform::FileIdentity identity;
-    std::string onDisk = readDictionaryBytes(heldFile(), identity);
+    std::string onDisk = readDictionaryBytes(heldFile(), calls, identity);
     // What the file's words come from: what it holds, or what a writer that still held the
     // file we replaced wrote into it.
     std::string source = onDisk;
@@ -220,7 +222,7 @@ SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
         const platform::Replacement replacement =
             platform::replaceFile(heldFile(), bytes, calls, {identity, onDisk});
         if (!replacement.replaced) {
-            std::string now = readDictionaryBytes(heldFile(), identity);
+            std::string now = readDictionaryBytes(heldFile(), calls, identity);
             takeIn(now);
             onDisk = std::move(now);
             continue;
@@ -239,7 +241,7 @@ SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
         identity = replacement.identity;
         replacedAlready = true;
     }
-    throw IoError::fromCode(IoError::KeptChanging);
+    throw IoError(IoError::Kind::KeptChanging);
 }
 
 void WordStore::takeEntries(WordStore&& table)
@@ -251,10 +253,10 @@ void WordStore::takeEntries(WordStore&& table)
     ++generation_;
 }
 
-bool WordStore::readAgain()
+bool WordStore::readAgain(const platform::SaveCalls& calls)
 {
     platform::FileIdentity identity;
-    std::string bytes = readDictionaryBytes(heldFile(), identity);
+    std::string bytes = readDictionaryBytes(heldFile(), calls, identity);
     // The same bytes under a new name (a copy that changed nothing) are the same words.
     if (bytes == heldBytes_) {
         heldIdentity_ = identity;

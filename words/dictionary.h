@@ -56,11 +56,12 @@ public:
     int WordCount = 0; // entries 0 to WordCount - 1 are valid
     char Separator = 0;
 
-    /// Reads the dictionary at `path`. With `skipEmptyLines` an empty line is no entry;
-    /// without, it is an entry with two empty parts. WordCount is set only once the whole
-    /// file has been read. Throws IoError, also for a file of more entries than the table holds,
-    /// of more than kMaxFileBytes, or in UTF-16.
-    void readDictionary(const std::string& path, bool skipEmptyLines);
+    /// Reads the dictionary at `path` through `calls`. With `skipEmptyLines` an empty line is
+    /// no entry; without, it is an entry with two empty parts. WordCount is set only once the
+    /// whole file has been read. Throws IoError, also for a file of more entries than the table
+    /// holds, of more than kMaxFileBytes, or in UTF-16.
+    void readDictionary(const std::string& path, bool skipEmptyLines,
+                        const platform::SaveCalls& calls);
 
     /// readDictionary over the file's bytes, for callers that have them in memory.
     void parseDictionary(std::string_view bytes, bool skipEmptyLines);
@@ -96,21 +97,16 @@ public:
     const std::string& heldFile() const;
     /// Whether an entry was deleted since the table was read.
     bool deletedSinceRead() const { return deleted_; }
-    /// Deletions made in the table that heldFile() does not hold yet, oldest first.
-    const std::vector<Removal>& pending() const { return pending_; }
 
     /// How the words of the file last read are shown, decided from all of its bytes.
     const platform::TextEncoding& encoding() const { return encoding_; }
     /// Advanced by every change of which entries the slots hold (clear, read, remove), so an
     /// index taken from the table can tell whether it still names the same entry.
     std::uint64_t generation() const { return generation_; }
-    /// What heldFile() was when this program last read or wrote it: which file, and its bytes.
-    /// A save compares the file with them; a time stamp could miss two saves in one second.
+    /// Which file heldFile() was when this program last read or wrote it. A save compares the
+    /// file with it and with the bytes it had then; a time stamp could miss two saves in one
+    /// second.
     const platform::FileIdentity& heldIdentity() const { return heldIdentity_; }
-    const std::string& heldBytes() const { return heldBytes_; }
-    /// Whether the table's read skipped empty lines: a file changed by another program is
-    /// read again the same way.
-    bool skipsEmptyLines() const { return skipsEmptyLines_; }
 
     /// The file's bytes for the current table.
     std::string serialize() const;
@@ -120,7 +116,7 @@ public:
     /// this program last read or wrote, it changes nothing and gives false. Otherwise its
     /// entries become the table, without the pending deletions that it still holds, which stay
     /// pending; true. Throws IoError, and the table stays as it was.
-    bool readAgain();
+    bool readAgain(const platform::SaveCalls& calls);
 
 private:
     /// Makes `table`'s entries, separator and encoding the table in use, as a new generation.
@@ -129,12 +125,12 @@ private:
     std::string listPath_;
     bool holdsList_ = false;
     bool deleted_ = false;
-    std::vector<Removal> pending_;
+    std::vector<Removal> pending_; // deletions that heldFile() does not hold yet, oldest first
     platform::TextEncoding encoding_;
     std::uint64_t generation_ = 1;
     platform::FileIdentity heldIdentity_;
-    std::string heldBytes_;
-    bool skipsEmptyLines_ = false;
+    std::string heldBytes_;        // heldFile()'s bytes when this program last read or wrote it
+    bool skipsEmptyLines_ = false; // by the table's read: a changed file is read again the same way
 };
 
 /// The index of `removal`'s entry in `store`: at its own index while it is still there, else

@@ -32,6 +32,7 @@ void TForm1::Load1Click()
 
 void TForm1::loadDictionary(const std::optional<std::string>& path)
 {
+    voice_.silence();
     words_.clearTable();
     drill_.GoneCard.reset();
     followList();
@@ -40,9 +41,10 @@ void TForm1::loadDictionary(const std::optional<std::string>& path)
     del->Tag = words_.deletedSinceRead();
     if (!path)
         return;
-    words_.readDictionary(*path, true);
+    words_.readDictionary(*path, true, saveCalls_);
     showDictionary();
     followList();
+    followListLanguages();
     rememberDictionary(*path);
 }
 
@@ -60,7 +62,7 @@ void TForm1::ListWatchChange()
     const std::optional<WordPair> card = shownEntry(drill_, words_);
     bool replaced = false;
     try {
-        replaced = words_.readAgain();
+        replaced = words_.readAgain(saveCalls_);
     } catch (const IoError& error) {
         tellListLost(error);
         return;
@@ -112,6 +114,7 @@ void TForm1::delClick()
     const WordPair& entry = words_.Words[drill_.CurWord];
     const QString word = shownCardText(shownWord(entry[parts.question])) + " – " +
                          shownCardText(shownWord(entry[parts.answer]));
+    voice_.silence(); // the question is not spoken over
     const bool confirmed = dialogs_.askYesNo(QStringLiteral("You realy want to delete this word?"),
                                              QStringLiteral("Delete"), word);
     if (!confirmed) {

@@ -2,8 +2,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/runtime/file_read.h"
 
-#include "platform/runtime/system_calls.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -16,7 +14,8 @@ using detail::fail;
 using detail::FileDescriptor;
 using detail::readAll;
 
-std::string readWholeFile(const std::string& path, size_t limit, FileIdentity* identity)
+std::string readWholeFile(const std::string& path, size_t limit, const SaveCalls& calls,
+                          FileIdentity* identity)
 {
     // O_NONBLOCK: opening a pipe with no writer must not wait.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -28,7 +27,7 @@ std::string readWholeFile(const std::string& path, size_t limit, FileIdentity* i
     if (!S_ISREG(st.st_mode))
         fail(path, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
     std::optional<std::string> bytes =
-        readAll(SaveCalls::real(), fd.get(), static_cast<size_t>(st.st_size), limit, path);
+        readAll(calls, fd.get(), static_cast<size_t>(st.st_size), limit, path);
     if (!bytes)
         throw FileTooLarge(path);
     if (identity)

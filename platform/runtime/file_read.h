@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/runtime/system_calls.h"
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -29,11 +31,13 @@ public:
     explicit FileTooLarge(const std::string& path) : std::runtime_error(path + ": too large") {}
 };
 
-/// Reads the whole of a regular file. Anything else (a folder, a device, a pipe) is refused
-/// with "File access denied" before a byte is read, so it can never hang or read forever.
-/// A file of more than `limit` bytes is refused with FileTooLarge. Stores in `identity`, when
-/// given, which file was read. Throws IoError, and std::bad_alloc when memory runs out.
-std::string readWholeFile(const std::string& path, size_t limit, FileIdentity* identity = nullptr);
+/// Reads the whole of a regular file, its bytes through `calls`. Anything else (a folder, a
+/// device, a pipe) is refused with "File access denied" before a byte is read, so it can never
+/// hang or read forever. A file of more than `limit` bytes is refused with FileTooLarge.
+/// Stores in `identity`, when given, which file was read. Throws IoError, and std::bad_alloc
+/// when memory runs out.
+std::string readWholeFile(const std::string& path, size_t limit, const SaveCalls& calls,
+                          FileIdentity* identity = nullptr);
 
 /// The identity of the file that `path` names now, after its links; the default one when
 /// there is none.

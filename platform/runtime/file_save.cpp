@@ -385,7 +385,7 @@ SaveLock::SaveLock(const std::string& path, const SaveCalls& calls)
             return; // no locks on this file system
         }
         if (std::chrono::steady_clock::now() >= giveUpAt)
-            throw IoError::fromCode(IoError::SaveLocked);
+            throw IoError(IoError::Kind::SaveLocked);
         std::this_thread::sleep_for(kPoll);
     }
 }

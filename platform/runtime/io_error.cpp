@@ -8,26 +8,6 @@
 
 namespace nivordo {
 
-IoError IoError::fromCode(int code)
-{
-    switch (code) {
-    case FileNotFound:
-        return {code, "File not found"};
-    case InvalidFilename:
-        return {code, "Invalid filename"};
-    case TooManyOpenFiles:
-        return {code, "Too many open files"};
-    case AccessDenied:
-        return {code, "File access denied"};
-    case SaveLocked:
-        return {code, "Another save holds this list: nothing was written"};
-    case KeptChanging:
-        return {code, "The list kept changing during the save: try again"};
-    default:
-        return {code, "I/O error " + std::to_string(code)};
-    }
-}
-
 namespace {
 
 // Linux says ENOENT both for a missing file and for a missing folder on its path;
@@ -41,36 +21,51 @@ bool parentFolderExists(const std::string& path)
     return std::filesystem::is_directory(parent, ec);
 }
 
-} // namespace
-
-IoError IoError::ofErrno(int err, const std::string& path)
+IoError::Kind kindOf(int err, const std::string& path)
 {
+    using Kind = IoError::Kind;
     switch (err) {
     case ENOENT:
-        return fromCode(path.empty() || parentFolderExists(path) ? FileNotFound : InvalidFilename);
+        return path.empty() || parentFolderExists(path) ? Kind::FileNotFound
+                                                        : Kind::InvalidFilename;
     case ENOTDIR:
     case ENAMETOOLONG:
-        return fromCode(InvalidFilename);
+        return Kind::InvalidFilename;
     case EMFILE:
     case ENFILE:
-        return fromCode(TooManyOpenFiles);
+        return Kind::TooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-        return fromCode(AccessDenied);
+        return Kind::AccessDenied;
     default:
-        // Not through fromCode: errno values such as EIO (5) would be taken for table codes.
-        return {err, "I/O error " + std::to_string(err)};
+        return Kind::Other;
     }
 }
 
+std::string messageOf(IoError::Kind kind, int err)
+{
+    const std::string english = englishOf(kind);
+    return kind == IoError::Kind::Other ? english + std::to_string(err) : english;
+}
+
+} // namespace
+
+IoError::IoError(Kind kind) : IoError(kind, englishOf(kind)) {}
+
+IoError::IoError(int err, const std::string& path, Kind kind)
+    : std::runtime_error(messageOf(kind, err)), kind_(kind), systemError_(err), path_(path)
+{}
+
 IoError IoError::fromErrno(int err, const std::string& path)
 {
-    IoError error = ofErrno(err, path);
-    error.path_ = path;
-    error.explanation_ = std::system_category().message(err);
-    return error;
+    return IoError(err, path, kindOf(err, path));
+}
+
+std::string IoError::explanation() const
+{
+    return systemError_ != 0 ? std::system_category().message(systemError_) : std::string();
 }
 
 } // namespace nivordo

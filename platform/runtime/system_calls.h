@@ -17,9 +17,9 @@
 
 namespace nivordo::platform {
 
-/// The system calls that a save makes, and where an update in place keeps its copy of the
-/// update. The program hands in real() once, at its start; a test derives from this to make
-/// each one fail in turn.
+/// The system calls that the reads and saves of files make, and where an update in place keeps
+/// its copy of the update. The program chooses real() once, in its entry, and hands it down to
+/// every reader and saver; a test derives from this to make each one fail in turn.
 class SaveCalls {
 public:
     virtual ~SaveCalls() = default;

@@ -97,12 +97,6 @@ public:
         Announcer& announcer_;
     };
 
-    /// The last text announced.
-    QString text() const { return kept_.empty() ? QString() : kept_.back()->text(); }
-
-    /// The announcements still readable, oldest first.
-    const std::deque<Notification*>& notifications() const { return kept_; }
-
 private:
     void show(const QString& text);
 

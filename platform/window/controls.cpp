@@ -175,7 +175,6 @@ StatusBar::StatusBar(AssistiveTechnology assistiveTechnology, QWidget* parent)
 
 void StatusBar::setPanelText(const std::string& text)
 {
-    text_ = text;
     panel_->setText(QString::fromStdString(text));
     panel_->setAccessibleName(panel_->text());
 }

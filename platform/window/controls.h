@@ -118,16 +118,14 @@ private:
     std::function<double(int)> valueNumber_;
 };
 
-/// A status bar with one text panel that spans the whole bar. The panel holds bytes, so a
-/// path of any bytes survives being shown and read back. Its announcer tells a screen reader
-/// the news, as status messages.
+/// A status bar with one text panel that spans the whole bar. Its announcer tells a screen
+/// reader the news, as status messages.
 class StatusBar : public QStatusBar {
     Q_OBJECT
 public:
     /// The announcer tells its news to `assistiveTechnology`.
     StatusBar(AssistiveTechnology assistiveTechnology, QWidget* parent);
 
-    const std::string& panelText() const { return text_; }
     void setPanelText(const std::string& text);
 
     Announcer* announcer() const { return announcer_; }
@@ -135,7 +133,6 @@ public:
 private:
     QLabel* panel_;
     Announcer* announcer_;
-    std::string text_;
 };
 
 /// A label that shows an address as a link and runs OnClick when it is activated by the

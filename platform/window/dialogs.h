@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,34 @@ struct SaveFileRequest {
     QString file;        // the name it proposes, with its folder
 };
 
+/// A language a side may be spoken in: its ISO code and its name in the user's language.
+struct LanguageOption {
+    QString code;
+    QString name;
+};
+
+/// Each side's language, as ISO codes.
+struct SpeechLanguagesChoice {
+    QString left;
+    QString right;
+    bool operator==(const SpeechLanguagesChoice&) const = default;
+};
+
+/// What the speech languages' dialog is asked to show: a list of languages for each side, and a
+/// Try button beside each that speaks a word of that side in the language chosen there.
+struct SpeechLanguagesRequest {
+    QString title;
+    QString leftLabel;  // with its access key
+    QString rightLabel; // with its access key
+    QString tryCaption;
+    QString tryLeftDescription;
+    QString tryRightDescription;
+    QList<LanguageOption> languages;
+    SpeechLanguagesChoice current;
+    /// Speaks a word of the left side (`left`) or the right one in the language `code`.
+    std::function<void(bool left, const QString& code)> tryVoice;
+};
+
 /// Every modal dialog, message box and shell request goes through here, so that tests can
 /// answer them from a script and notice one that should not have come. Message texts are
 /// shown as plain text, never as markup: they may hold paths and language names.
@@ -49,6 +78,10 @@ public:
     /// an extension gets the chosen filter's; an existing file is replaced only after the
     /// user agreed to.
     virtual std::optional<QString> chooseSaveFile(const SaveFileRequest& request) = 0;
+
+    /// The speech languages' dialog: each side's language, or nothing when cancelled.
+    virtual std::optional<SpeechLanguagesChoice>
+    chooseSpeechLanguages(const SpeechLanguagesRequest& request) = 0;
 
     /// A simple message box: the application title as caption, no icon, one OK button.
     virtual void showMessage(const QString& text) = 0;

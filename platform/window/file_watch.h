@@ -26,8 +26,6 @@ public:
     /// Follows `path` from now on, in place of any earlier file; nothing when it is empty.
     void follow(const std::string& path);
 
-    const QString& followed() const { return file_; }
-
 signals:
     /// The file may have changed: one notice, or several close together.
     void changed();

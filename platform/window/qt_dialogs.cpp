@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStyle>
 #include <QUrl>
 
@@ -182,6 +185,45 @@ std::optional<QString> QtDialogs::chooseSaveFile(const SaveFileRequest& request)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+std::optional<SpeechLanguagesChoice>
+QtDialogs::chooseSpeechLanguages(const SpeechLanguagesRequest& request)
+{
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(request.title);
+    auto* grid = new QGridLayout(&dialog);
+    const auto addSide = [&](int row, const QString& label, const QString& current,
+                             const QString& tryDescription, bool left) {
+        auto* name = new QLabel(label, &dialog);
+        auto* languages = new QComboBox(&dialog);
+        for (const LanguageOption& option : request.languages)
+            languages->addItem(option.name, option.code);
+        languages->setCurrentIndex(std::max(0, languages->findData(current)));
+        name->setBuddy(languages);
+        auto* tryButton = new QPushButton(request.tryCaption, &dialog);
+        tryButton->setAutoDefault(false);
+        tryButton->setAccessibleDescription(tryDescription);
+        QObject::connect(tryButton, &QPushButton::clicked, &dialog, [&request, languages, left] {
+            if (request.tryVoice)
+                request.tryVoice(left, languages->currentData().toString());
+        });
+        grid->addWidget(name, row, 0);
+        grid->addWidget(languages, row, 1);
+        grid->addWidget(tryButton, row, 2);
+        return languages;
+    };
+    QComboBox* left = addSide(0, request.leftLabel, request.current.left,
+                              request.tryLeftDescription, true);
+    QComboBox* right = addSide(1, request.rightLabel, request.current.right,
+                               request.tryRightDescription, false);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    grid->addWidget(buttons, 2, 0, 1, 3);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return SpeechLanguagesChoice{left->currentData().toString(), right->currentData().toString()};
 }
 
 void QtDialogs::showMessage(const QString& text)

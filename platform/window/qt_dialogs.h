@@ -11,6 +11,8 @@ class QtDialogs final : public Dialogs {
 public:
     std::optional<QString> chooseFile(const OpenFileRequest& request) override;
     std::optional<QString> chooseSaveFile(const SaveFileRequest& request) override;
+    std::optional<SpeechLanguagesChoice>
+    chooseSpeechLanguages(const SpeechLanguagesRequest& request) override;
     void showMessage(const QString& text) override;
     bool askYesNo(const QString& text, const QString& caption, const QString& details) override;
     bool askYesNoDefaultNo(const QString& text, const QString& caption) override;

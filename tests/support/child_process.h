@@ -79,10 +79,10 @@ inline pid_t endedProcess()
     return child;
 }
 
-/// A save's outcome as a report line: "ok", or the error's code and message.
+/// A save's outcome as a report line: "ok", or the system's error number and the message.
 inline std::string describe(const std::optional<IoError>& error)
 {
-    return error ? std::to_string(error->code()) + " " + error->what() : "ok";
+    return error ? std::to_string(error->systemError()) + " " + error->what() : "ok";
 }
 
 namespace detail {

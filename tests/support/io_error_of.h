@@ -19,4 +19,17 @@ template <typename Action> std::optional<IoError> ioErrorOf(Action&& action)
     return std::nullopt;
 }
 
+/// What `action` did, as the exit code of a child process that ran it: 0 when it returned
+/// normally, else 1 and up by the kind of its IoError; kindOfExit() reads it back.
+template <typename Action> int exitCodeOf(Action&& action)
+{
+    const std::optional<IoError> error = ioErrorOf(action);
+    return error ? 1 + int(error->kind()) : 0;
+}
+
+inline std::optional<IoError::Kind> kindOfExit(int exitCode)
+{
+    return exitCode == 0 ? std::nullopt : std::optional(IoError::Kind(exitCode - 1));
+}
+
 } // namespace nivordo::test

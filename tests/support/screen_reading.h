@@ -35,6 +35,15 @@ inline QStringList linesRead(QObject* object)
     return lines;
 }
 
+/// What a status bar's panel says to a screen reader: the name of the status bar's first
+/// child; empty when it has none.
+inline QString panelRead(QWidget* statusBar)
+{
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(statusBar);
+    QAccessibleInterface* panel = bar && bar->childCount() > 0 ? bar->child(0) : nullptr;
+    return panel ? panel->text(QAccessible::Name) : QString();
+}
+
 /// The pixel size that `widget`'s text is drawn at, from the font size (in points) that its
 /// text attributes give assistive technology; -1 without one.
 inline int pixelSizeRead(QWidget* widget)

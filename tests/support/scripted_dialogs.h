@@ -14,7 +14,7 @@ namespace nivordo::test {
 /// A dialog the script did not expect is recorded as a failure and answered with Cancel/No.
 class ScriptedDialogs final : public Dialogs {
 public:
-    enum class Kind { ChooseFile, ChooseSaveFile, Message, YesNo, Error };
+    enum class Kind { ChooseFile, ChooseSaveFile, Message, YesNo, Error, SpeechLanguages };
 
     /// The next dialog is an open-file dialog; nothing means the user cancels.
     void answerFile(std::optional<QString> file)
@@ -30,6 +30,16 @@ public:
     void answerMessage() { script_.push_back({Kind::Message, {}, false, false}); }
     void answerYesNo(bool yes) { script_.push_back({Kind::YesNo, {}, false, yes}); }
     void answerError() { script_.push_back({Kind::Error, {}, false, false}); }
+    /// The next dialog is the speech languages'; it presses each side's Try in `tries` first
+    /// (true for the left one), then OK with `choice`, or Cancel for nothing.
+    void answerSpeechLanguages(std::optional<SpeechLanguagesChoice> choice,
+                               QList<bool> tries = {})
+    {
+        Step step{Kind::SpeechLanguages, {}, choice.has_value(), false};
+        step.languages = choice.value_or(SpeechLanguagesChoice{});
+        step.tries = std::move(tries);
+        script_.push_back(std::move(step));
+    }
 
     std::optional<QString> chooseFile(const OpenFileRequest& request) override
     {
@@ -44,6 +54,16 @@ public:
         log << QStringLiteral("save file");
         const Step step = next(Kind::ChooseSaveFile, QStringLiteral("save dialog"));
         return step.chosen ? std::optional(step.file) : std::nullopt;
+    }
+    std::optional<SpeechLanguagesChoice>
+    chooseSpeechLanguages(const SpeechLanguagesRequest& request) override
+    {
+        speechRequests << request;
+        log << QStringLiteral("speech languages");
+        const Step step = next(Kind::SpeechLanguages, QStringLiteral("speech languages"));
+        for (const bool left : step.tries)
+            request.tryVoice(left, left ? request.current.left : request.current.right);
+        return step.chosen ? std::optional(step.languages) : std::nullopt;
     }
     void showMessage(const QString& text) override
     {
@@ -84,14 +104,17 @@ public:
         questionDetails; // what each Yes/No box with Yes the default said below its question
     QList<OpenFileRequest> requests;     // what each open dialog was asked to show
     QList<SaveFileRequest> saveRequests; // what each save dialog was asked to show
+    QList<SpeechLanguagesRequest> speechRequests; // what each speech languages' dialog showed
     QStringList addresses;               // every address given to the desktop
 
 private:
     struct Step {
         Kind kind;
         QString file;
-        bool chosen; // a file, not Cancel
+        bool chosen; // a file or languages, not Cancel
         bool yes;
+        SpeechLanguagesChoice languages{};
+        QList<bool> tries{};
     };
 
     // The next scripted answer; one that is not of `kind` is recorded as unexpected and

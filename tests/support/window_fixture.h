@@ -4,6 +4,8 @@
 
 #include "app/unit1.h"
 #include "tests/support/chosen_draw.h"
+#include "tests/support/recording_speaker.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/store_entries.h"
 #include "tests/support/temp_folder.h"
@@ -42,7 +44,9 @@ inline AssistiveTechnology alwaysListening(std::function<void(QAccessibleEvent* 
 
 /// The main window on a temporary folder that stands in for the executable's, with scripted
 /// dialogs, a chosen draw (entry 0 until a test calls `card.choose`) and the desktop's assistive
-/// technology until a test sets `assistiveTechnology` before it opens the window. A test class
+/// technology until a test sets `assistiveTechnology` before it opens the window. Speak's voice
+/// is a stand-in that records into `speech`, and the user's state (Speak, the lists' languages)
+/// is kept in a folder of the test's own, `stateFolder`. A test class
 /// derives from it (after QObject) and calls startWindowTest() in init() and finishWindowTest()
 /// in cleanup().
 class WindowFixture {
@@ -52,6 +56,8 @@ protected:
     std::unique_ptr<TForm1> form;
     ChosenDraw card; // the entry each question shows
     AssistiveTechnology assistiveTechnology = AssistiveTechnology::desktop(); // hears the news
+    std::shared_ptr<RecordingSpeaker::Record> speech; // what Speak's voice was asked
+    std::unique_ptr<TempDir> stateFolder;             // XDG_STATE_HOME
 
     // A window that starts with `dictionary` remembered and the language file `langs/<lang>`.
     TForm1& open(const QByteArray& dictionary = ";\r\ndog;Hund\r\n",
@@ -66,7 +72,8 @@ protected:
     TForm1& launch(const std::string& executableFolder, const std::string& listToOpen = {})
     {
         form = std::make_unique<TForm1>(*dialogs, executableFolder, platform::SaveCalls::real(),
-                                        card.draw(), nullptr, listToOpen, assistiveTechnology);
+                                        card.draw(), nullptr, listToOpen, assistiveTechnology,
+                                        RecordingSpeaker::factory(speech));
         return *form;
     }
 
@@ -76,14 +83,22 @@ protected:
         dialogs = std::make_unique<ScriptedDialogs>();
         card.choose(0);
         assistiveTechnology = AssistiveTechnology::desktop();
+        speech = std::make_shared<RecordingSpeaker::Record>();
+        stateFolder = std::make_unique<TempDir>();
+        stateHome_ = std::make_unique<ScopedEnvironment>("XDG_STATE_HOME",
+                                                         stateFolder->path().string());
     }
 
     // Closes the window; every scripted answer must have been used, and no dialog unexpected.
     void finishWindowTest()
     {
         form.reset();
+        stateHome_.reset();
         QCOMPARE(dialogs->problems(), QStringList());
     }
+
+private:
+    std::unique_ptr<ScopedEnvironment> stateHome_;
 };
 
 } // namespace nivordo::test
