@@ -7,10 +7,12 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -115,7 +117,7 @@ SF_VIRTUAL_IO memoryIo()
 }
 
 // espeak-ng's WAV, whose header gives no real length: every sample up to the end.
-Samples samplesOfWav(const std::string& wav, const Utterance& utterance)
+Samples samplesOfWav(const std::string& wav, const std::string& failed)
 {
     MemoryFile file{wav};
     SF_VIRTUAL_IO io = memoryIo();
@@ -124,7 +126,7 @@ Samples samplesOfWav(const std::string& wav, const Utterance& utterance)
     if (!sound || info.channels != 1 || info.samplerate != kEspeakRate) {
         if (sound)
             sf_close(sound);
-        throw LessonFailure(Text::LessonVoiceFailed, {utterance.text, "no sound"});
+        throw LessonFailure(Text::LessonVoiceFailed, {failed, "no sound"});
     }
     Samples samples;
     std::array<std::int16_t, 8192> block{};
@@ -134,10 +136,11 @@ Samples samplesOfWav(const std::string& wav, const Utterance& utterance)
     return samples;
 }
 
-Samples sayWithEspeak(const std::string& program, const Utterance& utterance)
+// espeak-ng's output for `arguments` (after the program's name), as samples. `failed` names
+// what it was asked to say when it fails.
+Samples runEspeak(const std::string& program, std::vector<std::string> arguments,
+                  const std::string& failed)
 {
-    if (utterance.text.empty())
-        return {};
     Pipe out = makePipe();
     Pipe err = makePipe();
     posix_spawn_file_actions_t actions;
@@ -146,10 +149,7 @@ Samples sayWithEspeak(const std::string& program, const Utterance& utterance)
     posix_spawn_file_actions_adddup2(&actions, err.write.get(), STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     // An argument list, never a shell: the text is the user's and may hold anything.
-    std::vector<std::string> arguments{program, "--stdout"};
-    if (!utterance.language.empty())
-        arguments.insert(arguments.end(), {"-v", utterance.language});
-    arguments.insert(arguments.end(), {"--", utterance.text});
+    arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -167,20 +167,133 @@ Samples sayWithEspeak(const std::string& program, const Utterance& utterance)
     const Output output = readBoth(out.read.get(), err.read.get());
     const int status = waitFor(child);
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::string why = output.err.substr(0, output.err.find('\n'));
-        throw LessonFailure(
-            Text::LessonVoiceFailed,
-            {utterance.text, why.empty() ? "status " + std::to_string(status) : why});
+        const std::string why = output.err.substr(0, output.err.find('\n'));
+        throw LessonFailure(Text::LessonVoiceFailed,
+                            {failed, why.empty() ? "status " + std::to_string(status) : why});
     }
-    return samplesOfWav(output.out, utterance);
+    return samplesOfWav(output.out, failed);
+}
+
+// From the first audible sample to the last: espeak-ng's own silence around a word is left to
+// the lesson's timing.
+Samples audible(Samples::const_iterator begin, Samples::const_iterator end)
+{
+    const auto loud = [](std::int16_t sample) { return sample != 0; };
+    const auto first = std::find_if(begin, end, loud);
+    const auto last =
+        std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first), loud)
+            .base();
+    return Samples(first, last);
+}
+
+Samples sayOne(const std::string& program, const Utterance& utterance)
+{
+    if (utterance.text.empty())
+        return {};
+    std::vector<std::string> arguments{"--stdout"};
+    if (!utterance.language.empty())
+        arguments.insert(arguments.end(), {"-v", utterance.language});
+    arguments.insert(arguments.end(), {"--", utterance.text});
+    const Samples said = runEspeak(program, std::move(arguments), utterance.text);
+    return audible(said.begin(), said.end());
+}
+
+// The pause between two utterances said in one run, and the least of it that parts them: no
+// word holds a silence as long.
+constexpr int kPartingMs = 2000;
+constexpr std::int64_t kPartingSamples = samplesOf(1500, kEspeakRate);
+
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The sounds between the pauses of at least kPartingSamples, each audible part.
+std::vector<Samples> parted(const Samples& said)
+{
+    std::vector<Samples> parts;
+    auto from = said.begin();
+    auto at = said.begin();
+    while (at != said.end()) {
+        const auto silence = std::find(at, said.end(), 0);
+        const auto sound = std::find_if(silence, said.end(), [](std::int16_t s) { return s != 0; });
+        if (sound - silence >= kPartingSamples || sound == said.end()) {
+            if (Samples part = audible(from, silence); !part.empty())
+                parts.push_back(std::move(part));
+            from = sound;
+        }
+        at = sound;
+    }
+    return parts;
+}
+
+std::vector<Samples> sayMany(const std::string& program, const std::vector<Utterance>& utterances)
+{
+    std::vector<std::size_t> spoken; // the utterances with something to say
+    std::string ssml = "<speak>";
+    for (std::size_t i = 0; i < utterances.size(); ++i) {
+        const Utterance& utterance = utterances[i];
+        if (utterance.text.empty())
+            continue;
+        if (!spoken.empty())
+            ssml += "<break time=\"" + std::to_string(kPartingMs) + "ms\"/>";
+        spoken.push_back(i);
+        // A sentence each, said as a run of its own would say it.
+        const std::string sentence = "<s>" + escaped(utterance.text) + "</s>";
+        ssml += utterance.language.empty() ? sentence
+                                           : "<voice xml:lang=\"" + escaped(utterance.language) +
+                                                 "\">" + sentence + "</voice>";
+    }
+    ssml += "</speak>";
+    std::vector<Samples> sounds(utterances.size());
+    if (spoken.empty())
+        return sounds;
+    std::vector<Samples> parts;
+    try {
+        parts =
+            parted(runEspeak(program, {"-m", "--stdout", "--", ssml}, utterances[spoken[0]].text));
+    } catch (const LessonFailure& failure) {
+        if (failure.text() == Text::LessonNoVoices)
+            throw;
+        // One run each tells which utterance espeak-ng could not say.
+    }
+    if (parts.size() != spoken.size()) {
+        for (const std::size_t i : spoken)
+            sounds[i] = sayOne(program, utterances[i]);
+        return sounds;
+    }
+    for (std::size_t k = 0; k < spoken.size(); ++k)
+        sounds[spoken[k]] = std::move(parts[k]);
+    return sounds;
 }
 
 } // namespace
 
 Voice espeakVoice(std::string program)
 {
-    return {kEspeakRate, [program = std::move(program)](const Utterance& utterance) {
-                return sayWithEspeak(program, utterance);
+    return {kEspeakRate,
+            [program](const Utterance& utterance) { return sayOne(program, utterance); },
+            [program](const std::vector<Utterance>& utterances) {
+                return sayMany(program, utterances);
             }};
 }
 
@@ -203,8 +316,33 @@ SpokenAhead::~SpokenAhead()
         thread.join();
 }
 
+std::vector<std::variant<Samples, std::exception_ptr>> SpokenAhead::sayRange(std::size_t first,
+                                                                             std::size_t end) const
+{
+    std::vector<std::variant<Samples, std::exception_ptr>> sounds;
+    try {
+        if (voice_.sayAll) {
+            const std::vector<Utterance> these(utterances_.begin() + std::ptrdiff_t(first),
+                                               utterances_.begin() + std::ptrdiff_t(end));
+            for (Samples& sound : voice_.sayAll(these))
+                sounds.emplace_back(std::move(sound));
+        } else {
+            for (std::size_t i = first; i < end; ++i)
+                sounds.emplace_back(voice_.say(utterances_[i]));
+        }
+    } catch (...) {
+        // The failure in its turn: the sounds before it are still heard.
+        sounds.emplace_back(std::current_exception());
+    }
+    if (sounds.empty())
+        sounds.emplace_back(Samples());
+    sounds.resize(end - first, sounds.back());
+    return sounds;
+}
+
 void SpokenAhead::sayInTurn()
 {
+    const std::size_t atOnce = voice_.sayAll ? kUtterancesAtOnce : 1;
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] {
@@ -213,16 +351,14 @@ void SpokenAhead::sayInTurn()
         });
         if (stopping_ || nextToSay_ >= utterances_.size())
             return;
-        const std::size_t index = nextToSay_++;
+        const std::size_t first = nextToSay_;
+        const std::size_t end = std::min(first + atOnce, utterances_.size());
+        nextToSay_ = end;
         lock.unlock();
-        std::variant<Samples, std::exception_ptr> sound;
-        try {
-            sound = voice_.say(utterances_[index]);
-        } catch (...) {
-            sound = std::current_exception();
-        }
+        auto sounds = sayRange(first, end);
         lock.lock();
-        said_.emplace(index, std::move(sound));
+        for (std::size_t i = first; i < end; ++i)
+            said_.emplace(i, std::move(sounds[i - first]));
         changed_.notify_all();
     }
 }

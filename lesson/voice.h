@@ -20,16 +20,26 @@ namespace nivordo {
 /// Mono 16-bit samples.
 using Samples = std::vector<std::int16_t>;
 
-/// What says a lesson's words: each utterance as sound at one sample rate. `say` may run on
-/// several threads at once; it throws LessonFailure when it cannot speak.
+/// What says a lesson's words: each utterance as sound at one sample rate. `say` and
+/// `sayAll` may run on several threads at once; they throw LessonFailure when they cannot
+/// speak.
 struct Voice {
     int sampleRate = 0;
     std::function<Samples(const Utterance&)> say;
+    /// Several utterances at once, their sounds in their order, where the voice does that
+    /// faster than one by one; empty for a voice that does not.
+    std::function<std::vector<Samples>(const std::vector<Utterance>&)> sayAll = {};
 };
 
-/// espeak-ng's voices: each utterance said by a run of `program` (found on the PATH), as a
-/// separate program, since its library's licence is not ours.
+/// espeak-ng's voices, said by `program` (found on the PATH) run as a separate program, since
+/// its library's licence is not ours. Each sound runs from its first audible sample to its
+/// last. sayAll() says many in one run, apart by long pauses, and falls back to one run each
+/// where those do not part them.
 Voice espeakVoice(std::string program = "espeak-ng");
+
+/// The utterances a thread of SpokenAhead takes at once from a voice with sayAll(): one run of
+/// espeak-ng costs about as much as saying a few words.
+inline constexpr std::size_t kUtterancesAtOnce = 16;
 
 /// Says `utterances` on `threads` threads at once, at most `ahead` of them before the one who
 /// takes them in order, so that a long lesson never holds all of its sound.
@@ -47,6 +57,9 @@ public:
 
 private:
     void sayInTurn();
+    /// The sounds of utterances `first` to `end` - 1, or the failure of the voice.
+    std::vector<std::variant<Samples, std::exception_ptr>> sayRange(std::size_t first,
+                                                                    std::size_t end) const;
 
     const Voice& voice_;
     const std::vector<Utterance> utterances_;

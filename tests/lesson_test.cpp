@@ -496,6 +496,35 @@ TEST(SpokenAhead, GivesEveryUtteranceInOrderAndItsFailureInItsTurn)
     EXPECT_THROW(spoken.takeNext(), LessonFailure);
 }
 
+// A voice that says several at once is asked for them a batch at a time, and still gives each
+// sound in its turn; a batch that fails fails in its turn, after the sounds before it.
+TEST(SpokenAhead, TakesBatchesFromAVoiceThatSaysSeveralAtOnce)
+{
+    const ToneVoice tone;
+    auto batches = std::make_shared<std::atomic<int>>(0);
+    Voice voice{ToneVoice::kRate, tone.voice().say,
+                [say = tone.voice().say, batches](const std::vector<Utterance>& utterances) {
+                    ++*batches;
+                    std::vector<Samples> sounds;
+                    for (const Utterance& utterance : utterances) {
+                        if (utterance.text == "bad")
+                            throw LessonFailure(Text::LessonVoiceFailed, {"bad", "why"});
+                        sounds.push_back(say(utterance));
+                    }
+                    return sounds;
+                }};
+    std::vector<Utterance> utterances;
+    for (int i = 0; i < 40; ++i)
+        utterances.push_back({std::string(std::size_t(i % 5), 'a'), "en"});
+    utterances.push_back({"bad", "en"});
+    SpokenAhead spoken(voice, utterances, 3, 64);
+    for (std::size_t i = 0; i < 40 - 40 % kUtterancesAtOnce; ++i)
+        ASSERT_EQ(std::int64_t(spoken.takeNext().size()), tone.lengthOf(utterances[i].text))
+            << "utterance " << i;
+    EXPECT_THROW(spoken.takeNext(), LessonFailure) << "the last batch holds the bad one";
+    EXPECT_EQ(*batches, int((utterances.size() + kUtterancesAtOnce - 1) / kUtterancesAtOnce));
+}
+
 TEST(EspeakVoice, AMissingProgramNamesThePackage)
 {
     const Voice voice = espeakVoice("nivordo-no-such-program");
@@ -517,6 +546,28 @@ TEST(EspeakVoice, SaysAWordThatLooksLikeAnOption)
     const std::string message = failureOf([&] { voice.say({"Hund", "zz-no-language"}); });
     EXPECT_TRUE(message.starts_with("No lesson written to FILE: espeak-ng could not say \"Hund\""))
         << message;
+}
+
+// Many in one run, parted at the pauses between them: each about as long as said alone, in its
+// own language; an empty side is silent.
+TEST(EspeakVoice, SaysManyInOneRunAsEachAlone)
+{
+    if (::access("/usr/bin/espeak-ng", X_OK) != 0)
+        GTEST_SKIP() << "espeak-ng is not installed (scripts/install-deps --test)";
+    const Voice voice = espeakVoice();
+    const std::vector<Utterance> utterances{
+        {"house", "en"}, {"das Haus & der Garten", "de"}, {"", "de"}, {"<tree>", "en"}};
+    const std::vector<Samples> together = voice.sayAll(utterances);
+    ASSERT_EQ(together.size(), utterances.size());
+    EXPECT_TRUE(together[2].empty());
+    for (const std::size_t i : {0u, 1u, 3u}) {
+        const auto alone = double(voice.say(utterances[i]).size());
+        EXPECT_NEAR(double(together[i].size()), alone, alone * 0.15) << utterances[i].text;
+        EXPECT_NE(together[i].front(), 0) << "starts with its first audible sample";
+    }
+    const auto germanInEnglish = double(voice.say({"das Haus & der Garten", "en"}).size());
+    EXPECT_GT(std::abs(double(together[1].size()) - germanInEnglish), 0.05 * germanInEnglish)
+        << "the German side sounds as said by the English voice";
 }
 
 } // namespace
