@@ -8,6 +8,7 @@
 #include "lesson/lesson_command.h"
 #include "platform/runtime/file_save.h"
 #include "platform/runtime/text_encoding.h"
+#include "platform/runtime/user_folders.h"
 #include "platform/window/accessibility.h"
 #include "platform/window/qt_dialogs.h"
 #include "platform/window/qt_translations.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QSettings>
 
 namespace {
 
@@ -132,12 +134,22 @@ int main(int argc, char* argv[])
     answerOnTerminal(arguments, app);
     const QStringList files = arguments.positionalArguments();
 
+    const std::string executableFolder =
+        QFile::encodeName(QApplication::applicationDirPath()).toStdString();
+    // Qt's file dialog keeps its state (the folders visited, its size) with the program's own
+    // files: beside a copy that keeps them there, in the user's Nivordo folder for an installed
+    // one.
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::UserScope,
+        QFile::decodeName(
+            nivordo::platform::parentFolder(nivordo::settingsFilePath(executableFolder)).c_str()));
+
     nivordo::QtDialogs dialogs;
-    nivordo::TForm1 Form1(
-        dialogs, QFile::encodeName(QApplication::applicationDirPath()).toStdString(),
-        nivordo::platform::SaveCalls::real(), nivordo::WordDraw(), nullptr,
-        files.isEmpty() ? std::string() : QFile::encodeName(files.constFirst()).toStdString(),
-        nivordo::AssistiveTechnology::desktop());
+    nivordo::TForm1 Form1(dialogs, executableFolder, nivordo::platform::SaveCalls::real(),
+                          nivordo::WordDraw(), nullptr,
+                          files.isEmpty() ? std::string()
+                                          : QFile::encodeName(files.constFirst()).toStdString(),
+                          nivordo::AssistiveTechnology::desktop());
     nivordo::TForm2 Form2(dialogs, nivordo::AboutSettings::fromBuild(), Form1.language());
     Form1.setAboutWindow(&Form2);
     Form1.show();

@@ -28,6 +28,9 @@ namespace {
 
 constexpr int kClientWidth = 678;
 constexpr int kClientHeight = 208;
+// How often a save that waits for another Nivordo's looks at the lock again: each look is one
+// call that does not block, so the window stays as quick as ever.
+constexpr int kLockRetryMs = 50;
 // The answer's red, a little darker than pure red, which reads at only 4:1 on white.
 constexpr QColor kAnswerRed(0xe0, 0x00, 0x00);
 
@@ -155,6 +158,7 @@ void TForm1::createComponents(AssistiveTechnology assistiveTechnology)
 
     Timer1 = new IntervalTimer(1000, true, this);
     ListWatch = new FileWatch(this);
+    LockRetry = new IntervalTimer(kLockRetryMs, false, this);
 
     OpenDialog1.Filter = QStringLiteral("Text files (*.txt)");
     OpenDialog1.DefaultExt = QStringLiteral("txt");
@@ -251,6 +255,7 @@ void TForm1::bindHandlers()
     SaveAudio1->OnClick = bind(&TForm1::SaveAudio1Click);
     Speak1->OnClick = bind(&TForm1::Speak1Click);
     SpeechLanguages1->OnClick = bind(&TForm1::SpeechLanguages1Click);
+    LockRetry->OnTimer = bind(&TForm1::LockRetryTimer);
     connect(ListWatch, &FileWatch::changed, this, bind(&TForm1::ListWatchChange));
 }
 
@@ -429,17 +434,71 @@ void TForm1::applyStartLanguage()
         ApplyLanguage(language_.LangName, languagePath(language_.LangName));
 }
 
-bool TForm1::saveDeletions(DeletionSave which)
+void TForm1::saveInTurn(const QString& deleted)
 {
-    const std::optional<SaveOutcome> outcome = words_.saveDeletions(saveCalls_, which);
+    if (!waitingSave_)
+        waitingSave_ = WaitingSave{saveCalls_.now(), deleted};
+    else if (!deleted.isEmpty())
+        waitingSave_->deleted = deleted;
+    LockRetryTimer();
+}
+
+void TForm1::LockRetryTimer()
+{
+    if (!waitingSave_)
+        return;
+    // The save may take in another program's changes while the drill runs: the card on
+    // display stays, as after a read again.
+    const std::optional<WordPair> card = shownEntry(drill_, words_);
+    std::optional<SaveOutcome> outcome;
+    try {
+        outcome = words_.saveDeletions(saveCalls_, DeletionSave::SinceRead, LockTurn::IfFree);
+    } catch (...) {
+        stopWaiting();
+        throw;
+    }
+    keepCard(drill_, card, words_);
+    if (outcome == SaveOutcome::Locked) {
+        if (saveCalls_.now() - waitingSave_->since < saveCalls_.lockWait()) {
+            const QString news = text(Text::SaveWaits);
+            if (StatusBar1->currentMessage() != news)
+                StatusBar1->showMessage(news);
+            if (!LockRetry->enabled()) {
+                LockRetry->setEnabled(true);
+                say(news);
+            }
+            return;
+        }
+        // Still pending: the next Delete or the close saves it.
+        stopWaiting();
+        throw IoError(IoError::Kind::SaveLocked);
+    }
+    const QString deleted = waitingSave_->deleted;
+    stopWaiting();
     if (outcome)
         tellOutcome(*outcome);
-    return outcome != SaveOutcome::EntryGone;
+    if (outcome != SaveOutcome::EntryGone && !deleted.isEmpty())
+        say(text(Text::WordDeleted).arg(deleted));
+}
+
+void TForm1::stopWaiting()
+{
+    waitingSave_.reset();
+    LockRetry->setEnabled(false);
+    if (StatusBar1->currentMessage() == text(Text::SaveWaits))
+        StatusBar1->clearMessage();
+}
+
+std::optional<SaveOutcome> TForm1::saveLastDeletions()
+{
+    stopWaiting();
+    return words_.saveDeletions(saveCalls_, DeletionSave::Pending, LockTurn::Last);
 }
 
 void TForm1::savePendingDeletions()
 {
-    saveDeletions(DeletionSave::Pending);
+    if (const std::optional<SaveOutcome> outcome = saveLastDeletions())
+        tellOutcome(*outcome);
 }
 
 void TForm1::tellOutcome(SaveOutcome outcome)
@@ -494,7 +553,7 @@ void TForm1::endSession()
         }
     };
     voice_.silence();
-    attempt([this] { words_.saveDeletions(saveCalls_, DeletionSave::Pending); });
+    attempt([this] { saveLastDeletions(); });
     attempt([this] { saveSettings(); });
 }
 

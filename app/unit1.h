@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
@@ -77,6 +78,8 @@ public:
     IntervalTimer* Timer1;
     /// Follows the loaded list's file, so that another program's changes reach the drill.
     FileWatch* ListWatch;
+    /// Tries Delete's save again while another Nivordo's save holds the list.
+    IntervalTimer* LockRetry;
     OpenDialog OpenDialog1;
     OpenDialog langdialog;
     /// The lesson that Save as audio... writes, while it is written.
@@ -104,6 +107,8 @@ public:
     void Load1Click();
     /// The list's file may have changed: another program's change is read into the table.
     void ListWatchChange();
+    /// Delete's save that waits for another Nivordo's: tried again, given up after lockWait().
+    void LockRetryTimer();
     void Language1Click();
     void Quit1Click();
     void AboutClick();
@@ -180,10 +185,17 @@ private:
     void refreshAccessKeys();
     /// A word of the table as the display areas show it, decoded by its file's encoding.
     QString shownWord(const std::string& bytes) const;
-    /// Saves the deletions of `which` kind (Delete's, after Yes or No: any made in this list;
-    /// the close's: only one not in the file yet, because its save failed), and tells what
-    /// became of them. False when the word to delete was no longer in the file.
-    bool saveDeletions(DeletionSave which);
+    /// Delete's save, after Yes or No, of any deletion made in this list: at once while no
+    /// other Nivordo's save holds the list, else when LockRetry finds it free; `deleted` (the
+    /// word, after Yes) is announced once it is saved. Meanwhile the status bar says that the
+    /// save waits, and the window goes on.
+    void saveInTurn(const QString& deleted);
+    /// Stops waiting for the lock, and takes back what the status bar said of it.
+    void stopWaiting();
+    /// The save of a deletion not in the file yet (Delete's save failed or still waits) when
+    /// the run or the list ends: another Nivordo's save is waited for briefly, then written
+    /// anyway.
+    std::optional<SaveOutcome> saveLastDeletions();
     /// The close's save, as one step of it.
     void savePendingDeletions();
     /// Tells the user when the word to delete was no longer in the file.
@@ -218,6 +230,12 @@ private:
     std::string listToOpen_;
     QWidget* aboutWindow_ = nullptr;
     bool listLost_ = false; // told that the list's file can no longer be read
+    /// Delete's save that waits for the lock: since when, and the word to announce.
+    struct WaitingSave {
+        std::chrono::steady_clock::time_point since;
+        QString deleted;
+    };
+    std::optional<WaitingSave> waitingSave_;
     DrawIndex draw_;
     SpeechState speech_;
     DrillVoice voice_;

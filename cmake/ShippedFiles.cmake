@@ -61,9 +61,9 @@ endfunction()
 
 nivordo_gzip(${CMAKE_SOURCE_DIR}/dist/nivordo.1 ${CMAKE_BINARY_DIR}/nivordo.1.gz)
 install(FILES ${CMAKE_BINARY_DIR}/nivordo.1.gz DESTINATION share/man/man1)
-# The installed README stands alone: its pictures and its links into the source tree would
-# lead nowhere, so the pictures go and the links keep their text; web links and links to its
-# own sections stay.
+# The installed README: its pictures go, and its links into the source tree keep their text
+# (the documents they name are installed beside it, compressed as Debian wants, which a link
+# would miss); web links and links to its own sections stay.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
 file(READ ${CMAKE_SOURCE_DIR}/README.md readme)
 string(REGEX REPLACE "!\\[[^]]*\\]\\([^)]*\\)\n*" "" readme "${readme}")
@@ -71,6 +71,10 @@ string(REGEX REPLACE " *\\(\\[screenshot\\]\\([^):]*\\)\\)" "" readme "${readme}
 string(REGEX REPLACE "\\[([^]]*)\\]\\(([^)#:][^):]*)\\)" "\\1" readme "${readme}")
 file(WRITE ${CMAKE_BINARY_DIR}/installed/README.md "${readme}")
 install(FILES ${CMAKE_BINARY_DIR}/installed/README.md DESTINATION share/doc/nivordo)
+# The documents the README names, and those they name in turn, in the same layout.
+file(GLOB NIVORDO_DOCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
+install(FILES ${CMAKE_SOURCE_DIR}/ARCHITECTURE.md DESTINATION share/doc/nivordo)
+install(FILES ${NIVORDO_DOCS} DESTINATION share/doc/nivordo/docs)
 
 install(FILES ${CMAKE_SOURCE_DIR}/dist/${NIVORDO_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/${NIVORDO_APP_ID}.metainfo.xml DESTINATION share/metainfo)

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -349,6 +350,21 @@ TEST(RemoveEntry, FirstMiddleAndLastOfThree)
         EXPECT_EQ(entriesOf(store), row.left);
         EXPECT_EQ(store.Words[2], WordPair{});
         EXPECT_EQ(store.Words[3], WordPair{});
+    }
+}
+
+// No index is taken on trust: one that names no valid entry removes nothing.
+TEST(RemoveEntry, IndexOutsideTheTableChangesNothing)
+{
+    for (const int index : {-1, 2, 3, WordStore::kTableSize}) {
+        SCOPED_TRACE(index);
+        WordStore store;
+        setEntries(store, {{"a", "A"}, {"b", "B"}});
+        const std::uint64_t generation = store.generation();
+        EXPECT_THROW(store.removeEntry(index), std::out_of_range);
+        EXPECT_EQ(entriesOf(store), (std::vector<Entry>{{"a", "A"}, {"b", "B"}}));
+        EXPECT_EQ(store.generation(), generation);
+        EXPECT_FALSE(store.deletedSinceRead());
     }
 }
 
@@ -702,7 +718,8 @@ TEST_F(TempDirTest, DeletionsAreSavedOnlyToTheListTheyWereMadeIn)
             const std::string before = readBytes(good);
             const std::optional<SaveOutcome> expected =
                 which == DeletionSave::SinceRead ? row.sinceRead : row.pending;
-            EXPECT_EQ(store.saveDeletions(platform::SaveCalls::real(), which), expected);
+            EXPECT_EQ(store.saveDeletions(platform::SaveCalls::real(), which, LockTurn::IfFree),
+                      expected);
             EXPECT_EQ(readBytes(good), expected ? store.serialize() : before);
             EXPECT_EQ(store.listPath(), good);
         }

@@ -65,6 +65,9 @@ entries=("alpha;one" "beta;two" "gamma;three" "delta;four" "epsilon;five")
 printf '[e2e]\r\nStart=Go\r\nStop=Halt\r\nDelete=Remove\r\n' >"$app/langs/e2e"
 printf '%s\r\n%s\r\n' "$app/words.txt" "e2e" >"$app/nivordo.ini"
 
+# Qt's own settings would go here, were they not kept beside the program as its own are.
+export XDG_CONFIG_HOME="$work/config"
+
 # The window tests' headless platform must not leak in: this one needs the real X server.
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
@@ -161,4 +164,8 @@ actual_settings=$(od -An -c "$app/nivordo.ini")
 [ "$actual_settings" = "$expected_settings" ] ||
   fail "after SIGTERM the settings file is not the loaded list and the language: $actual_settings"
 
-step "PASS: one entry deleted, settings file written at the close and at SIGTERM"
+# The Load dialog's state (the folders visited) stays beside the program too.
+[ -s "$app/QtProject.conf" ] && [ ! -e "$XDG_CONFIG_HOME/QtProject.conf" ] ||
+  fail "Qt's file dialog kept its state outside the program's folder: $(ls -R "$work")"
+
+step "PASS: one entry deleted, settings file written at the close and at SIGTERM, the dialog's state beside them"

@@ -223,6 +223,58 @@ private slots:
         QCOMPARE(dialogs->problems(), QStringList());
     }
 
+    void reReadWhileTheQuestionIsOpen_data()
+    {
+        QTest::addColumn<int>("card");
+        QTest::addColumn<QByteArray>("now"); // what another program makes of the list meanwhile
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QByteArray>("after"); // the list afterwards
+        QTest::addColumn<bool>("gone");
+        // The other program writes LF line ends: a rewrite of its text would show.
+        const QByteArray withoutBeta = ";\nalpha;one\ngamma;three\n";
+        const QByteArray moved = ";\ngamma;three\nalpha;one\nbeta;two\n";
+        const QByteArray corrected = ";\nalpha;one\nbeta;two (fixed)\ngamma;three\n";
+        QTest::newRow("card removed") << 1 << withoutBeta << true << withoutBeta << true;
+        QTest::newRow("card moved")
+            << 1 << moved << true << QByteArray(";\r\ngamma;three\r\nalpha;one\r\n") << false;
+        QTest::newRow("card corrected") << 1 << corrected << true << corrected << true;
+        QTest::newRow("last entry removed")
+            << 2 << QByteArray(";\nalpha;one\nbeta;two\n") << true
+            << QByteArray(";\nalpha;one\nbeta;two\n") << true;
+        QTest::newRow("No after the card moved") << 1 << moved << false << moved << false;
+    }
+
+    // Another program changes the list while Delete's question is open, and the window reads it
+    // again: the answer goes to the entry the question named, as the list is now.
+    void reReadWhileTheQuestionIsOpen()
+    {
+        QFETCH(int, card);
+        QFETCH(QByteArray, now);
+        QFETCH(bool, yes);
+        QFETCH(QByteArray, after);
+        QFETCH(bool, gone);
+        TForm1& w = openWatched();
+        QSignalSpy told(w.ListWatch, &FileWatch::changed);
+        this->card.choose(card);
+        w.start->Click();
+        w.start->Click(); // stop
+
+        dialogs->answerYesNo(yes, [&] {
+            test::rewriteInPlace(list, now.toStdString());
+            QVERIFY(toldTimes(told, 1));
+        });
+        if (gone)
+            dialogs->answerMessage();
+        w.del->Click();
+
+        QCOMPARE(QByteArray::fromStdString(test::readBytes(list)), after);
+        const QString entryGone =
+            "message: " + QString::fromLatin1(entryOf(Text::EntryGone).english);
+        QCOMPARE(dialogs->log.contains(entryGone), gone);
+        const QStringList named = {"alpha – one", "beta – two", "gamma – three"};
+        QCOMPARE(dialogs->questionDetails, QStringList{named[card]});
+    }
+
     // A new Load follows the new list only.
     void loadFollowsTheNewList()
     {

@@ -21,11 +21,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
-#include <sys/file.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -607,7 +606,11 @@ TEST_F(TempDirTest, TwoProcessesSavingAtOnceKeepBothDeletions)
                     return false;
                 test::PlannedCalls calls;
                 calls.pending = state.file("nivordo");
-                return store.saveDictionary(calls) == SaveOutcome::Written;
+                // As the window does: tried again until the other's save has ended.
+                SaveOutcome outcome = SaveOutcome::Locked;
+                while ((outcome = store.saveDictionary(calls)) == SaveOutcome::Locked)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return outcome == SaveOutcome::Written;
             });
         }
         char byte = 0;
@@ -629,45 +632,29 @@ TEST_F(TempDirTest, TwoProcessesSavingAtOnceKeepBothDeletions)
     }
 }
 
-// A process that holds the list's lock and hangs does not block the window for long: the save
-// gives up with a message, writes nothing and keeps the deletion.
-TEST_F(TempDirTest, ListHeldByAHungSaveIsNotWaitedForLong)
+// A process that holds the list's lock and hangs: a save that takes its turn only if free gives
+// it up at once, reads and writes nothing and keeps the deletion; the last save of a run waits
+// briefly, then writes anyway, and takes in what was written meanwhile.
+TEST_F(TempDirTest, ListHeldByAHungSaveIsNotWaitedFor)
 {
     const std::string path = dir.file("words.txt");
     writeBytes(path, kNotes);
-    int locked[2];
-    ASSERT_EQ(::pipe(locked), 0);
-    const pid_t holder = test::startChild([&] {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        if (::flock(fd, LOCK_EX) != 0 || ::write(locked[1], "l", 1) != 1)
-            return false;
-        ::pause();
-        return true;
-    });
-    // Ends the holder however the test ends.
-    std::unique_ptr<const pid_t, void (*)(const pid_t*)> ending(&holder, [](const pid_t* pid) {
-        ::kill(*pid, SIGKILL);
-        ::waitpid(*pid, nullptr, 0);
-    });
-    char byte = 0;
-    ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+    test::HeldLock holder(path);
     WordStore store;
     store.readDictionary(path, true, platform::SaveCalls::real());
     store.removeEntry(1);
     test::PlannedCalls calls;
-    calls.lockWaitTime = std::chrono::milliseconds(20);
 
-    const auto error = ioErrorOf([&] { store.saveDictionary(calls); });
-
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->kind(), IoError::Kind::SaveLocked);
-    EXPECT_STREQ(error->what(), "Another save holds this list: nothing was written");
+    EXPECT_EQ(store.saveDictionary(calls, LockTurn::IfFree), SaveOutcome::Locked);
+    EXPECT_TRUE(calls.calls.empty()) << "nothing was read or written";
     EXPECT_EQ(readBytes(path), kNotes);
-    ending.reset(); // the lock goes with its process
-    ::close(locked[0]);
-    ::close(locked[1]);
-    EXPECT_EQ(store.saveDeletions(calls, DeletionSave::Pending), SaveOutcome::Written);
-    EXPECT_EQ(readBytes(path), kAlphaGammaFile);
+
+    rewriteInPlace(path, kNotes + "delta;four\r\n");
+    EXPECT_EQ(store.saveDeletions(calls, DeletionSave::Pending, LockTurn::Last),
+              SaveOutcome::Written);
+    EXPECT_EQ(readBytes(path), kAlphaGammaFile + "delta;four\r\n");
+    EXPECT_EQ(store.saveDeletions(calls, DeletionSave::Pending, LockTurn::Last), std::nullopt)
+        << "nothing is left pending";
 }
 
 // What reading the list again after another program's change makes of the table: the file's
@@ -763,6 +750,84 @@ TEST_F(TempDirTest, OwnSaveIsNotReadAgain)
     EXPECT_EQ(store.generation(), generation);
     EXPECT_EQ(entriesOf(store), kAlphaGamma);
 }
+
+// Delete's question is answered after another program changed the list and the table was
+// read again: Yes removes the entry the question named, wherever the file holds it now, and
+// nothing else; No, and Yes on an entry removed or changed meanwhile, keep the other program's
+// bytes as they are. Each list was saved once after an earlier deletion, so that a rewrite of an
+// unchanged table would show (it has CR LF line ends, the other program's have LF alone).
+struct AnsweredCase {
+    const char* name;
+    std::vector<std::string> read; // the list as the question was asked, as "left;right" lines
+    int card;                      // the entry the question named
+    std::vector<std::string> now;  // the list as another program left it, read again
+    bool confirmed;
+    std::optional<int> removed; // the entry of `now` that goes
+};
+
+// `lines` as a list file with LF line ends, as a script or an editor may write it.
+std::string listOf(const std::vector<std::string>& lines)
+{
+    std::string file = ";\n";
+    for (const std::string& line : lines)
+        file += line + "\n";
+    return file;
+}
+
+const std::vector<std::string> kFour = {"w0;t0", "w1;t1", "w2;t2", "w3;t3"};
+
+const AnsweredCase kAnswered[] = {
+    {"unchanged", kFour, 1, kFour, true, 1},
+    {"card_removed", kFour, 1, {"w0;t0", "w2;t2", "w3;t3"}, true, std::nullopt},
+    {"card_moved", kFour, 1, {"w0;t0", "w2;t2", "w3;t3", "w1;t1"}, true, 3},
+    {"card_corrected", kFour, 0, {"w0;t0 (fixed)", "w1;t1", "w2;t2", "w3;t3"}, true, std::nullopt},
+    {"card_duplicated_far_off", kFour, 3, {"w3;t3", "w0;t0", "w1;t1", "w2;t2", "w3;t3"}, true, 4},
+    {"card_duplicated_at_its_place", kFour, 1, {"w0;t0", "w1;t1", "w1;t1", "w2;t2"}, true, 1},
+    {"last_entry_removed", kFour, 3, {"w0;t0", "w1;t1", "w2;t2"}, true, std::nullopt},
+    {"last_entry_others_changed", kFour, 3, {"w0;t0", "w2;t2", "w3;t3"}, true, 2},
+    {"only_entry", {"w0;t0"}, 0, {"w0;t0", "w1;t1"}, true, 0},
+    {"only_entry_removed", {"w0;t0"}, 0, {}, true, std::nullopt},
+    {"no_card_removed", kFour, 1, {"w0;t0", "w2;t2", "w3;t3"}, false, std::nullopt},
+    {"no_card_moved", kFour, 1, {"w1;t1", "w0;t0", "w2;t2", "w3;t3"}, false, std::nullopt},
+};
+
+class AnsweredAfterAChange : public test::TempDirTableTest<AnsweredCase> {};
+
+TEST_P(AnsweredAfterAChange, RemovesOnlyTheNamedEntry)
+{
+    const AnsweredCase& c = GetParam();
+    const std::string path = dir.file("words.txt");
+    std::vector<std::string> first = c.read;
+    first.push_back("earlier;deletion");
+    writeBytes(path, listOf(first));
+    WordStore store;
+    store.readDictionary(path, true, platform::SaveCalls::real());
+    store.removeEntry(store.WordCount - 1);
+    ASSERT_EQ(store.saveDictionary(platform::SaveCalls::real()), SaveOutcome::Written);
+    const Removal named{store.Words[c.card], c.card};
+    rewriteInPlace(path, listOf(c.now));
+    ASSERT_TRUE(store.readAgain(platform::SaveCalls::real()));
+
+    const DeleteDecision decision = decideDeletion(store, named, c.confirmed);
+
+    EXPECT_EQ(decision.index, c.removed);
+    EXPECT_EQ(decision.gone, c.confirmed && !c.removed);
+    if (decision.index)
+        store.removeEntry(*decision.index);
+    store.saveDeletions(platform::SaveCalls::real(), DeletionSave::SinceRead, LockTurn::IfFree);
+    std::string expected = listOf(c.now);
+    if (c.removed) {
+        std::vector<std::string> left = c.now;
+        left.erase(left.begin() + *c.removed);
+        expected = ";\r\n";
+        for (const std::string& line : left)
+            expected += line + "\r\n";
+    }
+    EXPECT_EQ(readBytes(path), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AnsweredAfterAChange, ::testing::ValuesIn(kAnswered),
+                         test::rowName);
 
 } // namespace
 } // namespace nivordo

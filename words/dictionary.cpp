@@ -10,8 +10,10 @@
 #include "platform/runtime/text_reader.h"
 
 #include <algorithm>
-#include <cassert>
+#include <chrono>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace nivordo {
@@ -55,6 +57,10 @@ bool startsAsUtf16(std::string_view bytes)
 // flushes the list to disk.
 constexpr int kSaveAttempts = 20;
 
+// How long the last save of a run waits for another Nivordo's: a save of the largest list
+// takes less, and the program must end within a second or two of a session's end.
+constexpr auto kLastTurnWait = std::chrono::milliseconds(100);
+
 // `bytes` as a table of the same empty-line rule, without the entries of `removals` that it
 // still holds; how many those were. Its pending deletions are those, at their indices in `bytes`.
 std::pair<WordStore, size_t> withoutRemovals(std::string_view bytes, bool skipEmptyLines,
@@ -76,12 +82,27 @@ std::pair<WordStore, size_t> withoutRemovals(std::string_view bytes, bool skipEm
 
 int findRemoval(const WordStore& store, const Removal& removal)
 {
-    if (removal.index >= 0 && removal.index < store.WordCount &&
-        store.Words[removal.index] == removal.entry)
-        return removal.index;
-    const auto end = store.Words.begin() + store.WordCount;
-    const auto found = std::find(store.Words.begin(), end, removal.entry);
-    return found == end ? -1 : static_cast<int>(found - store.Words.begin());
+    const auto holdsIt = [&](int at) {
+        return at >= 0 && at < store.WordCount && store.Words[at] == removal.entry;
+    };
+    // Past the end, the nearest entries are the last ones.
+    const int from = std::clamp(removal.index, 0, store.WordCount);
+    for (int distance = 0; from - distance >= 0 || from + distance < store.WordCount; ++distance) {
+        if (holdsIt(from - distance))
+            return from - distance;
+        if (holdsIt(from + distance))
+            return from + distance;
+    }
+    return -1;
+}
+
+DeleteDecision decideDeletion(const WordStore& store, const Removal& named, bool confirmed)
+{
+    if (!confirmed)
+        return {};
+    if (const int at = findRemoval(store, named); at >= 0)
+        return {at, false};
+    return {std::nullopt, true};
 }
 
 void WordStore::readDictionary(const std::string& path, bool skipEmptyLines,
@@ -169,7 +190,8 @@ std::string WordStore::serialize() const
 
 void WordStore::removeEntry(int index)
 {
-    assert(index >= 0 && index < WordCount);
+    if (index < 0 || index >= WordCount)
+        throw std::out_of_range("no entry at index " + std::to_string(index));
     pending_.push_back({Words[index], index});
     deleted_ = true;
     std::move(Words.begin() + index + 1, Words.begin() + WordCount, Words.begin() + index);
@@ -178,10 +200,13 @@ void WordStore::removeEntry(int index)
     ++generation_;
 }
 
-SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls)
+SaveOutcome WordStore::saveDictionary(const platform::SaveCalls& calls, LockTurn turn)
 {
     // Another Nivordo saving the same list waits for this one to end, and then merges.
-    const platform::SaveLock lock(heldFile(), calls);
+    const platform::SaveLock lock(
+        heldFile(), turn == LockTurn::Last ? kLastTurnWait : std::chrono::milliseconds::zero());
+    if (!lock.taken() && turn == LockTurn::IfFree)
+        return SaveOutcome::Locked;
     const std::vector<Removal> removals = pending_;
     platform::FileIdentity identity;
     std::string onDisk = readDictionaryBytes(heldFile(), calls, identity);
@@ -265,6 +290,7 @@ bool WordStore::readAgain(const platform::SaveCalls& calls)
     WordStore table = withoutRemovals(bytes, skipsEmptyLines_, pending_).first;
     // Only what the file still holds is left to remove from it.
     pending_ = std::move(table.pending_);
+    deleted_ = !pending_.empty();
     takeEntries(std::move(table));
     heldIdentity_ = identity;
     heldBytes_ = std::move(bytes);
@@ -272,12 +298,12 @@ bool WordStore::readAgain(const platform::SaveCalls& calls)
 }
 
 std::optional<SaveOutcome> WordStore::saveDeletions(const platform::SaveCalls& calls,
-                                                    DeletionSave which)
+                                                    DeletionSave which, LockTurn turn)
 {
     const bool due = deleted_ && (which == DeletionSave::SinceRead || !pending_.empty());
     if (!due || !holdsList_)
         return std::nullopt;
-    return saveDictionary(calls);
+    return saveDictionary(calls, turn);
 }
 
 const std::string& WordStore::heldFile() const

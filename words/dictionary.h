@@ -34,6 +34,15 @@ enum class SaveOutcome {
     NotWritten, // another program changed the file, and nothing was to be removed from it
     EntryGone,  // another program changed the file, and an entry to remove was no longer in
                 // it: that one was not removed
+    Locked,     // another Nivordo's save of the list holds its lock: nothing was read or
+                // written, and the deletions stay pending
+};
+
+/// How a save takes its turn with another Nivordo's save of the same list.
+enum class LockTurn {
+    IfFree, // only while no other save holds the list's lock; else SaveOutcome::Locked at once
+    Last,   // the program is ending: after a short wait for the lock, written anyway; the last
+            // look before the replace still keeps what the other save wrote
 };
 
 /// Which deletions a save brings to the list's file.
@@ -70,23 +79,25 @@ public:
     void clearTable();
 
     /// Removes the valid entry at `index`, moving the later ones down, and keeps it as a
-    /// deletion that heldFile() does not hold yet.
+    /// deletion that heldFile() does not hold yet. Throws std::out_of_range, changing nothing,
+    /// for an index that names no valid entry.
     void removeEntry(int index);
 
     /// Brings the deletions to heldFile(), after a look at what the file holds now:
     /// - as this program last read or wrote it: the table is written;
     /// - changed by another program: the file as it is now, without the pending entries (each
-    ///   matched by both parts, at its own index if it is still there, else the first equal
-    ///   one), is written and becomes the table; with none of them left to remove, nothing is
-    ///   written, so that the other program's text stays as it is.
-    /// A file that is gone is not written again (IoError "File not found"). The deletions stay
-    /// pending when the save fails. Throws IoError.
-    SaveOutcome saveDictionary(const platform::SaveCalls& calls);
+    ///   found by findRemoval()), is written and becomes the table; with none of them left to
+    ///   remove, nothing is written, so that the other program's text stays as it is.
+    /// Another Nivordo's save of the list is waited for as `turn` says. A file that is gone is
+    /// not written again (IoError "File not found"). The deletions stay pending when the save
+    /// fails or waits. Throws IoError.
+    SaveOutcome saveDictionary(const platform::SaveCalls& calls, LockTurn turn = LockTurn::IfFree);
 
     /// saveDictionary() when a deletion of `which` kind is to be saved, and only while the
     /// table holds the list it was made in, so that a table emptied or replaced by a failed
     /// read never overwrites it. No outcome when nothing was to be saved. Throws IoError.
-    std::optional<SaveOutcome> saveDeletions(const platform::SaveCalls& calls, DeletionSave which);
+    std::optional<SaveOutcome> saveDeletions(const platform::SaveCalls& calls, DeletionSave which,
+                                             LockTurn turn = LockTurn::IfFree);
 
     /// The list in use: the path of the last successful read. It stays when the table is
     /// emptied or a later read fails, so that the window still names it and the next run
@@ -95,7 +106,8 @@ public:
     /// The file whose entries the table holds: listPath() until the table is emptied or a
     /// read fails, empty from then on.
     const std::string& heldFile() const;
-    /// Whether an entry was deleted since the table was read.
+    /// Whether an entry was deleted since the table was read; after a read again, whether one
+    /// is still pending.
     bool deletedSinceRead() const { return deleted_; }
 
     /// How the words of the file last read are shown, decided from all of its bytes.
@@ -115,7 +127,9 @@ public:
     /// read that loaded it (empty lines, size and entry limits, code page). Holding the bytes
     /// this program last read or wrote, it changes nothing and gives false. Otherwise its
     /// entries become the table, without the pending deletions that it still holds, which stay
-    /// pending; true. Throws IoError, and the table stays as it was.
+    /// pending; true. A deletion the file already holds is not written again, and without a
+    /// pending one the table is the other program's file: no save rewrites it. Throws IoError,
+    /// and the table stays as it was.
     bool readAgain(const platform::SaveCalls& calls);
 
 private:
@@ -133,8 +147,21 @@ private:
     bool skipsEmptyLines_ = false; // by the table's read: a changed file is read again the same way
 };
 
-/// The index of `removal`'s entry in `store`: at its own index while it is still there, else
-/// the first equal one; -1 when there is none.
+/// The index of `removal`'s entry in `store`, equal in both parts: at its own index while it is
+/// still there, else the nearest equal one (the earlier of two as near); -1 when there is none.
 int findRemoval(const WordStore& store, const Removal& removal);
+
+/// What Delete does once its question is answered.
+struct DeleteDecision {
+    std::optional<int> index; // the entry to remove
+    bool gone = false;        // Yes, but the table no longer holds the entry the question named
+};
+
+/// Delete's decision after its question about `named` (the entry as the question showed it, and
+/// the card's place in the table) got the answer `confirmed`, taken against the table as it
+/// stands then: another program's change may have been read into it while the question was
+/// open. After Yes, the entry findRemoval() finds; nothing after No, nor when that entry was
+/// removed or changed meanwhile.
+DeleteDecision decideDeletion(const WordStore& store, const Removal& named, bool confirmed);
 
 } // namespace nivordo

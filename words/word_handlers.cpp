@@ -26,6 +26,9 @@ void TForm1::Load1Click()
         OpenDialog1.FileName = current;
         OpenDialog1.InitialDir = decodedPath(std::filesystem::path(current).parent_path().string());
     }
+    // A deletion whose save still waits for another Nivordo's belongs to this list.
+    if (waitingSave_)
+        savePendingDeletions();
     const bool chosen = OpenDialog1.Execute(dialogs_);
     loadDictionary(chosen ? std::optional(OpenDialog1.FileName) : std::nullopt);
 }
@@ -74,6 +77,7 @@ void TForm1::ListWatchChange()
         return;
     // The drill runs on: the card on display stays, the next question draws from this table.
     keepCard(drill_, card, words_);
+    del->Tag = words_.deletedSinceRead();
     const QString news = text(Text::ListUpdated).arg(words_.WordCount);
     StatusBar1->showMessage(news, kNewsMs);
     say(news);
@@ -110,18 +114,23 @@ void TForm1::delClick()
         return;
     }
     // The question names the word, as the cards show it: the user may have heard it a while ago.
+    // A copy: another program's change may be read into the table while the question is open.
     const CardParts parts = cardParts(reverse->Tag != 0);
-    const WordPair& entry = words_.Words[drill_.CurWord];
+    const WordPair entry = words_.Words[drill_.CurWord];
     const QString word = shownCardText(shownWord(entry[parts.question])) + " – " +
                          shownCardText(shownWord(entry[parts.answer]));
     voice_.silence(); // the question is not spoken over
     const bool confirmed = dialogs_.askYesNo(QStringLiteral("You realy want to delete this word?"),
                                              QStringLiteral("Delete"), word);
-    if (!confirmed) {
-        saveDeletions(DeletionSave::SinceRead);
+    // Decided on the table as it is now: the card may have moved, or be gone or changed.
+    const DeleteDecision decision = decideDeletion(words_, {entry, drill_.CurWord}, confirmed);
+    if (!decision.index) {
+        if (decision.gone)
+            dialogs_.showMessage(text(Text::EntryGone));
+        saveInTurn({});
         return;
     }
-    words_.removeEntry(drill_.CurWord);
+    words_.removeEntry(*decision.index);
     del->Tag = words_.deletedSinceRead();
     // The count of words that an update of the list told is no longer true.
     if (!listLost_)
@@ -131,8 +140,7 @@ void TForm1::delClick()
     // stays on the button that stops it.
     start->setFocus();
     try {
-        if (saveDeletions(DeletionSave::SinceRead))
-            say(text(Text::WordDeleted).arg(word));
+        saveInTurn(word);
     } catch (...) {
         start->Click();
         throw;

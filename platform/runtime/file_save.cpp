@@ -360,7 +360,7 @@ Replacement replaceFile(const std::string& path, std::string_view bytes, const S
     return replace(path, bytes, calls, &expected);
 }
 
-SaveLock::SaveLock(const std::string& path, const SaveCalls& calls)
+SaveLock::SaveLock(const std::string& path, std::chrono::milliseconds wait)
 {
     std::string resolved;
     try {
@@ -368,9 +368,8 @@ SaveLock::SaveLock(const std::string& path, const SaveCalls& calls)
     } catch (const IoError&) {
         return; // the save itself refuses the link
     }
-    // Polled, not waited for in the kernel: so the wait has an end.
     constexpr auto kPoll = std::chrono::milliseconds(5);
-    const auto giveUpAt = std::chrono::steady_clock::now() + calls.lockWait();
+    const auto giveUpAt = std::chrono::steady_clock::now() + wait;
     for (;;) {
         FileDescriptor fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (!fd.valid())
@@ -384,8 +383,10 @@ SaveLock::SaveLock(const std::string& path, const SaveCalls& calls)
         } else if (errno != EWOULDBLOCK && errno != EINTR) {
             return; // no locks on this file system
         }
-        if (std::chrono::steady_clock::now() >= giveUpAt)
-            throw IoError(IoError::Kind::SaveLocked);
+        if (std::chrono::steady_clock::now() >= giveUpAt) {
+            taken_ = false;
+            return;
+        }
         std::this_thread::sleep_for(kPoll);
     }
 }

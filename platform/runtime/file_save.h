@@ -6,6 +6,7 @@
 #include "platform/runtime/in_place_update.h"
 #include "platform/runtime/system_calls.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -34,15 +35,20 @@ Replacement replaceFile(const std::string& path, std::string_view bytes, const S
                         const ExpectedFile& expected);
 
 /// Nivordo's saves of one file take turns: this holds an advisory lock (flock) on the file at
-/// `path` while it lives, from the read of a save to its write. No lock where the file is
-/// missing or the file system has none. Throws IoError SaveLocked when another process holds
-/// the lock for longer than calls.lockWait().
+/// `path` while it lives, from the read of a save to its write. It tries for up to `wait`
+/// (once, for no wait), and never blocks in the kernel, so that the caller decides how long a
+/// hung holder is waited for. No lock is needed where the file is missing or the file system
+/// has none.
 class SaveLock {
 public:
-    SaveLock(const std::string& path, const SaveCalls& calls);
+    SaveLock(const std::string& path, std::chrono::milliseconds wait);
+
+    /// Whether this save has its turn: the lock is held, or there is none to take.
+    bool taken() const { return taken_; }
 
 private:
     detail::FileDescriptor fd_; // closing it ends the lock
+    bool taken_ = true;
 };
 
 /// Removes the temporary files that killed saves left beside the file at `path`: at once where

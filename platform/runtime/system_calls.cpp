@@ -124,8 +124,13 @@ std::string SaveCalls::pendingFolder() const
 std::chrono::milliseconds SaveCalls::lockWait() const
 {
     // A save of the largest list takes well under this; a process that holds the lock
-    // longer has hung, and the window must not wait for it.
+    // longer has hung, and the user is told that nothing was written.
     return std::chrono::seconds(3);
+}
+
+std::chrono::steady_clock::time_point SaveCalls::now() const
+{
+    return std::chrono::steady_clock::now();
 }
 
 const SaveCalls& SaveCalls::real()

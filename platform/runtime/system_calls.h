@@ -67,8 +67,11 @@ public:
     /// The folder where an update in place keeps a whole copy of the old and the new content
     /// until the new content is on disk: pendingSavesFolder() of user_folders.
     virtual std::string pendingFolder() const;
-    /// How long a save waits for another Nivordo's save of the same file to end.
+    /// How long a save waits for another Nivordo's save of the same file to end, on now()'s
+    /// clock, before the user is told.
     virtual std::chrono::milliseconds lockWait() const;
+    /// The clock that lockWait() is measured on (steady_clock).
+    virtual std::chrono::steady_clock::time_point now() const;
 
     /// The real calls.
     static const SaveCalls& real();

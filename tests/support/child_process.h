@@ -3,14 +3,17 @@
 #pragma once
 
 // Work that must not outlive a test or touch its process: a save that is killed, mounts in a
-// namespace of their own. The child reports back in text.
+// namespace of their own, a lock held by another process. The child reports back in text.
 #include "platform/runtime/io_error.h"
 
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <sched.h>
 #include <stdexcept>
 #include <string>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -66,6 +69,49 @@ inline pid_t startChild(const std::function<bool()>& work)
         throw std::runtime_error("the child did not start");
     return child;
 }
+
+/// Another process that holds the advisory lock (flock) on the file at `path`, as a hung
+/// Nivordo would, from the moment this is made until release() or its end.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& path)
+    {
+        int locked[2];
+        if (::pipe(locked) != 0)
+            throw std::runtime_error("pipe failed");
+        holder_ = startChild([&] {
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(locked[1], "l", 1) != 1)
+                return false;
+            ::pause();
+            return true;
+        });
+        char byte = 0;
+        const ssize_t n = ::read(locked[0], &byte, 1);
+        ::close(locked[0]);
+        ::close(locked[1]);
+        if (n != 1) {
+            release();
+            throw std::runtime_error("the holder could not lock the file");
+        }
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    ~HeldLock() { release(); }
+
+    /// Ends the holder, and the lock with it.
+    void release()
+    {
+        if (holder_ < 0)
+            return;
+        ::kill(holder_, SIGKILL);
+        waitFor(holder_);
+        holder_ = -1;
+    }
+
+private:
+    pid_t holder_ = -1;
+};
 
 /// The number of a process that has ended, and that no running process has.
 inline pid_t endedProcess()

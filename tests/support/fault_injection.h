@@ -109,6 +109,8 @@ public:
     bool interruptEveryOtherWrite = false;
     std::string pending; // the pending folder; empty for the real one
     std::chrono::milliseconds lockWaitTime = SaveCalls::lockWait();
+    /// The clock that the wait for a lock is measured on: it stands still until a test moves it.
+    std::chrono::steady_clock::time_point clockNow{};
     /// Runs before each call with its index and kind: a test's way to act at a chosen moment.
     std::function<void(size_t index, Call call)> before;
     mutable std::vector<Call> calls; // every call made, in order
@@ -199,6 +201,7 @@ public:
         return pending.empty() ? SaveCalls::pendingFolder() : pending;
     }
     std::chrono::milliseconds lockWait() const override { return lockWaitTime; }
+    std::chrono::steady_clock::time_point now() const override { return clockNow; }
 
 private:
     // True when this call is the one to fail; records it either way.

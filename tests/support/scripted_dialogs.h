@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 #include <deque>
+#include <functional>
+#include <utility>
 
 namespace nivordo::test {
 
@@ -28,7 +30,16 @@ public:
             {Kind::ChooseSaveFile, file.value_or(QString()), file.has_value(), false});
     }
     void answerMessage() { script_.push_back({Kind::Message, {}, false, false}); }
-    void answerYesNo(bool yes) { script_.push_back({Kind::YesNo, {}, false, yes}); }
+    /// The next Yes/No box is answered `yes`; `meanwhile` runs while it is open, before the
+    /// answer, as what happens while a user thinks.
+    void answerYesNo(bool yes, std::function<void()> meanwhile = {})
+    {
+        script_.push_back({.kind = Kind::YesNo,
+                           .file = {},
+                           .chosen = false,
+                           .yes = yes,
+                           .meanwhile = std::move(meanwhile)});
+    }
     void answerError() { script_.push_back({Kind::Error, {}, false, false}); }
     /// The next dialog is the speech languages'; it presses each side's Try in `tries` first
     /// (true for the left one), then OK with `choice`, or Cancel for nothing.
@@ -74,7 +85,10 @@ public:
     {
         log << QStringLiteral("yesno: %1 | %2").arg(caption, text);
         questionDetails << details;
-        return next(Kind::YesNo, QStringLiteral("question \"%1\"").arg(text)).yes;
+        const Step step = next(Kind::YesNo, QStringLiteral("question \"%1\"").arg(text));
+        if (step.meanwhile)
+            step.meanwhile();
+        return step.yes;
     }
     bool askYesNoDefaultNo(const QString& text, const QString& caption) override
     {
@@ -115,6 +129,7 @@ private:
         bool yes;
         SpeechLanguagesChoice languages{};
         QList<bool> tries{};
+        std::function<void()> meanwhile = {};
     };
 
     // The next scripted answer; one that is not of `kind` is recorded as unexpected and

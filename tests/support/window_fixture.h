@@ -43,10 +43,11 @@ inline AssistiveTechnology alwaysListening(std::function<void(QAccessibleEvent* 
 }
 
 /// The main window on a temporary folder that stands in for the executable's, with scripted
-/// dialogs, a chosen draw (entry 0 until a test calls `card.choose`) and the desktop's assistive
-/// technology until a test sets `assistiveTechnology` before it opens the window. Speak's voice
-/// is a stand-in that records into `speech`, and the user's state (Speak, the lists' languages)
-/// is kept in a folder of the test's own, `stateFolder`. A test class
+/// dialogs, a chosen draw (entry 0 until a test calls `card.choose`), the desktop's assistive
+/// technology and the real calls of a save until a test sets `assistiveTechnology` or
+/// `saveCalls` before it opens the window. Speak's voice is a stand-in that records into
+/// `speech`, and the user's state (Speak, the lists' languages) is kept in a folder of the
+/// test's own, `stateFolder`. A test class
 /// derives from it (after QObject) and calls startWindowTest() in init() and finishWindowTest()
 /// in cleanup().
 class WindowFixture {
@@ -58,6 +59,7 @@ protected:
     AssistiveTechnology assistiveTechnology = AssistiveTechnology::desktop(); // hears the news
     std::shared_ptr<RecordingSpeaker::Record> speech; // what Speak's voice was asked
     std::unique_ptr<TempDir> stateFolder;             // XDG_STATE_HOME
+    const platform::SaveCalls* saveCalls = &platform::SaveCalls::real(); // the window's saves
 
     // A window that starts with `dictionary` remembered and the language file `langs/<lang>`.
     TForm1& open(const QByteArray& dictionary = ";\r\ndog;Hund\r\n",
@@ -71,8 +73,8 @@ protected:
     // command line names it.
     TForm1& launch(const std::string& executableFolder, const std::string& listToOpen = {})
     {
-        form = std::make_unique<TForm1>(*dialogs, executableFolder, platform::SaveCalls::real(),
-                                        card.draw(), nullptr, listToOpen, assistiveTechnology,
+        form = std::make_unique<TForm1>(*dialogs, executableFolder, *saveCalls, card.draw(),
+                                        nullptr, listToOpen, assistiveTechnology,
                                         RecordingSpeaker::factory(speech));
         return *form;
     }
@@ -87,6 +89,7 @@ protected:
         stateFolder = std::make_unique<TempDir>();
         stateHome_ = std::make_unique<ScopedEnvironment>("XDG_STATE_HOME",
                                                          stateFolder->path().string());
+        saveCalls = &platform::SaveCalls::real();
     }
 
     // Closes the window; every scripted answer must have been used, and no dialog unexpected.
