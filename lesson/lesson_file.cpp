@@ -42,30 +42,34 @@ std::string lowerCase(std::string text)
     return text;
 }
 
-// The lesson's file as libsndfile writes it, through our own calls, so that every failed
+// The lesson's file as libsndfile writes it, through the calls of a save, so that every failed
 // write is seen with its cause: libsndfile forgets some of an Ogg stream's.
 class SoundFileOutput {
 public:
-    explicit SoundFileOutput(int fd) : fd_(fd) {}
+    SoundFileOutput(const platform::SaveCalls& calls, int fd) : calls_(calls), fd_(fd) {}
 
     SF_VIRTUAL_IO io()
     {
         SF_VIRTUAL_IO io{};
-        io.get_filelen = [](void* data) {
-            struct stat st {};
-            return ::fstat(self(data).fd_, &st) == 0 ? sf_count_t(st.st_size) : sf_count_t(-1);
-        };
+        io.get_filelen = [](void* data) { return self(data).length(); };
         io.seek = [](sf_count_t offset, int whence, void* data) {
-            return sf_count_t(::lseek(self(data).fd_, off_t(offset), whence));
+            SoundFileOutput& file = self(data);
+            const sf_count_t base = whence == SEEK_SET   ? 0
+                                    : whence == SEEK_CUR ? file.at_
+                                                         : file.length();
+            return file.at_ = std::max<sf_count_t>(base + offset, 0);
         };
         io.read = [](void* into, sf_count_t count, void* data) {
-            const ssize_t got = ::read(self(data).fd_, into, std::size_t(count));
-            return sf_count_t(got < 0 ? 0 : got);
+            SoundFileOutput& file = self(data);
+            const ssize_t got =
+                file.calls_.read(file.fd_, into, std::size_t(count), off_t(file.at_));
+            file.at_ += std::max<ssize_t>(got, 0);
+            return sf_count_t(std::max<ssize_t>(got, 0));
         };
         io.write = [](const void* from, sf_count_t count, void* data) {
             return self(data).write(static_cast<const char*>(from), count);
         };
-        io.tell = [](void* data) { return sf_count_t(::lseek(self(data).fd_, 0, SEEK_CUR)); };
+        io.tell = [](void* data) { return self(data).at_; };
         return io;
     }
 
@@ -75,11 +79,18 @@ public:
 private:
     static SoundFileOutput& self(void* data) { return *static_cast<SoundFileOutput*>(data); }
 
+    sf_count_t length() const
+    {
+        struct stat st {};
+        return ::fstat(fd_, &st) == 0 ? sf_count_t(st.st_size) : sf_count_t(-1);
+    }
+
     sf_count_t write(const char* from, sf_count_t count)
     {
         sf_count_t done = 0;
         while (done < count && !error_) {
-            const ssize_t wrote = ::write(fd_, from + done, std::size_t(count - done));
+            const ssize_t wrote =
+                calls_.write(fd_, from + done, std::size_t(count - done), off_t(at_ + done));
             if (wrote > 0)
                 done += wrote;
             else if (wrote == 0)
@@ -87,18 +98,22 @@ private:
             else if (errno != EINTR)
                 error_ = errno;
         }
+        at_ += done;
         return done;
     }
 
+    const platform::SaveCalls& calls_;
     int fd_;
+    sf_count_t at_ = 0;
     int error_ = 0;
 };
 
 // The open sound file, closed however the writing ends.
 class SoundFile {
 public:
-    SoundFile(int fd, const LessonFileType& type, int sampleRate, const std::string& title)
-        : output_(fd)
+    SoundFile(const platform::SaveCalls& calls, int fd, const LessonFileType& type, int sampleRate,
+              const std::string& title)
+        : output_(calls, fd)
     {
         SF_INFO info{};
         info.format = type.format;
@@ -234,6 +249,8 @@ public:
             throw LessonFailure::ofErrno(errno);
         temp_.clear();
         calls_.syncFolder(folder_.c_str());
+        // What a killed lesson left under a temporary name, where the system gave no nameless one.
+        platform::removeStaleTemporaries(path_);
     }
 
 private:
@@ -309,7 +326,7 @@ bool writeLesson(const std::string& path, const LessonRequest& request, const Vo
     const std::int64_t pause = samplesOf(kPauseAfterLongWordMs, rate);
 
     NewFile file(path, calls);
-    SoundFile sound(file.fd(), *type, rate, request.title);
+    SoundFile sound(calls, file.fd(), *type, rate, request.title);
     // Enough said ahead to keep every thread busy while the encoder takes one at a time.
     SpokenAhead spoken(voice, utterancesOf(request.cards), threads, 8 * std::max(threads, 1u));
     const int total = int(request.cards.size());

@@ -10,6 +10,7 @@
 #include "lesson/lesson_progress.h"
 #include "lesson/voice.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/named_rows.h"
 #include "tests/support/temp_dir_test.h"
 #include "tests/support/tone_voice.h"
@@ -398,6 +399,67 @@ TEST_F(TempDirTest, AVoiceThatFailsLeavesNothing)
     EXPECT_EQ(message, "No lesson written to FILE: espeak-ng could not say \"x\" (no voice)");
     EXPECT_TRUE(test::namesIn(dir.path()).empty());
 }
+
+// A call of the save failing, on a file system with nameless temporary files or without:
+// the system's cause in the message, and nothing left beside the lesson's name.
+struct FailingCallRow {
+    const char* name;
+    bool unnamedFiles;
+    std::optional<test::PlannedCalls::Failure> failure;
+    const char* message; // empty: written
+};
+
+const FailingCallRow kFailingCallRows[] = {
+    {"written_nameless", true, std::nullopt, ""},
+    {"written_under_a_temporary_name", false, std::nullopt, ""},
+    {"folder_refuses_a_new_file",
+     true,
+     {{test::Call::OpenUnnamed, 0, EACCES}},
+     "No lesson written to FILE: Permission denied"},
+    {"first_write",
+     true,
+     {{test::Call::Write, 0, EIO}},
+     "No lesson written to FILE: Input/output error"},
+    {"a_later_write",
+     false,
+     {{test::Call::Write, 5, ENOSPC}},
+     "No lesson written to FILE: No space left on device"},
+    {"fsync",
+     false,
+     {{test::Call::Fsync, 0, EIO}},
+     "No lesson written to FILE: Input/output error"},
+    {"naming_the_nameless_file",
+     true,
+     {{test::Call::Link, 0, EDQUOT}},
+     "No lesson written to FILE: Disk quota exceeded"},
+    {"rename",
+     false,
+     {{test::Call::Rename, 0, EXDEV}},
+     "No lesson written to FILE: Invalid cross-device link"},
+};
+
+class LessonFailingCall : public test::TempDirTableTest<FailingCallRow> {};
+
+TEST_P(LessonFailingCall, NamesTheCauseAndLeavesNothing)
+{
+    const FailingCallRow& row = GetParam();
+    test::PlannedCalls calls;
+    calls.unnamedFiles = row.unnamedFiles;
+    calls.failure = row.failure;
+    const ToneVoice tone;
+    std::atomic<bool> cancelled = false;
+    const std::string message = failureOf([&] {
+        writeLesson(
+            dir.file("lesson.ogg"), threeCards(), tone.voice(), 2, [](int, int) {}, cancelled,
+            calls);
+    });
+    EXPECT_EQ(message, *row.message ? row.message : "no failure");
+    EXPECT_EQ(test::namesIn(dir.path()),
+              *row.message ? std::vector<std::string>{} : std::vector<std::string>{"lesson.ogg"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LessonFailingCall, ::testing::ValuesIn(kFailingCallRows),
+                         test::rowName);
 
 TEST_F(TempDirTest, AFullDiskSaysSoAndLeavesNothing)
 {
