@@ -123,10 +123,14 @@ Samples samplesOfWav(const std::string& wav, const std::string& failed)
     SF_VIRTUAL_IO io = memoryIo();
     SF_INFO info{};
     SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &file);
-    if (!sound || info.channels != 1 || info.samplerate != kEspeakRate) {
-        if (sound)
-            sf_close(sound);
-        throw LessonFailure(Text::LessonVoiceFailed, {failed, "no sound"});
+    // libsndfile's own words for what it could not read, as a system's are given.
+    if (!sound)
+        throw LessonFailure(Text::LessonVoiceFailed, {failed, sf_strerror(nullptr)});
+    if (info.channels != 1 || info.samplerate != kEspeakRate) {
+        sf_close(sound);
+        throw LessonFailure(Text::LessonVoiceFailed,
+                            {failed, std::to_string(info.channels) + " × " +
+                                         std::to_string(info.samplerate) + " Hz"});
     }
     Samples samples;
     std::array<std::int16_t, 8192> block{};
@@ -169,7 +173,7 @@ Samples runEspeak(const std::string& program, std::vector<std::string> arguments
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         const std::string why = output.err.substr(0, output.err.find('\n'));
         throw LessonFailure(Text::LessonVoiceFailed,
-                            {failed, why.empty() ? "status " + std::to_string(status) : why});
+                            {failed, why.empty() ? std::to_string(WEXITSTATUS(status)) : why});
     }
     return samplesOfWav(output.out, failed);
 }
