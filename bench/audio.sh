@@ -4,8 +4,9 @@
 #
 # Audio lesson benchmark: `nivordo --audio` writing the shipped English-German list at 1 s as Ogg
 # Vorbis, against the floor made of the tools alone: espeak-ng saying all its words into one
-# file (each side in its language, through SSML), then sox writing that sound, padded with
-# silence to the lesson's length, as Ogg Vorbis. The two run in turn, RUNS times each, in one
+# file (each side marked with its language in SSML; espeak-ng 1.51 keeps the German voice once
+# it changed to it, which costs the same), then sox writing that sound, padded with silence to
+# the lesson's length, as Ogg Vorbis. The two run in turn, RUNS times each, in one
 # run of this script; the medians of their wall-clock times and their ratio are printed.
 #
 #   bench/audio.sh [build-folder] [runs]      (default: build-release, 7)

@@ -250,43 +250,50 @@ std::vector<Samples> parted(const Samples& said)
     return parts;
 }
 
-std::vector<Samples> sayMany(const std::string& program, const std::vector<Utterance>& utterances)
+// Utterances of one language, `which` of `utterances`, in one run of its voice: espeak-ng's
+// own voice changes inside a text do not come back to the first language.
+void sayInOneVoice(const std::string& program, const std::vector<Utterance>& utterances,
+                   const std::vector<std::size_t>& which, std::vector<Samples>& sounds)
 {
-    std::vector<std::size_t> spoken; // the utterances with something to say
     std::string ssml = "<speak>";
-    for (std::size_t i = 0; i < utterances.size(); ++i) {
-        const Utterance& utterance = utterances[i];
-        if (utterance.text.empty())
-            continue;
-        if (!spoken.empty())
+    for (const std::size_t i : which) {
+        if (i != which.front())
             ssml += "<break time=\"" + std::to_string(kPartingMs) + "ms\"/>";
-        spoken.push_back(i);
         // A sentence each, said as a run of its own would say it.
-        const std::string sentence = "<s>" + escaped(utterance.text) + "</s>";
-        ssml += utterance.language.empty() ? sentence
-                                           : "<voice xml:lang=\"" + escaped(utterance.language) +
-                                                 "\">" + sentence + "</voice>";
+        ssml += "<s>" + escaped(utterances[i].text) + "</s>";
     }
     ssml += "</speak>";
-    std::vector<Samples> sounds(utterances.size());
-    if (spoken.empty())
-        return sounds;
+    std::vector<std::string> arguments{"-m", "--stdout"};
+    if (const std::string& language = utterances[which.front()].language; !language.empty())
+        arguments.insert(arguments.end(), {"-v", language});
+    arguments.insert(arguments.end(), {"--", ssml});
     std::vector<Samples> parts;
     try {
-        parts =
-            parted(runEspeak(program, {"-m", "--stdout", "--", ssml}, utterances[spoken[0]].text));
+        parts = parted(runEspeak(program, std::move(arguments), utterances[which.front()].text));
     } catch (const LessonFailure& failure) {
         if (failure.text() == Text::LessonNoVoices)
             throw;
         // One run each tells which utterance espeak-ng could not say.
     }
-    if (parts.size() != spoken.size()) {
-        for (const std::size_t i : spoken)
+    if (parts.size() != which.size()) {
+        for (const std::size_t i : which)
             sounds[i] = sayOne(program, utterances[i]);
-        return sounds;
+        return;
     }
-    for (std::size_t k = 0; k < spoken.size(); ++k)
-        sounds[spoken[k]] = std::move(parts[k]);
+    for (std::size_t k = 0; k < which.size(); ++k)
+        sounds[which[k]] = std::move(parts[k]);
+}
+
+std::vector<Samples> sayMany(const std::string& program, const std::vector<Utterance>& utterances)
+{
+    // The utterances with something to say, by language, each in its order.
+    std::map<std::string, std::vector<std::size_t>> byLanguage;
+    for (std::size_t i = 0; i < utterances.size(); ++i)
+        if (!utterances[i].text.empty())
+            byLanguage[utterances[i].language].push_back(i);
+    std::vector<Samples> sounds(utterances.size());
+    for (const auto& [language, which] : byLanguage)
+        sayInOneVoice(program, utterances, which, sounds);
     return sounds;
 }
 

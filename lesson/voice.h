@@ -33,13 +33,14 @@ struct Voice {
 
 /// espeak-ng's voices, said by `program` (found on the PATH) run as a separate program, since
 /// its library's licence is not ours. Each sound runs from its first audible sample to its
-/// last. sayAll() says many in one run, apart by long pauses, and falls back to one run each
-/// where those do not part them.
+/// last. sayAll() says those of one language in one run, apart by long pauses, and falls back
+/// to one run each where those do not part them.
 Voice espeakVoice(std::string program = "espeak-ng");
 
 /// The utterances a thread of SpokenAhead takes at once from a voice with sayAll(): one run of
-/// espeak-ng costs about as much as saying a few words.
-inline constexpr std::size_t kUtterancesAtOnce = 16;
+/// espeak-ng costs about as much as saying a few words, and a lesson's two languages take one
+/// run each.
+inline constexpr std::size_t kUtterancesAtOnce = 32;
 
 /// Says `utterances` on `threads` threads at once, at most `ahead` of them before the one who
 /// takes them in order, so that a long lesson never holds all of its sound.

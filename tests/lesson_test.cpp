@@ -610,26 +610,31 @@ TEST(EspeakVoice, SaysAWordThatLooksLikeAnOption)
         << message;
 }
 
-// Many in one run, parted at the pauses between them: each about as long as said alone, in its
-// own language; an empty side is silent.
-TEST(EspeakVoice, SaysManyInOneRunAsEachAlone)
+// Many at once, parted at the pauses between them: each as long as said alone in its own
+// language, within a few samples, and not as in the other; an empty side is silent. Each
+// English word comes after a German one, where espeak-ng's own change of voice would keep
+// the German.
+TEST(EspeakVoice, SaysManyAtOnceEachInItsLanguage)
 {
     if (::access("/usr/bin/espeak-ng", X_OK) != 0)
         GTEST_SKIP() << "espeak-ng is not installed (scripts/install-deps --test)";
     const Voice voice = espeakVoice();
-    const std::vector<Utterance> utterances{
-        {"house", "en"}, {"das Haus & der Garten", "de"}, {"", "de"}, {"<tree>", "en"}};
+    const std::vector<Utterance> utterances{{"house", "en"},    {"das Haus & der Garten", "de"},
+                                            {"", "de"},         {"<tree>", "en"},
+                                            {"der Baum", "de"}, {"tree", "en"}};
     const std::vector<Samples> together = voice.sayAll(utterances);
     ASSERT_EQ(together.size(), utterances.size());
     EXPECT_TRUE(together[2].empty());
-    for (const std::size_t i : {0u, 1u, 3u}) {
-        const auto alone = double(voice.say(utterances[i]).size());
-        EXPECT_NEAR(double(together[i].size()), alone, alone * 0.15) << utterances[i].text;
+    for (const std::size_t i : {0u, 1u, 3u, 4u, 5u}) {
+        const Utterance& said = utterances[i];
+        const auto length = double(together[i].size());
+        const auto own = double(voice.say(said).size());
+        const auto other =
+            double(voice.say({said.text, said.language == "en" ? "de" : "en"}).size());
+        EXPECT_NEAR(length, own, own * 0.01) << said.text << " in " << said.language;
+        EXPECT_GT(std::abs(length - other), 0.03 * own) << said.text << " as in the other language";
         EXPECT_NE(together[i].front(), 0) << "starts with its first audible sample";
     }
-    const auto germanInEnglish = double(voice.say({"das Haus & der Garten", "en"}).size());
-    EXPECT_GT(std::abs(double(together[1].size()) - germanInEnglish), 0.05 * germanInEnglish)
-        << "the German side sounds as said by the English voice";
 }
 
 } // namespace
