@@ -10,6 +10,7 @@
 #include "platform/runtime/text_encoding.h"
 #include "platform/runtime/user_folders.h"
 #include "platform/window/accessibility.h"
+#include "platform/window/file_watch.h"
 #include "platform/window/qt_dialogs.h"
 #include "platform/window/qt_translations.h"
 #include "platform/window/session_signals.h"
@@ -19,6 +20,8 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QSettings>
+
+#include <string>
 
 namespace {
 
@@ -69,8 +72,13 @@ QStringList wordsOf(int argc, char* argv[])
     return words;
 }
 
-std::string bytesOf(const QString& argument)
+// The command line's own bytes for `argument`, one of Qt's arguments: those are decoded as
+// text, which cannot carry every name the system can.
+std::string argumentBytes(const QString& argument, int argc, char* argv[])
 {
+    for (int i = argc - 1; i > 0; --i)
+        if (QFile::decodeName(argv[i]) == argument)
+            return argv[i];
     return QFile::encodeName(argument).toStdString();
 }
 
@@ -94,13 +102,14 @@ int writeAudioLesson(int argc, char* argv[], QCommandLineParser& arguments)
     const QStringList files = arguments.positionalArguments();
     if (files.size() != 2)
         arguments.showHelp(2);
-    const std::string executableFolder = bytesOf(QCoreApplication::applicationDirPath());
+    const std::string executableFolder =
+        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
     const nivordo::platform::SaveCalls& calls = nivordo::platform::SaveCalls::real();
-    return nivordo::runAudioCommand({bytesOf(files[0]), bytesOf(files[1]),
-                                     arguments.value(QStringLiteral("pace")).toStdString(),
-                                     arguments.isSet(QStringLiteral("reverse"))},
-                                    startLanguage(executableFolder, calls), nivordo::espeakVoice(),
-                                    stderr, calls);
+    return nivordo::runAudioCommand(
+        {argumentBytes(files[0], argc, argv), argumentBytes(files[1], argc, argv),
+         arguments.value(QStringLiteral("pace")).toStdString(),
+         arguments.isSet(QStringLiteral("reverse"))},
+        startLanguage(executableFolder, calls), nivordo::espeakVoice(), stderr, calls);
 }
 
 } // namespace
@@ -123,6 +132,7 @@ int main(int argc, char* argv[])
         answerOnTerminal(arguments, terminal);
     }
 
+    nivordo::keepRefusedWatchesQuiet();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Nivordo"));
     // Lets the desktop match the window to its menu entry and icon.
@@ -145,11 +155,10 @@ int main(int argc, char* argv[])
             nivordo::platform::parentFolder(nivordo::settingsFilePath(executableFolder)).c_str()));
 
     nivordo::QtDialogs dialogs;
-    nivordo::TForm1 Form1(dialogs, executableFolder, nivordo::platform::SaveCalls::real(),
-                          nivordo::WordDraw(), nullptr,
-                          files.isEmpty() ? std::string()
-                                          : QFile::encodeName(files.constFirst()).toStdString(),
-                          nivordo::AssistiveTechnology::desktop());
+    nivordo::TForm1 Form1(
+        dialogs, executableFolder, nivordo::platform::SaveCalls::real(), nivordo::WordDraw(),
+        nullptr, files.isEmpty() ? std::string() : argumentBytes(files.constFirst(), argc, argv),
+        nivordo::AssistiveTechnology::desktop());
     nivordo::TForm2 Form2(dialogs, nivordo::AboutSettings::fromBuild(), Form1.language());
     Form1.setAboutWindow(&Form2);
     Form1.show();

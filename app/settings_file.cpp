@@ -104,28 +104,50 @@ Settings readSettings(const std::string& path, const platform::SaveCalls& calls)
     }
 }
 
+bool fitsOnALine(const std::string& text)
+{
+    return text.find_first_of("\r\n\x1a") == std::string::npos;
+}
+
 std::string rememberedLine(const std::string& text)
 {
-    if (text.find_first_of("\r\n\x1a") != std::string::npos)
-        return {};
-    return text;
+    return fitsOnALine(text) ? text : std::string();
 }
+
+namespace {
+
+// The dictionary path that the settings file at `path` records now, byte for byte.
+std::string recordedDictionary(const std::string& path, const platform::SaveCalls& calls)
+{
+    try {
+        return TextReader(readSettingsBytes(path, calls)).readLine();
+    } catch (const IoError&) {
+        return {};
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+} // namespace
 
 void writeSettings(const std::string& path, const Settings& settings,
                    const platform::SaveCalls& calls)
 {
+    const std::string dictionary = fitsOnALine(settings.dictionaryPath)
+                                       ? settings.dictionaryPath
+                                       : recordedDictionary(path, calls);
     prepareFolder(path);
-    platform::replaceFile(path,
-                          rememberedLine(settings.dictionaryPath) + "\r\n" +
-                              rememberedLine(settings.langName) + "\r\n",
+    platform::replaceFile(path, dictionary + "\r\n" + rememberedLine(settings.langName) + "\r\n",
                           calls);
 }
 
 void writeSettingsFirstLine(const std::string& path, const std::string& dictionaryPath,
                             const platform::SaveCalls& calls)
 {
+    if (!fitsOnALine(dictionaryPath))
+        return;
     prepareFolder(path);
-    platform::replaceFile(path, rememberedLine(dictionaryPath) + "\r\n", calls);
+    platform::replaceFile(path, dictionaryPath + "\r\n", calls);
 }
 
 std::string recentListsPath(const std::string& settingsPath)
@@ -153,7 +175,7 @@ std::vector<std::string> readRecentLists(const std::string& path, const platform
 std::vector<std::string> withRecentList(std::vector<std::string> lists,
                                         const std::string& dictionaryPath)
 {
-    if (dictionaryPath.empty() || rememberedLine(dictionaryPath).empty())
+    if (dictionaryPath.empty() || !fitsOnALine(dictionaryPath))
         return lists;
     std::erase(lists, dictionaryPath);
     lists.insert(lists.begin(), dictionaryPath);

@@ -48,18 +48,23 @@ constexpr size_t kMaxSettingsBytes = size_t(1) << 20;
 /// path is made absolute against the working folder now, before a dialog changes that folder.
 Settings readSettings(const std::string& path, const platform::SaveCalls& calls);
 
-/// A dictionary path or language name as the settings file records it: empty for one holding
-/// CR, LF or byte 26, which the file's lines cannot carry; the next start then asks for a
-/// dictionary, or reports the missing language, instead of opening another file.
+/// False for a text holding CR, LF or byte 26, which the file's lines cannot carry.
+bool fitsOnALine(const std::string& text);
+
+/// A language name or a recent list as the file records it: empty for one that does not fit
+/// on a line (fitsOnALine()); the next start then reports the missing language instead of
+/// opening another file.
 std::string rememberedLine(const std::string& text);
 
-/// Writes both lines through rememberedLine(). A settings file in
-/// platform::userSettingsFolder() gets its folder created first. Throws IoError.
+/// Writes both lines. A dictionary path that does not fit on a line leaves the one the file
+/// records, byte for byte, so that the next start opens the list remembered before. A
+/// settings file in platform::userSettingsFolder() gets its folder created first. Throws
+/// IoError.
 void writeSettings(const std::string& path, const Settings& settings,
                    const platform::SaveCalls& calls);
 
-/// Writes the dictionary path alone, leaving a file of one line; as writeSettings() does
-/// otherwise. Throws IoError.
+/// Writes the dictionary path alone, leaving a file of one line; a path that does not fit on
+/// a line leaves the file as it is. As writeSettings() otherwise. Throws IoError.
 void writeSettingsFirstLine(const std::string& path, const std::string& dictionaryPath,
                             const platform::SaveCalls& calls);
 
@@ -75,7 +80,7 @@ std::string recentListsPath(const std::string& settingsPath);
 std::vector<std::string> readRecentLists(const std::string& path, const platform::SaveCalls& calls);
 
 /// `lists` with `dictionaryPath` first, not repeated further down, at most kMaxRecentLists. A
-/// path that a line cannot carry (see rememberedLine()) leaves `lists` as it is.
+/// path that does not fit on a line (fitsOnALine()) leaves `lists` as it is.
 std::vector<std::string> withRecentList(std::vector<std::string> lists,
                                         const std::string& dictionaryPath);
 

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <functional>
 #include <new>
+#include <utility>
 
 namespace nivordo {
 
@@ -257,6 +258,9 @@ void TForm1::bindHandlers()
     SpeechLanguages1->OnClick = bind(&TForm1::SpeechLanguages1Click);
     LockRetry->OnTimer = bind(&TForm1::LockRetryTimer);
     connect(ListWatch, &FileWatch::changed, this, bind(&TForm1::ListWatchChange));
+    // Queued: refused at start-up, it is said once the window is up, in the language chosen.
+    connect(ListWatch, &FileWatch::refused, this, bind(&TForm1::ListWatchRefused),
+            Qt::QueuedConnection);
 }
 
 bool TForm1::guarded(void (TForm1::*handler)())
@@ -536,6 +540,9 @@ bool TForm1::closeAnyway(bool dictionarySaved)
 bool TForm1::FormClose()
 {
     voice_.silence();
+    // The settings keep the list remembered before; said once, also when the close is retried.
+    if (!fitsOnALine(words_.listPath()) && !std::exchange(toldNotRemembered_, true))
+        dialogs_.showMessage(text(Text::PathNotRemembered));
     // Step by step, to know which failed. A failure keeps the window open, so that closing
     // again retries the whole sequence, unless the user gives up on it.
     const bool dictionarySaved = guarded(&TForm1::savePendingDeletions);

@@ -107,6 +107,8 @@ public:
     void Load1Click();
     /// The list's file may have changed: another program's change is read into the table.
     void ListWatchChange();
+    /// The system refused to watch the list: the user learns that changes come more slowly.
+    void ListWatchRefused();
     /// Delete's save that waits for another Nivordo's: tried again, given up after lockWait().
     void LockRetryTimer();
     void Language1Click();
@@ -201,6 +203,10 @@ private:
     /// Tells the user when the word to delete was no longer in the file.
     void tellOutcome(SaveOutcome outcome);
     void saveSettings();
+    /// The languages the speech languages' dialog offers: those the service has voices for,
+    /// once it has named them, else those this program knows by name; each side's own too,
+    /// marked when it has no voice. By name.
+    QList<LanguageOption> speechLanguageOptions() const;
     /// Makes Speak's voice, and waits a little, without blocking the window, for the service to
     /// name its voices.
     void waitForVoices();
@@ -229,7 +235,8 @@ private:
     const platform::SaveCalls& saveCalls_;
     std::string listToOpen_;
     QWidget* aboutWindow_ = nullptr;
-    bool listLost_ = false; // told that the list's file can no longer be read
+    bool listLost_ = false;          // told that the list's file can no longer be read
+    bool toldNotRemembered_ = false; // told at a close that the list's path cannot be remembered
     /// Delete's save that waits for the lock: since when, and the word to announce.
     struct WaitingSave {
         std::chrono::steady_clock::time_point since;

@@ -47,7 +47,6 @@ cases=(
   "language: a pipe|main window|rm \"\$app/langs/english\"; mkfifo \"\$app/langs/english\""
 )
 
-median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
 echo "hostile start-up, $runs runs each, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), Xvfb :$display"
 printf '  %-50s %-12s %10s %10s  %s\n' "case" "first window" "median ms" "max ms" "goal 1000 ms"

@@ -25,13 +25,6 @@ source "$here/bench/window_bench.sh" nivordo floor_window startup_probe
 prepare_app
 cp "$app/nivordo.ini" "$work/nivordo.ini.orig"
 
-probe() { # prints "visible_ms maxrss_kib cpu_ms" or fails
-  local line
-  line=$("$build/startup_probe" --timeout-ms 20000 --hold-ms 300 -- "$@" 2>>"$work/stderr.log") || {
-    echo "run failed: $line" >&2; tail -5 "$work/stderr.log" >&2; return 1; }
-  awk '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } print v["visible_ms"], v["maxrss_kib"], v["cpu_ms"] }' <<<"$line"
-}
-
 # One warm-up each (page cache, font cache), then alternate so that drift hits both alike.
 probe "$build/floor_window" >/dev/null
 probe "$app/nivordo" >/dev/null
@@ -42,7 +35,6 @@ for ((i = 1; i <= runs; i++)); do
   cmp -s "$app/nivordo.ini" "$work/nivordo.ini.orig" || { echo "the settings file changed" >&2; exit 1; }
 done
 
-median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 floor_ms=$(cut -d' ' -f1 "$work/floor" | median)
 prog_ms=$(cut -d' ' -f1 "$work/program" | median)
 floor_kib=$(cut -d' ' -f2 "$work/floor" | median)

@@ -3,7 +3,7 @@
 #
 # Sourced by the window benchmarks, which run themselves through scripts/with-xvfb, with the
 # names of their tools as arguments: checks the tools in $build, makes $work (removed on exit),
-# has Qt draw through the private X server, and offers prepare_app.
+# has Qt draw through the private X server, and offers prepare_app, probe and median.
 
 for tool in "$@"; do
   [ -x "$build/$tool" ] || { echo "missing $build/$tool: cmake --build $build --target $tool" >&2; exit 2; }
@@ -26,3 +26,15 @@ prepare_app() {
   awk 'BEGIN { printf ";\r\n"; for (i = 0; i < 10000; i++) printf "word%05d;Wort %05d\r\n", i, i }' >"$app/words.txt"
   printf '%s\r\n%s\r\n' "$app/words.txt" english >"$app/nivordo.ini"
 }
+
+# One start through startup_probe, closed 300 ms after its first frame: prints "visible_ms
+# maxrss_kib cpu_ms", or fails.
+probe() { # prints "visible_ms maxrss_kib cpu_ms" or fails
+  local line
+  line=$("$build/startup_probe" --timeout-ms 20000 --hold-ms 300 -- "$@" 2>>"$work/stderr.log") || {
+    echo "run failed: $line" >&2; tail -5 "$work/stderr.log" >&2; return 1; }
+  awk '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } print v["visible_ms"], v["maxrss_kib"], v["cpu_ms"] }' <<<"$line"
+}
+
+# The median of the numbers on standard input, one a line.
+median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }

@@ -4,7 +4,6 @@
 
 #include "speech/spoken_text.h"
 
-
 namespace nivordo {
 
 std::optional<Text> missingText(SpeakerState state)
@@ -25,8 +24,7 @@ std::optional<Text> missingText(SpeakerState state)
 
 DrillVoice::DrillVoice(SpeakerFactory makeSpeaker, std::function<void(const SpeechProblem&)> tell)
     : makeSpeaker_(std::move(makeSpeaker)), tell_(std::move(tell))
-{
-}
+{}
 
 void DrillVoice::setOn(bool on)
 {

@@ -184,6 +184,8 @@ private:
 
     void answered()
     {
+        if (unanswered_ == 0)
+            return;
         if (--unanswered_ == 0)
             answerWait_.stop();
         else
@@ -204,8 +206,9 @@ private:
         awaitAnswer();
         lastLength_ = QString::fromStdString(text).size();
         QMetaObject::invokeMethod(
-            engine_, [engine = engine_, text = QString::fromStdString(text),
-                      language = QString::fromStdString(language)] { engine->say(text, language); },
+            engine_,
+            [engine = engine_, text = QString::fromStdString(text),
+             language = QString::fromStdString(language)] { engine->say(text, language); },
             Qt::QueuedConnection);
     }
 

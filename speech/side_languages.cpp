@@ -21,34 +21,44 @@ struct NamedLanguage {
 
 // The eleven interface languages first, in the order of their files, then those a script tells.
 const std::array<NamedLanguage, 12> kNamedLanguages = {{
-    {"nl", {"dutch", "nederlands", "niederländisch", "niederlaendisch", "néerlandais",
-            "neerlandais", "olandese", "niderlandzki", "holenderski", "neerlandês", "holandês",
-            "holandes", "neerlandés", "neerlandes", "nederlanda", "нидерландский", "голландский",
-            "нідерландська", "голландська", "nld", "dut"}},
-    {"en", {"english", "engels", "englisch", "anglais", "inglese", "angielski", "inglês",
-            "ingles", "inglés", "angla", "английский", "англійська", "eng"}},
+    {"nl", {"dutch",       "nederlands",    "niederländisch", "niederlaendisch",
+            "néerlandais", "neerlandais",   "olandese",       "niderlandzki",
+            "holenderski", "neerlandês",    "holandês",       "holandes",
+            "neerlandés",  "neerlandes",    "nederlanda",     "нидерландский",
+            "голландский", "нідерландська", "голландська",    "nld",
+            "dut"}},
+    {"en",
+     {"english", "engels", "englisch", "anglais", "inglese", "angielski", "inglês", "ingles",
+      "inglés", "angla", "английский", "англійська", "eng"}},
     {"eo", {"esperanto", "эсперанто", "есперанто", "epo"}},
-    {"fr", {"french", "frans", "französisch", "franzoesisch", "franzosisch", "français",
-            "francais", "francese", "francuski", "francês", "frances", "francés", "franca",
-            "французский", "французька", "fra", "fre"}},
-    {"de", {"german", "duits", "deutsch", "allemand", "tedesco", "niemiecki", "alemão", "alemao",
-            "alemán", "aleman", "germana", "немецкий", "німецька", "deu", "ger"}},
-    {"it", {"italian", "italiaans", "italienisch", "italien", "italiano", "włoski", "wloski",
-            "itala", "итальянский", "італійська", "ita"}},
-    {"pl", {"polish", "pools", "polnisch", "polonais", "polacco", "polski", "polonês", "polones",
-            "polaco", "pola", "польский", "польська", "pol"}},
-    {"pt", {"portuguese", "portugees", "portugiesisch", "portugais", "portoghese", "portugalski",
-            "português", "portugues", "portugués", "portugala", "португальский",
-            "португальська", "por"}},
-    {"ru", {"russian", "russisch", "russe", "russo", "rosyjski", "ruso", "rusa",
-            "русский", "російська", "rus"}},
-    {"es", {"spanish", "spaans", "spanisch", "espagnol", "spagnolo", "hiszpański", "hiszpanski",
-            "espanhol", "español", "espanol", "hispana", "испанский", "іспанська", "spa"}},
-    {"uk", {"ukrainian", "oekraïens", "oekraiens", "ukrainisch", "ukrainien", "ucraino",
-            "ukraiński", "ukrainski", "ucraniano", "ukraina", "украинский", "українська",
-            "ukr"}},
-    {"el", {"greek", "grieks", "griechisch", "grec", "greco", "grecki", "grego", "griego",
-            "greka", "греческий", "грецька", "ell", "gre"}},
+    {"fr",
+     {"french", "frans", "französisch", "franzoesisch", "franzosisch", "français", "francais",
+      "francese", "francuski", "francês", "frances", "francés", "franca", "французский",
+      "французька", "fra", "fre"}},
+    {"de",
+     {"german", "duits", "deutsch", "allemand", "tedesco", "niemiecki", "alemão", "alemao",
+      "alemán", "aleman", "germana", "немецкий", "німецька", "deu", "ger"}},
+    {"it",
+     {"italian", "italiaans", "italienisch", "italien", "italiano", "włoski", "wloski", "itala",
+      "итальянский", "італійська", "ita"}},
+    {"pl",
+     {"polish", "pools", "polnisch", "polonais", "polacco", "polski", "polonês", "polones",
+      "polaco", "pola", "польский", "польська", "pol"}},
+    {"pt",
+     {"portuguese", "portugees", "portugiesisch", "portugais", "portoghese", "portugalski",
+      "português", "portugues", "portugués", "portugala", "португальский", "португальська", "por"}},
+    {"ru",
+     {"russian", "russisch", "russe", "russo", "rosyjski", "ruso", "rusa", "русский", "російська",
+      "rus"}},
+    {"es",
+     {"spanish", "spaans", "spanisch", "espagnol", "spagnolo", "hiszpański", "hiszpanski",
+      "espanhol", "español", "espanol", "hispana", "испанский", "іспанська", "spa"}},
+    {"uk",
+     {"ukrainian", "oekraïens", "oekraiens", "ukrainisch", "ukrainien", "ucraino", "ukraiński",
+      "ukrainski", "ucraniano", "ukraina", "украинский", "українська", "ukr"}},
+    {"el",
+     {"greek", "grieks", "griechisch", "grec", "greco", "grecki", "grego", "griego", "greka",
+      "греческий", "грецька", "ell", "gre"}},
 }};
 
 // The interface files by name, and the language each is written in.
@@ -71,9 +81,11 @@ char32_t nextCodePoint(std::string_view text, size_t& at)
 {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
-    const int length = lead < 0x80 ? 1 : lead >> 5 == 0x6 ? 2 : lead >> 4 == 0xe ? 3
-                                                            : lead >> 3 == 0x1e ? 4
-                                                                                : 0;
+    const int length = lead < 0x80         ? 1
+                       : lead >> 5 == 0x6  ? 2
+                       : lead >> 4 == 0xe  ? 3
+                       : lead >> 3 == 0x1e ? 4
+                                           : 0;
     if (length == 0 || at + length > text.size()) {
         ++at;
         return 0xfffd;
@@ -172,8 +184,22 @@ std::optional<SideLanguages> languagesNamed(std::string_view fileName)
     return SideLanguages{named[0], named[1]};
 }
 
-enum class Script { Other, Latin, Cyrillic, Greek, Armenian, Hebrew, Arabic, Devanagari, Thai,
-                    Georgian, Hangul, Kana, Han, Count };
+enum class Script {
+    Other,
+    Latin,
+    Cyrillic,
+    Greek,
+    Armenian,
+    Hebrew,
+    Arabic,
+    Devanagari,
+    Thai,
+    Georgian,
+    Hangul,
+    Kana,
+    Han,
+    Count
+};
 
 Script scriptOf(char32_t c)
 {
@@ -250,9 +276,9 @@ std::optional<std::string> languageOfScript(const ScriptCount& count,
     if (share(Script::Kana) > 0 && clearly(share(Script::Kana) + share(Script::Han)))
         return "ja";
     static constexpr std::pair<Script, const char*> kOneLanguage[] = {
-        {Script::Greek, "el"},      {Script::Armenian, "hy"}, {Script::Hebrew, "he"},
-        {Script::Arabic, "ar"},     {Script::Devanagari, "hi"}, {Script::Thai, "th"},
-        {Script::Georgian, "ka"},   {Script::Hangul, "ko"},   {Script::Han, "zh"},
+        {Script::Greek, "el"},    {Script::Armenian, "hy"},   {Script::Hebrew, "he"},
+        {Script::Arabic, "ar"},   {Script::Devanagari, "hi"}, {Script::Thai, "th"},
+        {Script::Georgian, "ka"}, {Script::Hangul, "ko"},     {Script::Han, "zh"},
     };
     for (const auto& [script, code] : kOneLanguage)
         if (clearly(share(script)))

@@ -46,34 +46,13 @@ void TForm1::SpeechLanguages1Click()
 {
     waitForVoices();
     SpeechLanguagesRequest request;
-    request.title = withoutAccessKeyMarks(text(Text::SpeechLanguages)).remove(QStringLiteral("..."));
+    request.title = titleOf(text(Text::SpeechLanguages));
     request.leftLabel = text(Text::LeftWords);
     request.rightLabel = text(Text::RightWords);
     request.tryCaption = text(Text::TryVoice);
     request.tryLeftDescription = text(Text::TryLeftVoice);
     request.tryRightDescription = text(Text::TryRightVoice);
-    // The languages the service has voices for, once it has told them; else those this program
-    // knows by name. A side's language without a voice stays offered, and says so.
-    std::vector<std::string> codes = voice_.speaker() ? voice_.speaker()->voiceLanguages()
-                                                      : std::vector<std::string>{};
-    const bool voicesKnown = !codes.empty();
-    if (!voicesKnown)
-        codes = knownLanguages();
-    for (const std::string& side : {voice_.languages().left, voice_.languages().right})
-        if (std::find(codes.begin(), codes.end(), side) == codes.end())
-            codes.push_back(side);
-    for (const std::string& code : codes) {
-        const bool voiceless = voicesKnown && !voice_.speaker()->hasVoiceFor(code);
-        const QString name = languageName(code);
-        request.languages << LanguageOption{QString::fromStdString(code),
-                                            voiceless ? text(Text::NoVoice).arg(name) : name};
-    }
-    std::sort(request.languages.begin(), request.languages.end(),
-              [](const LanguageOption& a, const LanguageOption& b) {
-                  // Qt gives some languages' own names in lower case: "dansk" among "Dutch".
-                  return QString::localeAwareCompare(a.name.toCaseFolded(),
-                                                     b.name.toCaseFolded()) < 0;
-              });
+    request.languages = speechLanguageOptions();
     request.current = {QString::fromStdString(voice_.languages().left),
                        QString::fromStdString(voice_.languages().right)};
     request.tryVoice = [this](bool left, const QString& code) {
@@ -86,6 +65,32 @@ void TForm1::SpeechLanguages1Click()
     voice_.setLanguages(chosen);
     speech_ = withListLanguages(std::move(speech_), words_.listPath(), chosen);
     saveSpeechState();
+}
+
+QList<LanguageOption> TForm1::speechLanguageOptions() const
+{
+    // The languages the service has voices for, once it has told them; else those this program
+    // knows by name. A side's language without a voice stays offered, and says so.
+    std::vector<std::string> codes =
+        voice_.speaker() ? voice_.speaker()->voiceLanguages() : std::vector<std::string>{};
+    const bool voicesKnown = !codes.empty();
+    if (!voicesKnown)
+        codes = knownLanguages();
+    for (const std::string& side : {voice_.languages().left, voice_.languages().right})
+        if (std::find(codes.begin(), codes.end(), side) == codes.end())
+            codes.push_back(side);
+    QList<LanguageOption> options;
+    for (const std::string& code : codes) {
+        const bool voiceless = voicesKnown && !voice_.speaker()->hasVoiceFor(code);
+        const QString name = languageName(code);
+        options << LanguageOption{QString::fromStdString(code),
+                                  voiceless ? text(Text::NoVoice).arg(name) : name};
+    }
+    std::sort(options.begin(), options.end(), [](const LanguageOption& a, const LanguageOption& b) {
+        // Qt gives some languages' own names in lower case: "dansk" among "Dutch".
+        return QString::localeAwareCompare(a.name.toCaseFolded(), b.name.toCaseFolded()) < 0;
+    });
+    return options;
 }
 
 void TForm1::waitForVoices()
@@ -108,8 +113,7 @@ void TForm1::waitForVoices()
 
 void TForm1::followListLanguages()
 {
-    voice_.setLanguages(
-        languagesOfList(speech_, words_, languageOfInterface(language_.LangName)));
+    voice_.setLanguages(languagesOfList(speech_, words_, languageOfInterface(language_.LangName)));
 }
 
 void TForm1::tellSpeech(const SpeechProblem& problem)

@@ -61,6 +61,9 @@ platform/runtime/ builds on|platform/runtime/text_reader.cpp|#include <words/dic
 words/ builds on|words/dictionary.cpp|#include "drill/drill.h"
 lang/ builds on|lang/captions.cpp|#include <words/dictionary.h>
 drill/ builds on|drill/drill.h|#include "app/settings_file.h"
+speech/ builds on|speech/spoken_text.cpp|#include "drill/drill.h"
+a core file includes Qt|speech/side_languages.cpp|#include <QLocale>
+a handler includes more than|speech/speech_handlers.cpp|#include "words/dictionary.h"
 platform/ includes a subsystem|platform/window/controls.cpp|#include "drill/drill.h"
 platform/runtime/ includes platform/window/|platform/runtime/io_error.cpp|#include <platform/window/dialogs.h>
 about/ includes more than platform/|about/unit2.cpp|#include "words/dictionary.h"

@@ -8,6 +8,7 @@
 # dictionary on disk must have lost exactly one entry and the settings file must hold its two
 # lines. A second run loads another list with Ctrl+O and is then ended by SIGTERM, as a logout
 # ends it: the settings file must again hold both lines, the new list's path and the language.
+# A third opens a list named on the command line in a folder whose name is not UTF-8.
 #
 # Usage: e2e_keyboard.sh PATH/TO/nivordo
 set -euo pipefail
@@ -168,4 +169,25 @@ actual_settings=$(od -An -c "$app/nivordo.ini")
 [ -s "$app/QtProject.conf" ] && [ ! -e "$XDG_CONFIG_HOME/QtProject.conf" ] ||
   fail "Qt's file dialog kept its state outside the program's folder: $(ls -R "$work")"
 
-step "PASS: one entry deleted, settings file written at the close and at SIGTERM, the dialog's state beside them"
+step "settings file written at SIGTERM, the dialog's state beside it"
+
+# --- A third run on a list named on the command line, in a folder whose name is not UTF-8. ---
+weird="$work/weird"$'\xff'
+mkdir "$weird"
+printf ';\r\nmoon;Mond\r\n' >"$weird/list.txt"
+# A runtime folder of its own: Qt's note about a missing one is no output of the program's.
+mkdir -m 700 "$work/runtime"
+(cd "$app" && XDG_RUNTIME_DIR="$work/runtime" exec ./nivordo "$weird/list.txt") >"$work/app.log" 2>&1 &
+app_pid=$!
+timeout 10 xdotool search --sync --onlyvisible --name '^Nivordo$' >/dev/null ||
+  fail "the main window did not appear for the list in $(printf '%q' "$weird")"
+# Load records a list only once it has read it.
+opened() { [ "$(head -n 1 "$app/nivordo.ini")" = "$weird/list.txt"$'\r' ]; }
+wait_for 100 opened || fail "the list in $(printf '%q' "$weird") was not opened: $(od -c "$app/nivordo.ini")"
+kill -TERM "$app_pid"
+wait_for 100 exited || fail "the program did not end within 10 s of SIGTERM"
+wait "$app_pid" || true
+app_pid=
+[ ! -s "$work/app.log" ] || fail "the program wrote to its output: $(cat "$work/app.log")"
+
+step "PASS: one entry deleted, settings file written at the close and at SIGTERM, the dialog's state beside them, a path of any bytes opened"

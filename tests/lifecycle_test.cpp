@@ -849,26 +849,35 @@ void LifecycleTest::relativeRememberedPathStaysTheSameFile()
     QCOMPARE(settings(), bytes(path("lists/words.txt")) + "\r\ngerman\r\n");
 }
 
-// The settings file's lines cannot carry it: the run keeps it, the next start asks again.
+// The settings file's lines cannot carry it: the run keeps it, the close says so once, and the
+// settings keep the list remembered before, so that the next start opens that one.
 void LifecycleTest::pathWithLineFeedIsNotRemembered()
 {
     folder->write("langs/german", kGermanFile);
-    folder->write("nivordo.ini", "\r\ngerman\r\n");
+    const std::string previous = folder->write("previous.txt", kThreeWords);
+    const QByteArray remembered = bytes(previous) + "\r\ngerman\r\n";
+    folder->write("nivordo.ini", remembered);
     const std::string chosen = folder->write("two\nlines.txt", kThreeWords);
     folder->write("lines.txt", "|\r\nnot|chosen\r\n");
-    dialogs->answerFile(QString::fromStdString(chosen));
     TForm1& w = launch(folder->path());
+    dialogs->answerFile(QString::fromStdString(chosen));
+    w.Load1->Click();
     QCOMPARE(test::panelRead(w.StatusBar1), QString::fromStdString(chosen));
     QCOMPARE(w.words().WordCount, 3);
-    QCOMPARE(settings(), QByteArray("\r\n"));
+    QCOMPARE(settings(), remembered);
 
     QVERIFY(showEntry(w, 0));
     deleteShown(w);
     QCOMPARE(folder->read<QByteArray>("two\nlines.txt"), fileOf({"beta|two", "gamma|three"}));
     QVERIFY(showActive(w));
+    dialogs->answerMessage();
     QVERIFY(closeWindow(w, CloseBy::CloseCall));
-    QCOMPARE(settings(), QByteArray("\r\ngerman\r\n"));
+    const QString told =
+        "message: " + QString::fromLatin1(entryOf(Text::PathNotRemembered).english);
+    QCOMPARE(dialogs->log.count(told), 1);
+    QCOMPARE(settings(), remembered);
     QCOMPARE(folder->read<QByteArray>("lines.txt"), QByteArray("|\r\nnot|chosen\r\n"));
+    QCOMPARE(folder->read<QByteArray>("previous.txt"), kThreeWords);
 }
 
 // A settings file far larger than any real one counts as missing; a language name longer

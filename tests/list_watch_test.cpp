@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -33,6 +34,32 @@ QString lost(const QString& why)
 {
     return QString::fromLatin1(entryOf(Text::ListUnreadable).english).arg(why);
 }
+
+// A system that refuses every watch while `refuses` holds; a watch it takes tells only when the
+// test emits noticed().
+class StandInNotices : public ChangeNotices {
+public:
+    bool refuses = true;
+    bool watch(const std::string&) override { return !refuses; }
+    void unwatch(const std::string&) override {}
+};
+
+// A watch of `path` through a stand-in that refuses, and what it told.
+struct RefusedWatch {
+    explicit RefusedWatch(const std::string& path)
+        : notices(new StandInNotices), watch(nullptr, notices),
+          refused(&watch, &FileWatch::refused), told(&watch, &FileWatch::changed)
+    {
+        watch.follow(path);
+    }
+    StandInNotices* notices; // the watch's
+    FileWatch watch;
+    QSignalSpy refused;
+    QSignalSpy told;
+};
+
+// Beyond the time of a look at the file and a quiet time after it, for a busy machine.
+constexpr int kLookMs = FileWatch::kPollMs + FileWatch::kQuietMs + 1000;
 
 } // namespace
 
@@ -81,9 +108,9 @@ private slots:
         QTest::newRow("append") << Change([](const std::string& path) {
             test::rewriteInPlace(path, kThree.toStdString() + "delta;four\r\n");
         }) << QByteArrayList{"alpha|one", "beta|two", "gamma|three", "delta|four"};
-        QTest::newRow("truncation") << Change([](const std::string& path) {
-            std::filesystem::resize_file(path, 3);
-        }) << QByteArrayList{};
+        QTest::newRow("truncation")
+            << Change([](const std::string& path) { std::filesystem::resize_file(path, 3); })
+            << QByteArrayList{};
         QTest::newRow("save in several steps") << Change([](const std::string& path) {
             // As vim does: a backup by rename, the new file written, its mode set.
             std::filesystem::rename(path, path + "~");
@@ -141,7 +168,8 @@ private slots:
 
         dialogs->answerYesNo(true);
         w.del->Click();
-        QCOMPARE(test::readBytes(list), std::string(";\r\nnew;neu\r\nalpha;one\r\ngamma;three\r\n"));
+        QCOMPARE(test::readBytes(list),
+                 std::string(";\r\nnew;neu\r\nalpha;one\r\ngamma;three\r\n"));
         // The count the update told is past: the status bar names the list again.
         QCOMPARE(w.StatusBar1->currentMessage(), QString());
         // Its own save is no change to read again.
@@ -165,7 +193,8 @@ private slots:
         w.start->Click(); // stop
         dialogs->answerMessage();
         w.del->Click();
-        QCOMPARE(dialogs->log.last(), "message: " + QString::fromLatin1(entryOf(Text::EntryGone).english));
+        QCOMPARE(dialogs->log.last(),
+                 "message: " + QString::fromLatin1(entryOf(Text::EntryGone).english));
         QCOMPARE(test::readBytes(list), std::string(";\r\nalpha;one\r\ngamma;three\r\n"));
     }
 
@@ -176,9 +205,9 @@ private slots:
         QTest::newRow("removed") << Change([](const std::string& path) {
             std::filesystem::remove(path);
         }) << "File not found";
-        QTest::newRow("renamed away") << Change([](const std::string& path) {
-            std::filesystem::rename(path, path + ".old");
-        }) << "File not found";
+        QTest::newRow("renamed away")
+            << Change([](const std::string& path) { std::filesystem::rename(path, path + ".old"); })
+            << "File not found";
         QTest::newRow("UTF-16") << Change([](const std::string& path) {
             test::replaceByRename(path, std::string("\xFF\xFE;\0\r\0\n\0a\0;\0b\0", 14));
         }) << "Unicode (UTF-16) dictionary: save it as UTF-8";
@@ -290,6 +319,79 @@ private slots:
         QTest::qWait(4 * FileWatch::kQuietMs);
         QCOMPARE(w.StatusBar1->currentMessage(), updated(2));
         QCOMPARE(heard, QStringList{updated(2)});
+    }
+
+    // A refused watch is said once, and the file is looked at instead: a change is told, an
+    // untouched file is not.
+    void refusedWatchLooksAtTheFile()
+    {
+        const std::string path = folder->write("list.txt", kThree);
+        RefusedWatch w(path);
+        auto& [notices, watch, refused, told] = w;
+        QCOMPARE(refused.size(), 1);
+        watch.follow(path); // Load again: refused again, but already said
+        QCOMPARE(refused.size(), 1);
+
+        test::rewriteInPlace(path, kThree.toStdString() + "delta;four\r\n");
+        QVERIFY(toldTimes(told, 1));
+        QTest::qWait(kLookMs);
+        QCOMPARE(told.size(), 1);
+        // The same size and bytes, another file: still a change.
+        test::replaceByRename(path, kThree.toStdString() + "delta;four\r\n");
+        QVERIFY(toldTimes(told, 2));
+        std::filesystem::remove(path);
+        QVERIFY(toldTimes(told, 3));
+        QCOMPARE(refused.size(), 1);
+    }
+
+    // Each Load tries the watch again: once the system takes it, the looks end; refused
+    // again later, it is said again.
+    void watchTriedAgainAtEachLoad()
+    {
+        const std::string path = folder->write("list.txt", kThree);
+        RefusedWatch w(path);
+        auto& [notices, watch, refused, told] = w;
+        QCOMPARE(refused.size(), 1);
+
+        notices->refuses = false;
+        watch.follow(path);
+        test::rewriteInPlace(path, kThree.toStdString() + "delta;four\r\n");
+        QTest::qWait(kLookMs);
+        QCOMPARE(told.size(), 0); // only the stand-in's notices tell now
+        emit notices->noticed();
+        QVERIFY(toldTimes(told, 1));
+
+        notices->refuses = true;
+        watch.follow(path);
+        QCOMPARE(refused.size(), 2);
+    }
+
+    // Qt's own warning that the system refused a watch (its file dialog's) stays off standard
+    // error; every other message passes.
+    void refusedWatchWarningStaysQuiet()
+    {
+        static QStringList passed;
+        passed.clear();
+        const QtMessageHandler testsOwn =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                      const QString& message) { passed << message; });
+        keepRefusedWatchesQuiet();
+        qErrnoWarning(ENOSPC, "inotify_add_watch(%s) failed:", "/home/ann/lists");
+        qWarning("QFileSystemWatcher: an unrelated warning");
+        qInstallMessageHandler(testsOwn);
+        QCOMPARE(passed, QStringList{"QFileSystemWatcher: an unrelated warning"});
+    }
+
+    // The window says it in the status bar and to a screen reader, in the chosen language.
+    void refusedWatchIsSaid()
+    {
+        TForm1& w = openWatched();
+        emit w.ListWatch->refused();
+        QCOMPARE(heard, QStringList());
+        QCoreApplication::processEvents();
+        const QString said = QString::fromLatin1(entryOf(Text::ChangesPolled).english);
+        QCOMPARE(w.StatusBar1->currentMessage(), said);
+        QCOMPARE(heard, QStringList{said});
     }
 };
 

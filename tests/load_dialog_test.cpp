@@ -3,7 +3,9 @@
 // What the Load dialog offers: the lists loaded before, kept from one run to the next, and an
 // installed copy's word lists as the user's own copies, which a Delete may write.
 #include "app/unit1.h"
+#include "platform/runtime/text_encoding.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_fixture.h"
@@ -48,7 +50,59 @@ private slots:
 
     void listsLoadedBeforeAreOfferedAgain();
     void installedCopyOffersTheUsersOwnWordLists();
+    void pathsAreTakenByteForByte_data();
+    void pathsAreTakenByteForByte();
 };
+
+void LoadDialogTest::pathsAreTakenByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("list");  // the chosen list's path in the folder, as bytes
+    QTest::addColumn<QByteArray>("other"); // another file made there first, or none
+    QTest::addColumn<bool>("loads");
+    QTest::addRow("0xff in a folder name")
+        << QByteArray("weird\xff/list.txt") << QByteArray() << true;
+    QTest::addRow("Latin-1 file name") << QByteArray("caf\xe9 lists/w\xf6rter.txt")
+                                       << QByteArray("caf\xe9 lists/other.txt") << true;
+    QTest::addRow("UTF-8 names") << QByteArray("Wörter/ё.txt") << QByteArray() << true;
+    // Two names that Qt shows alike: neither is taken for the other.
+    QTest::addRow("two folders shown alike")
+        << QByteArray("a\xff/list.txt") << QByteArray("a\xfe/list.txt") << false;
+    QTest::addRow("two files shown alike")
+        << QByteArray("lists/w\xf6rter.txt") << QByteArray("lists/w\xfcrter.txt") << false;
+}
+
+// A path is bytes: the dialog's choice, shown by Qt with replacement characters for a name that
+// is not UTF-8, is the file itself, and the settings and the recent lists keep its bytes.
+void LoadDialogTest::pathsAreTakenByteForByte()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, other);
+    QFETCH(bool, loads);
+    TForm1& w = open(kOneWord);
+    if (!other.isEmpty())
+        folder->write(other.toStdString(), QByteArray(";\r\nnot;chosen\r\n"));
+    const std::string chosen = folder->write(list.toStdString(), QByteArray(";\r\ncat;Katze\r\n"));
+    dialogs->answerFile(decodedPath(chosen));
+    if (!loads)
+        dialogs->answerError();
+    w.Load1->Click();
+    if (!loads) {
+        QCOMPARE(w.words().WordCount, 0);
+        return;
+    }
+    QCOMPARE(w.words().listPath(), chosen);
+    QCOMPARE(w.words().Words[0], (WordPair{"Katze", "cat"}));
+    // Shown readably, whatever the bytes: never a replacement character.
+    const QString shown = test::panelRead(w.StatusBar1);
+    QCOMPARE(shown, QString::fromStdString(platform::shownText(chosen)));
+    QVERIFY2(!shown.contains(QChar::ReplacementCharacter), qPrintable(shown));
+    QCOMPARE(folder->read<QByteArray>("nivordo.ini"), QByteArray::fromStdString(chosen + "\r\n"));
+    QCOMPARE(folder->read<QByteArray>("nivordo-recent"),
+             QByteArray::fromStdString(chosen + "\r\n"));
+    // Offered again, and taken again byte for byte.
+    QCOMPARE(load(w, decodedPath(chosen)), QStringList{decodedPath(chosen)});
+    QCOMPARE(w.words().listPath(), chosen);
+}
 
 // Newest first, each once, only those that loaded; kept beside the settings file for the next
 // run.
@@ -95,10 +149,10 @@ void LoadDialogTest::installedCopyOffersTheUsersOwnWordLists()
     launch(program);
     // The user's copies, the shipped lists beside them, and the languages, each named.
     QCOMPARE(dialogs->requests[0].places,
-             (QList<Place>{{own, "My word lists"},
-                           {QString::fromStdString(program + "/dictionaries"),
-                            "Shipped lists (read-only)"},
-                           {QString::fromStdString(program + "/langs"), "Languages"}}));
+             (QList<Place>{
+                 {own, "My word lists"},
+                 {QString::fromStdString(program + "/dictionaries"), "Shipped lists (read-only)"},
+                 {QString::fromStdString(program + "/langs"), "Languages"}}));
     QCOMPARE(dialogs->requests[0].folder, own);
     QCOMPARE(form->words().WordCount, 3);
 

@@ -164,19 +164,28 @@ TEST_F(SettingsFile, WriteFailuresAreReported)
     EXPECT_TRUE(dir.names().empty());
 }
 
-// A path the file's lines cannot carry is not remembered: the next start asks for a dictionary
-// instead of opening the file named by a piece of it.
-TEST_F(SettingsFile, PathsTheLinesCannotCarryAreNotRemembered)
+// A path the file's lines cannot carry is not remembered: the file keeps the list it recorded,
+// byte for byte, instead of a piece of that path or nothing.
+TEST_F(SettingsFile, PathsTheLinesCannotCarryKeepThePreviousList)
 {
-    for (const std::string& dictionary :
-         {"/words\n/other.txt"s, "/words\r\n.txt"s, "/words\r.txt"s, "/words\x1a.txt"s}) {
-        SCOPED_TRACE(dictionary);
-        writeSettings(path, {dictionary, "german"}, platform::SaveCalls::real());
-        EXPECT_EQ(readBytes(path), "\r\ngerman\r\n");
-        writeSettingsFirstLine(path, dictionary, platform::SaveCalls::real());
-        EXPECT_EQ(readBytes(path), "\r\n");
-        EXPECT_EQ(readSettings(path, platform::SaveCalls::real()).dictionaryPath, "");
+    for (const std::string& previous : {"/lists/w\xff\xfe.txt"s, ""s}) {
+        for (const std::string& dictionary :
+             {"/words\n/other.txt"s, "/words\r\n.txt"s, "/words\r.txt"s, "/words\x1a.txt"s}) {
+            SCOPED_TRACE(previous + " then " + dictionary);
+            writeBytes(path, previous + "\r\nenglish\r\n");
+            writeSettings(path, {dictionary, "german"}, platform::SaveCalls::real());
+            EXPECT_EQ(readBytes(path), previous + "\r\ngerman\r\n");
+            writeSettingsFirstLine(path, dictionary, platform::SaveCalls::real());
+            EXPECT_EQ(readBytes(path), previous + "\r\ngerman\r\n");
+            EXPECT_EQ(readSettings(path, platform::SaveCalls::real()).dictionaryPath, previous);
+        }
     }
+    // Without a file before, nothing to keep.
+    fs::remove(path);
+    writeSettingsFirstLine(path, "/two\nlines.txt", platform::SaveCalls::real());
+    EXPECT_FALSE(fs::exists(path));
+    writeSettings(path, {"/two\nlines.txt", "german"}, platform::SaveCalls::real());
+    EXPECT_EQ(readBytes(path), "\r\ngerman\r\n");
 }
 
 TEST_F(SettingsFile, RelativePathIsMadeAbsoluteAgainstTheWorkingFolder)

@@ -49,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpokenRow{"unclosed_stays", "f(x", "f(x"},
                       SpokenRow{"blanks_together", "  gut \t und  schön ", "gut und schön"},
                       SpokenRow{"cyrillic", "собака (ж)", "собака"},
-                      SpokenRow{"empty_side", "", ""},
-                      SpokenRow{"only_a_note", "(pl)", ""},
+                      SpokenRow{"empty_side", "", ""}, SpokenRow{"only_a_note", "(pl)", ""},
                       SpokenRow{"only_blanks", " \t ", ""}),
     test::rowName);
 
@@ -105,9 +104,9 @@ TEST(GuessTest, CountsOnlyValidEntriesAndDecodesTheirCodePage)
     // "собака" in WINDOWS-1251 on the right, and a Cyrillic entry beyond the count on the left.
     const std::vector<WordPair> entries = {{"\xf1\xee\xe1\xe0\xea\xe0", "dog"},
                                            {"x", "\xea\xee\xf8\xea\xe0"}};
-    EXPECT_EQ(guessSideLanguages("words.txt", entries, 1, "en",
-                                 platform::TextEncoding("WINDOWS-1251")),
-              (SideLanguages{"en", "ru"}));
+    EXPECT_EQ(
+        guessSideLanguages("words.txt", entries, 1, "en", platform::TextEncoding("WINDOWS-1251")),
+        (SideLanguages{"en", "ru"}));
 }
 
 TEST(InterfaceLanguageTest, FilesByNameAndOwnFilesByTheirLanguage)
@@ -161,14 +160,16 @@ TEST_F(SpeechStateTest, ListOutsideTheWindowIsRememberedOrGuessed)
     writeSpeechState(speechStatePath(), withListLanguages({}, named, {"fr", "it"}),
                      platform::SaveCalls::real());
 
-    EXPECT_EQ(languagesOfList(cyrillic, "de", platform::SaveCalls::real()), (SideLanguages{"de", "ru"}));
-    EXPECT_EQ(languagesOfList(named, "de", platform::SaveCalls::real()), (SideLanguages{"fr", "it"}));
-    EXPECT_EQ(languagesOfList(dir.file("gone-en-es.txt"), "de", platform::SaveCalls::real()), (SideLanguages{"en", "es"}));
+    EXPECT_EQ(languagesOfList(cyrillic, "de", platform::SaveCalls::real()),
+              (SideLanguages{"de", "ru"}));
+    EXPECT_EQ(languagesOfList(named, "de", platform::SaveCalls::real()),
+              (SideLanguages{"fr", "it"}));
+    EXPECT_EQ(languagesOfList(dir.file("gone-en-es.txt"), "de", platform::SaveCalls::real()),
+              (SideLanguages{"en", "es"}));
 }
 
 struct VoiceFixture : ::testing::Test {
-    std::shared_ptr<RecordingSpeaker::Record> record =
-        std::make_shared<RecordingSpeaker::Record>();
+    std::shared_ptr<RecordingSpeaker::Record> record = std::make_shared<RecordingSpeaker::Record>();
     std::vector<SpeechProblem> told;
     DrillVoice voice{RecordingSpeaker::factory(record),
                      [this](const SpeechProblem& problem) { told.push_back(problem); }};

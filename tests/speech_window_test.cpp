@@ -6,6 +6,7 @@
 #include "tests/support/countdown.h"
 #include "tests/support/window_fixture.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <chrono>
 #include <filesystem>
@@ -114,6 +115,12 @@ void SpeechWindowTest::speakIsRememberedInTheUsersStateNotTheSettings()
     QVERIFY(w.Speak1->isChecked());
     QVERIFY(w.voice().on());
     QCOMPARE(speech->made, 1);
+    // A screen reader reads it as a checked item of the Speech menu.
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(w.Speech1)->child(0);
+    QVERIFY(item);
+    QCOMPARE(item->text(QAccessible::Name), QString("Speak"));
+    QVERIFY(item->state().checkable);
+    QVERIFY(item->state().checked);
     QCOMPARE(test::readBytes(speechState()), std::string("speak on\n"));
     QCOMPARE(folder->read("nivordo.ini"), settings);
 
@@ -164,7 +171,8 @@ void SpeechWindowTest::ticksComeAtTheSameMomentsWithSpeakOnAndOff()
     for (int i = 0; i < 7; ++i) {
         const std::chrono::milliseconds at(silent[i].section(' ', 0, 0).toLongLong());
         expected.push_back({"stop", {}, {}, at});
-        expected.push_back(i % 2 == 0 ? Call{"say", "cat", "en", at} : Call{"say", "Katze", "en", at});
+        expected.push_back(i % 2 == 0 ? Call{"say", "cat", "en", at}
+                                      : Call{"say", "Katze", "en", at});
     }
     expected.push_back(
         {"stop", {}, {}, std::chrono::milliseconds(silent.last().section(' ', 0, 0).toLongLong())});
@@ -202,7 +210,7 @@ void SpeechWindowTest::stopDeleteLoadAndCloseCutSpeech()
     dialogs->answerYesNo(false);
     w.del->Click();
     QCOMPARE(speech->calls.front().what, std::string("stop")); // before the question
-    w.start->Click(); // Delete starts the drill again
+    w.start->Click();                                          // Delete starts the drill again
     speech->calls.clear();
 
     dialogs->answerFile(std::nullopt);
@@ -264,8 +272,8 @@ void SpeechWindowTest::screenReaderIsNotToldTheCardsThatSpeakSays()
     w.Speak1->Click();
     w.start->Click();
     w.Timer1Timer();
-    QCOMPARE(heard, (QStringList{"Drill started. dog", "Drill stopped.", "Speech on.",
-                                 "Drill started."}));
+    QCOMPARE(heard,
+             (QStringList{"Drill started. dog", "Drill stopped.", "Speech on.", "Drill started."}));
     QCOMPARE(speech->said(), (std::vector<std::string>{"en:dog", "en:Hund"}));
 }
 
@@ -281,8 +289,9 @@ void SpeechWindowTest::aMissingServiceIsToldOnceAndTheCardsGoToTheScreenReader()
     dialogs->answerMessage();
     speech->settle(SpeakerState::ServiceMissing);
     QTRY_COMPARE(dialogs->log.size(), 1);
-    QCOMPARE(dialogs->log.first(), QString("message: ") + QString::fromStdString(
-                                       entryOf(Text::SpeechServiceMissing).english));
+    QCOMPARE(dialogs->log.first(),
+             QString("message: ") +
+                 QString::fromStdString(entryOf(Text::SpeechServiceMissing).english));
     w.start->Click();
     w.Timer1Timer();
     w.Speak1->Click();
@@ -295,8 +304,9 @@ void SpeechWindowTest::aMissingServiceIsToldOnceAndTheCardsGoToTheScreenReader()
 void SpeechWindowTest::aLanguageWithoutVoiceIsToldInTheChosenLanguage()
 {
     speech->voices = {"en"};
-    TForm1& w = open(kOneWord, "german",
-                     "[german]\r\nLanguageDe=Deutsch\r\nSpeechVoiceMissing=Keine Stimme für %1.\r\n");
+    TForm1& w =
+        open(kOneWord, "german",
+             "[german]\r\nLanguageDe=Deutsch\r\nSpeechVoiceMissing=Keine Stimme für %1.\r\n");
     folder->write("english-german.txt", kOneWord);
     dialogs->answerFile(QString::fromStdString(folder->file("english-german.txt")));
     w.Load1->Click();
@@ -315,15 +325,17 @@ void SpeechWindowTest::noExistingAccessKeyChanges_data()
 {
     QTest::addColumn<QString>("lang");
     for (const auto& file : std::filesystem::directory_iterator(NIVORDO_SOURCE_DIR "/langs"))
-        QTest::newRow(file.path().filename().c_str()) << QString::fromStdString(file.path().filename());
+        QTest::newRow(file.path().filename().c_str())
+            << QString::fromStdString(file.path().filename());
 }
 
 void SpeechWindowTest::noExistingAccessKeyChanges()
 {
     QFETCH(QString, lang);
     const std::string name = lang.toStdString();
-    TForm1& w = open(kOneWord, lang.toUtf8(),
-                     QByteArray::fromStdString(test::readBytes(NIVORDO_SOURCE_DIR "/langs/" + name)));
+    TForm1& w =
+        open(kOneWord, lang.toUtf8(),
+             QByteArray::fromStdString(test::readBytes(NIVORDO_SOURCE_DIR "/langs/" + name)));
     // The keys the rule gives the items that were there before Speech came.
     const auto caption = [&w](Text key) { return QString::fromStdString(w.language().text(key)); };
     const QStringList top = withAccessKeys({caption(Text::File), caption(Text::Help)});
@@ -333,7 +345,8 @@ void SpeechWindowTest::noExistingAccessKeyChanges()
     QCOMPARE((QStringList{w.Load1->text(), w.Language1->text(), w.Quit1->text()}), file);
     QCOMPARE(w.About->text(), withAccessKeys({caption(Text::AboutItem)}).first());
     // And Speech's have one of their own.
-    for (const QAction* item : QList<QAction*>{w.Speech1->menuAction(), w.Speak1, w.SpeechLanguages1})
+    for (const QAction* item :
+         QList<QAction*>{w.Speech1->menuAction(), w.Speak1, w.SpeechLanguages1})
         QVERIFY2(!parseAccessText(item->text()).keys.isEmpty(), qPrintable(item->text()));
 }
 

@@ -53,9 +53,16 @@ void TForm1::loadDictionary(const std::optional<std::string>& path)
 
 void TForm1::followList()
 {
-    ListWatch->follow(words_.heldFile());
     listLost_ = false;
     StatusBar1->clearMessage();
+    ListWatch->follow(words_.heldFile());
+}
+
+void TForm1::ListWatchRefused()
+{
+    const QString news = text(Text::ChangesPolled);
+    StatusBar1->showMessage(news, kNewsMs);
+    say(news);
 }
 
 void TForm1::ListWatchChange()

@@ -43,4 +43,14 @@ FileIdentity identityOf(const std::string& path)
     return {st.st_dev, st.st_ino};
 }
 
+FileStamp stampOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {{st.st_dev, st.st_ino},
+            st.st_size,
+            std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 } // namespace nivordo::platform

@@ -5,6 +5,7 @@
 #include "platform/runtime/system_calls.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,5 +43,18 @@ std::string readWholeFile(const std::string& path, size_t limit, const SaveCalls
 /// The identity of the file that `path` names now, after its links; the default one when
 /// there is none.
 FileIdentity identityOf(const std::string& path);
+
+/// What a look at a file tells without reading it: which file, its size and when it was last
+/// modified. Another program's change to the file changes at least one of them.
+struct FileStamp {
+    FileIdentity identity;
+    off_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+/// The stamp of the file that `path` names now, after its links; the default one when there
+/// is none.
+FileStamp stampOf(const std::string& path);
 
 } // namespace nivordo::platform

@@ -37,6 +37,14 @@ QString withoutAccessKeyMarks(const QString& caption)
     return parseAccessText(caption).plain;
 }
 
+QString titleOf(const QString& caption)
+{
+    QString title = withoutAccessKeyMarks(caption).trimmed();
+    while (title.endsWith('.') || title.endsWith(QChar(0x2026)))
+        title.chop(1);
+    return title.trimmed();
+}
+
 namespace {
 
 bool isKeyCharacter(QChar c)
@@ -74,14 +82,6 @@ QStringList withAccessKeys(const QStringList& captions)
         result << shown;
     }
     return result;
-}
-
-QString titleOf(const QString& caption)
-{
-    QString title = withoutAccessKeyMarks(caption).trimmed();
-    while (title.endsWith('.') || title.endsWith(QChar(0x2026)))
-        title.chop(1);
-    return title.trimmed();
 }
 
 } // namespace nivordo

@@ -26,13 +26,13 @@ QString accessKeyMarkup(const QString& caption);
 /// Text with "&" marking an access key, as plain text for assistive technology.
 QString withoutAccessKeyMarks(const QString& caption);
 
+/// A menu caption as a dialog's title: without its access-key marks and the dots that say the
+/// command opens a dialog.
+QString titleOf(const QString& caption);
+
 /// Captions of one menu level with access keys: each caption without "&" gets one before its
 /// first digit or Latin letter that no earlier item of the level has taken. A caption with
 /// none free gets none.
 QStringList withAccessKeys(const QStringList& captions);
-
-/// A menu caption as a dialog's title: without its access-key marks and the dots that say the
-/// command opens a dialog.
-QString titleOf(const QString& caption);
 
 } // namespace nivordo

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/window/controls.h"
 
+#include "platform/runtime/text_encoding.h"
+
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
@@ -175,7 +177,8 @@ StatusBar::StatusBar(AssistiveTechnology assistiveTechnology, QWidget* parent)
 
 void StatusBar::setPanelText(const std::string& text)
 {
-    panel_->setText(QString::fromStdString(text));
+    // A path's bytes as the user reads them, also where they are not UTF-8.
+    panel_->setText(QString::fromStdString(platform::shownText(text)));
     panel_->setAccessibleName(panel_->text());
 }
 

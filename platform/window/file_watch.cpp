@@ -2,43 +2,203 @@
 // SPDX-License-Identifier: MIT
 #include "platform/window/file_watch.h"
 
-#include "platform/window/open_dialog.h"
+#include "platform/runtime/user_folders.h"
 
-#include <QFileInfo>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sys/inotify.h>
+#include <unistd.h>
+#include <utility>
 
 namespace nivordo {
 
-FileWatch::FileWatch(QObject* parent) : QObject(parent)
+namespace {
+
+using Clock = platform::FollowPace::Clock;
+
+// inotify itself rather than QFileSystemWatcher: Qt takes a path as text, which cannot carry
+// every name the system can, and it writes its own warning to standard error when the system
+// refuses a watch.
+class SystemNotices : public ChangeNotices {
+public:
+    explicit SystemNotices(QObject* parent)
+        : ChangeNotices(parent), fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        // Without an instance of its own (the system's limit used up) every watch is refused.
+        if (fd_ < 0)
+            return;
+        readable_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+        connect(readable_.get(), &QSocketNotifier::activated, this, &SystemNotices::readNotices);
+    }
+    ~SystemNotices() override
+    {
+        readable_.reset(); // before its descriptor is closed
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    SystemNotices(const SystemNotices&) = delete;
+    SystemNotices& operator=(const SystemNotices&) = delete;
+
+    bool watch(const std::string& path) override
+    {
+        if (fd_ < 0)
+            return false;
+        // A folder's notices for its entries, not for writes into them: a busy folder
+        // costs nothing. The file's own watch sees those.
+        std::error_code error;
+        const uint32_t events =
+            std::filesystem::is_directory(path, error) ? kFolderEvents : kFileEvents;
+        const int watch = ::inotify_add_watch(fd_, path.c_str(), events);
+        if (watch < 0)
+            return errno == ENOENT || errno == ENOTDIR;
+        watches_[path] = watch;
+        return true;
+    }
+
+    void unwatch(const std::string& path) override
+    {
+        if (const auto node = watches_.extract(path))
+            ::inotify_rm_watch(fd_, node.mapped()); // fails harmlessly for a file gone meanwhile
+    }
+
+private:
+    static constexpr uint32_t kFileEvents =
+        IN_MODIFY | IN_ATTRIB | IN_MOVE | IN_MOVE_SELF | IN_DELETE_SELF;
+    static constexpr uint32_t kFolderEvents =
+        IN_ATTRIB | IN_MOVE | IN_CREATE | IN_DELETE | IN_MOVE_SELF | IN_DELETE_SELF;
+
+    void readNotices()
+    {
+        alignas(inotify_event) char buffer[8192];
+        bool told = false;
+        for (ssize_t size; (size = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < size;) {
+                inotify_event event;
+                std::memcpy(&event, buffer + at, sizeof event);
+                // The end of a watch, ours or the system's after a removal, which was told.
+                told = told || !(event.mask & IN_IGNORED);
+                at += ssize_t(sizeof event + event.len);
+            }
+        }
+        if (told)
+            emit noticed();
+    }
+
+    int fd_;
+    std::unique_ptr<QSocketNotifier> readable_;
+    std::map<std::string, int> watches_;
+};
+
+QtMessageHandler handlerBefore = nullptr;
+
+void withoutRefusedWatches(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message)
 {
-    quiet_.setSingleShot(true);
-    quiet_.setInterval(kQuietMs);
-    connect(&quiet_, &QTimer::timeout, this, &FileWatch::changed);
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &FileWatch::noticed);
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FileWatch::noticed);
+    // Qt reports it through qErrnoWarning(), as a critical message.
+    if (type == QtCriticalMsg && message.startsWith(QLatin1String("inotify_add_watch(")))
+        return;
+    handlerBefore(type, context, message);
+}
+
+} // namespace
+
+void keepRefusedWatchesQuiet()
+{
+    handlerBefore = qInstallMessageHandler(withoutRefusedWatches);
+}
+
+ChangeNotices* ChangeNotices::system(QObject* parent)
+{
+    return new SystemNotices(parent);
+}
+
+FileWatch::FileWatch(QObject* parent, ChangeNotices* notices)
+    : QObject(parent), notices_(notices ? notices : ChangeNotices::system(this))
+{
+    notices_->setParent(this);
+    due_.setSingleShot(true);
+    connect(&due_, &QTimer::timeout, this, &FileWatch::due);
+    poll_.setInterval(kPollMs);
+    connect(&poll_, &QTimer::timeout, this, &FileWatch::looked);
+    connect(notices_, &ChangeNotices::noticed, this, &FileWatch::noticed);
 }
 
 void FileWatch::follow(const std::string& path)
 {
-    quiet_.stop();
-    if (const QStringList watched = watcher_.files() + watcher_.directories(); !watched.isEmpty())
-        watcher_.removePaths(watched);
-    file_ = decodedPath(path);
-    if (file_.isEmpty())
+    due_.stop();
+    pace_.reset();
+    notices_->unwatch(file_);
+    notices_->unwatch(folder_);
+    file_ = path;
+    folder_.clear();
+    if (file_.empty()) {
+        poll_.stop();
         return;
+    }
+    folder_ = platform::parentFolder(path);
     // The folder sees what the file's own watch cannot: a new file renamed over it, or one
     // made again under its name after it was removed.
-    watcher_.addPath(QFileInfo(file_).absolutePath());
-    watcher_.addPath(file_);
+    const bool folderWatched = notices_->watch(folder_);
+    const bool fileWatched = notices_->watch(file_);
+    pollFrom(!folderWatched || !fileWatched);
+}
+
+void FileWatch::pollFrom(bool refusedWatch)
+{
+    if (!refusedWatch) {
+        poll_.stop();
+        polls_ = false;
+        return;
+    }
+    stamp_ = platform::stampOf(file_);
+    poll_.start();
+    if (!std::exchange(polls_, true))
+        emit refused();
 }
 
 void FileWatch::noticed()
 {
     // The file's watch stays with the file it was set on: after a replace, it is set again on
     // the one that bears the name now, so that writes in place into that one are seen too.
-    watcher_.removePath(file_);
-    if (QFileInfo::exists(file_))
-        watcher_.addPath(file_);
-    quiet_.start();
+    notices_->unwatch(file_);
+    if (!notices_->watch(file_) && !polls_)
+        pollFrom(true);
+    pace_.noticed(Clock::now());
+    arm();
+}
+
+void FileWatch::looked()
+{
+    const platform::FileStamp stamp = platform::stampOf(file_);
+    if (stamp == std::exchange(stamp_, stamp))
+        return;
+    pace_.noticed(Clock::now());
+    arm();
+}
+
+void FileWatch::arm()
+{
+    const std::optional<Clock::time_point> when = pace_.due();
+    if (!when)
+        return;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*when - Clock::now());
+    due_.start(std::max(wait, std::chrono::milliseconds(0)));
+}
+
+void FileWatch::due()
+{
+    const Clock::time_point now = Clock::now();
+    if (const std::optional<Clock::time_point> when = pace_.due(); !when || *when > now) {
+        arm();
+        return;
+    }
+    pace_.read(now);
+    emit changed();
 }
 
 } // namespace nivordo

@@ -2,40 +2,89 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QFileSystemWatcher>
+#include "platform/runtime/file_read.h"
+#include "platform/runtime/follow_pace.h"
+
 #include <QObject>
-#include <QString>
 #include <QTimer>
 #include <string>
 
 namespace nivordo {
 
+/// The system's notices that a watched file or folder may have changed, as FileWatch takes
+/// them: the system's own (inotify), or a test's stand-in.
+class ChangeNotices : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    /// The system's own notices. Paths are bytes as the system gives them, whatever their
+    /// encoding.
+    static ChangeNotices* system(QObject* parent);
+
+    /// Watches `path` (a file or a folder) besides the paths watched already. False when the
+    /// system refuses the watch, for instance when its watches are used up; a path that is
+    /// not there is no refusal.
+    virtual bool watch(const std::string& path) = 0;
+    /// Stops watching `path`; nothing when it is not watched.
+    virtual void unwatch(const std::string& path) = 0;
+
+signals:
+    /// A watched path may have changed: one or several notices that came together.
+    void noticed();
+};
+
 /// Tells when a file may have changed: written in place, replaced by a rename, removed, or
 /// made again under its name. It watches the file and its folder through the system's change
-/// notices (inotify), never by polling, and tells once the notices have stayed quiet for a
-/// moment, so that another program's save in several steps is told once. Where the file
-/// system sends no notices (some network file systems), it never tells.
+/// notices and tells once the notices have stayed quiet for a moment, so that another
+/// program's save in several steps is told once; a writer that never stops is told at the
+/// pace of platform::FollowPace. Where the system refuses the watch, it looks at the file's
+/// stamp every kPollMs instead, and says so once. Where the file system sends no notices
+/// (some network file systems), it never tells.
 class FileWatch : public QObject {
     Q_OBJECT
 public:
-    /// Long enough for an editor's save of a few steps, short enough to feel at once.
-    static constexpr int kQuietMs = 250;
+    static constexpr int kQuietMs = int(platform::FollowPace::kQuiet.count());
+    /// A look at the file without reading it: often enough to feel prompt, and costs nothing.
+    static constexpr int kPollMs = 2000;
 
-    explicit FileWatch(QObject* parent);
+    /// Watches through `notices` (taken over), or the system's own when none is given.
+    explicit FileWatch(QObject* parent, ChangeNotices* notices = nullptr);
 
-    /// Follows `path` from now on, in place of any earlier file; nothing when it is empty.
+    /// Follows `path` (bytes) from now on, in place of any earlier file, and tries the
+    /// system's watch again; nothing when it is empty.
     void follow(const std::string& path);
 
 signals:
     /// The file may have changed: one notice, or several close together.
     void changed();
+    /// The system refused the watch: changes are found by looking at the file every kPollMs.
+    /// Told when that begins, not again while it lasts.
+    void refused();
 
 private:
     void noticed();
+    void looked();
+    void arm();
+    void due();
+    /// After the system refused a watch of the file or its folder (`refusedWatch`), or
+    /// watched both.
+    void pollFrom(bool refusedWatch);
 
-    QFileSystemWatcher watcher_;
-    QTimer quiet_;
-    QString file_;
+    ChangeNotices* notices_;
+    std::string file_;
+    std::string folder_;
+    platform::FollowPace pace_;
+    QTimer due_;
+    QTimer poll_;
+    platform::FileStamp stamp_;
+    bool polls_ = false;
 };
+
+/// Keeps Qt's own warning that the system refused a watch off standard error, for the watches
+/// Qt makes itself (the file dialog's folder): the window says the refusal once, in the user's
+/// language, and the dialog just shows no change made while it is open. Every other message
+/// goes on to the handler before. Once, early in the program.
+void keepRefusedWatchesQuiet();
 
 } // namespace nivordo

@@ -14,6 +14,11 @@ namespace nivordo {
 /// A path as the file routines take it (bytes in the file system's encoding), as Qt takes it.
 QString decodedPath(const std::string& path);
 
+/// The path's bytes for the file routines, for a path as Qt gives it (a dialog's choice, say):
+/// byte for byte also where a name is not valid in the file names' encoding, which Qt shows
+/// with replacement characters, as long as one entry of its folder is shown that way.
+std::string encodedPath(const QString& path);
+
 /// An open-file dialog with the settings the window gives it. On confirm it adds the default
 /// extension to a name typed without one, keeps the full path as FileName, shows that name
 /// again next time, and moves the working folder to the chosen file's folder.

@@ -4,9 +4,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -213,10 +213,10 @@ QtDialogs::chooseSpeechLanguages(const SpeechLanguagesRequest& request)
         grid->addWidget(tryButton, row, 2);
         return languages;
     };
-    QComboBox* left = addSide(0, request.leftLabel, request.current.left,
-                              request.tryLeftDescription, true);
-    QComboBox* right = addSide(1, request.rightLabel, request.current.right,
-                               request.tryRightDescription, false);
+    QComboBox* left =
+        addSide(0, request.leftLabel, request.current.left, request.tryLeftDescription, true);
+    QComboBox* right =
+        addSide(1, request.rightLabel, request.current.right, request.tryRightDescription, false);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

@@ -29,7 +29,9 @@ public:
         std::vector<Call> calls;
         SpeakerState state = SpeakerState::Ready;
         std::vector<std::string> voices{"en", "de", "ru", "fr", "es"};
-        std::function<std::chrono::milliseconds()> clock = [] { return std::chrono::milliseconds{}; };
+        std::function<std::chrono::milliseconds()> clock = [] {
+            return std::chrono::milliseconds{};
+        };
         RecordingSpeaker* speaker = nullptr; // the one made last, while it lives
         int made = 0;
 

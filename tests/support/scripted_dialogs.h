@@ -43,8 +43,7 @@ public:
     void answerError() { script_.push_back({Kind::Error, {}, false, false}); }
     /// The next dialog is the speech languages'; it presses each side's Try in `tries` first
     /// (true for the left one), then OK with `choice`, or Cancel for nothing.
-    void answerSpeechLanguages(std::optional<SpeechLanguagesChoice> choice,
-                               QList<bool> tries = {})
+    void answerSpeechLanguages(std::optional<SpeechLanguagesChoice> choice, QList<bool> tries = {})
     {
         Step step{Kind::SpeechLanguages, {}, choice.has_value(), false};
         step.languages = choice.value_or(SpeechLanguagesChoice{});
@@ -116,10 +115,10 @@ public:
     QStringList errors; // every error report whole
     QStringList
         questionDetails; // what each Yes/No box with Yes the default said below its question
-    QList<OpenFileRequest> requests;     // what each open dialog was asked to show
-    QList<SaveFileRequest> saveRequests; // what each save dialog was asked to show
+    QList<OpenFileRequest> requests;              // what each open dialog was asked to show
+    QList<SaveFileRequest> saveRequests;          // what each save dialog was asked to show
     QList<SpeechLanguagesRequest> speechRequests; // what each speech languages' dialog showed
-    QStringList addresses;               // every address given to the desktop
+    QStringList addresses;                        // every address given to the desktop
 
 private:
     struct Step {
@@ -127,9 +126,9 @@ private:
         QString file;
         bool chosen; // a file or languages, not Cancel
         bool yes;
+        std::function<void()> meanwhile = {};
         SpeechLanguagesChoice languages{};
         QList<bool> tries{};
-        std::function<void()> meanwhile = {};
     };
 
     // The next scripted answer; one that is not of `kind` is recorded as unexpected and

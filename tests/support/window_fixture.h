@@ -57,9 +57,9 @@ protected:
     std::unique_ptr<TForm1> form;
     ChosenDraw card; // the entry each question shows
     AssistiveTechnology assistiveTechnology = AssistiveTechnology::desktop(); // hears the news
+    const platform::SaveCalls* saveCalls = &platform::SaveCalls::real(); // the window's saves
     std::shared_ptr<RecordingSpeaker::Record> speech; // what Speak's voice was asked
     std::unique_ptr<TempDir> stateFolder;             // XDG_STATE_HOME
-    const platform::SaveCalls* saveCalls = &platform::SaveCalls::real(); // the window's saves
 
     // A window that starts with `dictionary` remembered and the language file `langs/<lang>`.
     TForm1& open(const QByteArray& dictionary = ";\r\ndog;Hund\r\n",
@@ -85,11 +85,11 @@ protected:
         dialogs = std::make_unique<ScriptedDialogs>();
         card.choose(0);
         assistiveTechnology = AssistiveTechnology::desktop();
+        saveCalls = &platform::SaveCalls::real();
         speech = std::make_shared<RecordingSpeaker::Record>();
         stateFolder = std::make_unique<TempDir>();
-        stateHome_ = std::make_unique<ScopedEnvironment>("XDG_STATE_HOME",
-                                                         stateFolder->path().string());
-        saveCalls = &platform::SaveCalls::real();
+        stateHome_ =
+            std::make_unique<ScopedEnvironment>("XDG_STATE_HOME", stateFolder->path().string());
     }
 
     // Closes the window; every scripted answer must have been used, and no dialog unexpected.
