@@ -4,7 +4,10 @@
 #include "about/unit2.h"
 #include "app/settings_file.h"
 #include "app/unit1.h"
+#include "lang/desktop_language.h"
+#include "lesson/lesson_command.h"
 #include "platform/runtime/file_save.h"
+#include "platform/runtime/text_encoding.h"
 #include "platform/runtime/user_folders.h"
 #include "platform/window/accessibility.h"
 #include "platform/window/file_watch.h"
@@ -24,16 +27,26 @@
 
 namespace {
 
-// `nivordo FILE` opens FILE, as a file manager's "Open with" does; nothing else is read.
+// `nivordo FILE` opens FILE, as a file manager's "Open with" does; `--audio LIST OUT` writes
+// LIST's lesson to OUT without a window.
 void describeArguments(QCommandLineParser& arguments)
 {
     arguments.setApplicationDescription(
         QStringLiteral("Learn foreign words with timed flash cards."));
     arguments.addHelpOption();
     arguments.addVersionOption();
+    arguments.addOptions({
+        {QStringLiteral("audio"),
+         QStringLiteral("Write the word list LIST as an audio lesson to OUT, without a window; "
+                        "OUT's extension gives the kind: .ogg, .opus, .flac, .wav or .mp3.")},
+        {QStringLiteral("pace"),
+         QStringLiteral("With --audio: the interval, from 1 to 5 seconds (3 unless given)."),
+         QStringLiteral("seconds")},
+        {QStringLiteral("reverse"), QStringLiteral("With --audio: ask the right words.")},
+    });
     arguments.addPositionalArgument(QStringLiteral("file"),
                                     QStringLiteral("A word list to open instead of the last one."),
-                                    QStringLiteral("[file]"));
+                                    QStringLiteral("[file | --audio LIST OUT]"));
 }
 
 // True when the command line asks for an answer on the terminal rather than the window: --help,
@@ -71,6 +84,36 @@ std::string argumentBytes(const QString& argument, int argc, char* argv[])
     return QFile::encodeName(argument).toStdString();
 }
 
+// The language the window would start in: the one remembered, else the desktop's.
+nivordo::Language startLanguage(const std::string& executableFolder,
+                                const nivordo::platform::SaveCalls& calls)
+{
+    const std::string langs = executableFolder + "/langs";
+    std::string name =
+        nivordo::readSettings(nivordo::settingsFilePath(executableFolder), calls).langName;
+    if (name.empty())
+        name = nivordo::desktopLanguageFile(langs, nivordo::platform::userLocale());
+    return {name, nivordo::IniFile(langs + "/" + name, calls)};
+}
+
+// --audio: the lesson written on the terminal's side, with no window system loaded at all.
+int writeAudioLesson(int argc, char* argv[], QCommandLineParser& arguments)
+{
+    const QCoreApplication terminal(argc, argv);
+    arguments.process(terminal);
+    const QStringList files = arguments.positionalArguments();
+    if (files.size() != 2)
+        arguments.showHelp(2);
+    const std::string executableFolder =
+        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    const nivordo::platform::SaveCalls& calls = nivordo::platform::SaveCalls::real();
+    return nivordo::runAudioCommand(
+        {argumentBytes(files[0], argc, argv), argumentBytes(files[1], argc, argv),
+         arguments.value(QStringLiteral("pace")).toStdString(),
+         arguments.isSet(QStringLiteral("reverse"))},
+        startLanguage(executableFolder, calls), nivordo::espeakVoice(), stderr, calls);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -82,7 +125,10 @@ int main(int argc, char* argv[])
     // A first reading before any window system is loaded answers on the terminal without a
     // display. It answers only a command line it takes whole: Qt's own options (-platform,
     // -style) are unknown to it, and are for QApplication to take out first.
-    if (arguments.parse(wordsOf(argc, argv)) && asksNoWindow(arguments)) {
+    const bool parsed = arguments.parse(wordsOf(argc, argv));
+    if (parsed && arguments.isSet(QStringLiteral("audio")))
+        return writeAudioLesson(argc, argv, arguments);
+    if (parsed && asksNoWindow(arguments)) {
         // Qt's usage line names the program as called, from its application object.
         const QCoreApplication terminal(argc, argv);
         answerOnTerminal(arguments, terminal);

@@ -214,6 +214,10 @@ void TForm1::createMenu()
     File1->addAction(Language1);
     N2 = File1->addSeparator();
     File1->addAction(Quit1);
+    // After every item the menu had, so that none of them takes another access key.
+    N3 = File1->addSeparator();
+    SaveAudio1 = new MenuItem(QStringLiteral("Save as audio..."), File1);
+    File1->addAction(SaveAudio1);
 
     Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
     About = new MenuItem(QStringLiteral("About..."), Help1);
@@ -238,7 +242,7 @@ void TForm1::createMenu()
     }
 
     for (QAction* item : std::initializer_list<QAction*>{
-             File1->menuAction(), Load1, Language1, Quit1, Help1->menuAction(), About,
+             File1->menuAction(), Load1, Language1, Quit1, SaveAudio1, Help1->menuAction(), About,
              Speech1->menuAction(), Speak1, SpeechLanguages1})
         item->setProperty("caption", item->text());
     refreshAccessKeys();
@@ -258,9 +262,10 @@ void TForm1::bindHandlers()
     Language1->OnClick = bind(&TForm1::Language1Click);
     Quit1->OnClick = bind(&TForm1::Quit1Click);
     About->OnClick = bind(&TForm1::AboutClick);
-    LockRetry->OnTimer = bind(&TForm1::LockRetryTimer);
+    SaveAudio1->OnClick = bind(&TForm1::SaveAudio1Click);
     Speak1->OnClick = bind(&TForm1::Speak1Click);
     SpeechLanguages1->OnClick = bind(&TForm1::SpeechLanguages1Click);
+    LockRetry->OnTimer = bind(&TForm1::LockRetryTimer);
     connect(ListWatch, &FileWatch::changed, this, bind(&TForm1::ListWatchChange));
     // Queued: refused at start-up, it is said once the window is up, in the language chosen.
     connect(ListWatch, &FileWatch::refused, this, bind(&TForm1::ListWatchRefused),
@@ -337,6 +342,7 @@ void TForm1::applyAddedTexts()
     setMenuCaption(SpeechLanguages1, Text::SpeechLanguages);
     followListLanguages(); // a guess falls back on the interface's language
     showDictionary();
+    setMenuCaption(SaveAudio1, Text::SaveAudio);
     OpenDialog1.Title = titleOf(text(Text::Load));
     langdialog.Title = titleOf(text(Text::Language));
     if (aboutWindow_) {
@@ -358,7 +364,7 @@ void TForm1::refreshAccessKeys()
     // Speech's menu comes after the others of its level: it takes only a key they left free.
     const QList<QList<QAction*>> levels = {
         {File1->menuAction(), Help1->menuAction(), Speech1->menuAction()},
-        {Load1, Language1, Quit1},
+        {Load1, Language1, Quit1, SaveAudio1},
         {About},
         {Speak1, SpeechLanguages1}};
     for (const QList<QAction*>& level : levels) {

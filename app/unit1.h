@@ -4,7 +4,9 @@
 
 #include "drill/drill.h"
 #include "lang/captions.h"
+#include "lesson/voice.h"
 #include "platform/window/access_label.h"
+#include "platform/window/background_work.h"
 #include "platform/window/controls.h"
 #include "platform/window/file_watch.h"
 #include "platform/window/open_dialog.h"
@@ -45,6 +47,9 @@ public:
     /// Makes the window that Help, About... shows, at its first use: the start has no need
     /// of it, and the first frame comes sooner without it.
     void setAboutWindow(std::function<QWidget*()> make) { makeAboutWindow_ = std::move(make); }
+    /// The voice that Save as audio... writes lessons with: espeak-ng's unless a test gives
+    /// its own.
+    void setLessonVoice(Voice voice) { lessonVoice_ = std::move(voice); }
 
     // Components, in creation order.
     QFrame* Shape2;
@@ -64,6 +69,8 @@ public:
     MenuItem* Language1;
     QAction* N2;
     MenuItem* Quit1;
+    QAction* N3;
+    MenuItem* SaveAudio1;
     QMenu* Help1;
     MenuItem* About;
     QMenu* Speech1;
@@ -77,6 +84,8 @@ public:
     IntervalTimer* LockRetry;
     OpenDialog OpenDialog1;
     OpenDialog langdialog;
+    /// The lesson that Save as audio... writes, while it is written.
+    BackgroundWork* LessonWork = nullptr;
 
     /// The word store, the drill and the language, for reading: only the handlers change them.
     const WordStore& words() const { return words_; }
@@ -107,6 +116,8 @@ public:
     void Language1Click();
     void Quit1Click();
     void AboutClick();
+    /// Writes the list as an audio lesson, off the window's thread, with a progress window.
+    void SaveAudio1Click();
     /// Speech, Speak: turns the cards' voice on or off, remembered in the user's state.
     void Speak1Click();
     /// Speech, Speech languages...: each side's language for the list in use.
@@ -223,6 +234,8 @@ private:
     void rememberDictionary(const std::string& path);
     /// After a failed close: asks whether to close without what could not be saved.
     bool closeAnyway(bool dictionarySaved);
+    /// The end of the lesson written to `path`: told, or its failure reported.
+    void lessonEnded(const std::string& path, bool completed, std::exception_ptr failure);
 
     WordStore words_;
     DrillState drill_;
@@ -248,6 +261,7 @@ private:
     DrawIndex draw_;
     SpeechState speech_;
     DrillVoice voice_;
+    Voice lessonVoice_ = espeakVoice();
 };
 
 } // namespace nivordo

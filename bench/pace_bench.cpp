@@ -73,6 +73,10 @@ public:
     {
         return unexpected(), std::nullopt;
     }
+    std::optional<QString> chooseSaveFile(const nivordo::SaveFileRequest&) override
+    {
+        return unexpected(), std::nullopt;
+    }
     void showMessage(const QString&) override { unexpected(); }
     bool askYesNo(const QString&, const QString&, const QString&) override
     {

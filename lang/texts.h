@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nivordo {
 
@@ -115,6 +116,19 @@ enum class Text {
     LanguageEs,
     LanguageUk,
     LanguageEl,
+    // The audio lesson: its command, its progress and why one was not written.
+    SaveAudio,
+    LessonEntriesDone,
+    LessonProgress,
+    LessonWritten,
+    LessonCancelled,
+    LessonNoWords,
+    LessonUnknownType,
+    LessonNotWritten,
+    LessonNoVoices,
+    LessonVoiceFailed,
+    LessonListUnreadable,
+    PaceRange,
     Count
 };
 
@@ -230,6 +244,22 @@ inline constexpr std::array<TextEntry, std::size_t(Text::Count)> kTexts = {{
     {Text::LanguageEs, "LanguageEs", "Spanish"},
     {Text::LanguageUk, "LanguageUk", "Ukrainian"},
     {Text::LanguageEl, "LanguageEl", "Greek"},
+    {Text::SaveAudio, "Save as audio...", "Save as audio..."},
+    {Text::LessonEntriesDone, "LessonEntriesDone", "%1 of %2 entries written"},
+    {Text::LessonProgress, "LessonProgress", "%1 of %2 entries written, about %3 left"},
+    {Text::LessonWritten, "LessonWritten", "Lesson written to %1"},
+    {Text::LessonCancelled, "LessonCancelled", "Lesson cancelled: nothing was written"},
+    {Text::LessonNoWords, "LessonNoWords", "No lesson written to %1: the list has no words"},
+    {Text::LessonUnknownType, "LessonUnknownType",
+     "No lesson written to %1: unknown kind of sound file; the name may end in %2"},
+    {Text::LessonNotWritten, "LessonNotWritten", "No lesson written to %1: %2"},
+    {Text::LessonNoVoices, "LessonNoVoices",
+     "No lesson written to %1: the voices need espeak-ng; install the package espeak-ng"},
+    {Text::LessonVoiceFailed, "LessonVoiceFailed",
+     "No lesson written to %1: espeak-ng could not say \"%2\" (%3)"},
+    {Text::LessonListUnreadable, "LessonListUnreadable",
+     "No lesson written to %1: the list %2 cannot be read (%3)"},
+    {Text::PaceRange, "PaceRange", "--pace takes seconds from 1 to 5, not \"%1\""},
 }};
 
 constexpr bool rowsInEnumOrder()
@@ -252,6 +282,9 @@ std::optional<Text> textOf(IoError::Kind kind);
 
 /// `pattern` with "%1" replaced by `argument`.
 std::string filledIn(std::string pattern, const std::string& argument);
+/// `pattern` with "%1" replaced by the first of `arguments`, "%2" by the second, and so on up
+/// to "%9"; each mark once.
+std::string filledIn(std::string pattern, const std::vector<std::string>& arguments);
 
 /// The error for one of the program's own limits: its message is `text` in English with
 /// `argument` for "%1", and it carries the text's key, so that the window can say it in the

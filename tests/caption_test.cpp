@@ -179,6 +179,16 @@ TEST_F(Captions, ErrorTexts)
     }
 }
 
+// Each mark once, in one pass: what an argument holds is never filled in again.
+TEST(FilledIn, EachMarkByItsArgument)
+{
+    using Arguments = std::vector<std::string>;
+    EXPECT_EQ(filledIn("%2 before %1, %3", Arguments{"one", "two"}), "two before one, %3");
+    EXPECT_EQ(filledIn("%1: %2", Arguments{"/tmp/100%2", "cause"}), "/tmp/100%2: cause");
+    EXPECT_EQ(filledIn("%1 and %1", "x"), "x and %1");
+    EXPECT_EQ(filledIn("50%", Arguments{"x"}), "50%");
+}
+
 TEST_F(Captions, FileIsReadAgainAtEveryLookup)
 {
     const std::string path = dir.file("german");

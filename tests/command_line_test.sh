@@ -25,13 +25,19 @@ expect() {
   fi
 }
 
-usage="Usage: $program [options] [file]"
+usage="Usage: $program [options] [file | --audio LIST OUT]"
 expect 0 "$usage" --help
 expect 0 "$usage" -h
-expect 0 "  file           A word list to open instead of the last one." --help
+expect 0 "  file              A word list to open instead of the last one." --help
+expect 0 "  --pace <seconds>  With --audio: the interval, from 1 to 5 seconds (3 unless" --help
 expect 0 "nivordo $version" --version
 expect 0 "nivordo $version" -v
 # The file is not read: the answer comes first.
 expect 0 "nivordo $version" /missing.txt --version
 expect 2 "$usage" one.txt two.txt
+# An audio lesson is written without a display too: here its list is missing.
+expect 2 "$usage" --audio one.txt
+expect 1 "nivordo: No lesson written to out.ogg: the list /missing.txt cannot be read (No such file or directory)." \
+  --audio /missing.txt out.ogg
+expect 2 "nivordo: --pace takes seconds from 1 to 5, not \"0\"." --audio /missing.txt out.ogg --pace 0
 [ "$failures" -eq 0 ]

@@ -147,7 +147,7 @@ TEST_P(ShippedLanguage, EveryMenuCaptionHasAnAccessKey)
     language.LangName = name;
     language.LangIni.emplace(path.string(), platform::SaveCalls::real());
     const std::vector<std::vector<std::string>> levels = {{"File", "Help", "Speech"},
-                                                          {"Load...", "Language...", "Quit"},
+                                                          {"Load...", "Language...", "Quit", "Save as audio..."},
                                                           {"About..."},
                                                           {"Speak", "Speech languages..."}};
     for (const std::vector<std::string>& level : levels) {

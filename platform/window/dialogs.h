@@ -29,6 +29,13 @@ struct OpenFileRequest {
     QString recentHint;   // what their list says before one is chosen
 };
 
+/// What a save-file dialog is asked to show.
+struct SaveFileRequest {
+    QString title;       // the dialog's window title
+    QStringList filters; // e.g. "Ogg Vorbis (*.ogg)", the first one chosen
+    QString file;        // the name it proposes, with its folder
+};
+
 /// A language a side may be spoken in: its ISO code and its name in the user's language.
 struct LanguageOption {
     QString code;
@@ -66,6 +73,11 @@ public:
 
     /// The file the user chose (it need not exist), or nothing when cancelled.
     virtual std::optional<QString> chooseFile(const OpenFileRequest& request) = 0;
+
+    /// The name the user chose to save under, or nothing when cancelled. A name typed without
+    /// an extension gets the chosen filter's; an existing file is replaced only after the
+    /// user agreed to.
+    virtual std::optional<QString> chooseSaveFile(const SaveFileRequest& request) = 0;
 
     /// The speech languages' dialog: each side's language, or nothing when cancelled.
     virtual std::optional<SpeechLanguagesChoice>

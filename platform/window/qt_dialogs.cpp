@@ -167,6 +167,26 @@ std::optional<QString> QtDialogs::chooseFile(const OpenFileRequest& request)
     return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> QtDialogs::chooseSaveFile(const SaveFileRequest& request)
+{
+    QFileDialog dialog(QApplication::activeWindow(), request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog); // as the open dialogs, for the same reasons
+    dialog.setNameFilters(request.filters);
+    // The chosen kind's extension for a name typed without one: "*.ogg" gives "ogg".
+    const auto followFilter = [&dialog](const QString& filter) {
+        const qsizetype star = filter.indexOf(QStringLiteral("*."));
+        dialog.setDefaultSuffix(star < 0 ? QString() : filter.mid(star + 2).section(')', 0, 0));
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
+    if (!request.filters.isEmpty())
+        followFilter(request.filters.constFirst());
+    dialog.selectFile(request.file);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
 std::optional<SpeechLanguagesChoice>
 QtDialogs::chooseSpeechLanguages(const SpeechLanguagesRequest& request)
 {

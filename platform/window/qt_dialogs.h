@@ -10,6 +10,7 @@ namespace nivordo {
 class QtDialogs final : public Dialogs {
 public:
     std::optional<QString> chooseFile(const OpenFileRequest& request) override;
+    std::optional<QString> chooseSaveFile(const SaveFileRequest& request) override;
     std::optional<SpeechLanguagesChoice>
     chooseSpeechLanguages(const SpeechLanguagesRequest& request) override;
     void showMessage(const QString& text) override;

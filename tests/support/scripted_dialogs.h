@@ -16,19 +16,29 @@ namespace nivordo::test {
 /// A dialog the script did not expect is recorded as a failure and answered with Cancel/No.
 class ScriptedDialogs final : public Dialogs {
 public:
-    enum class Kind { ChooseFile, Message, YesNo, Error, SpeechLanguages };
+    enum class Kind { ChooseFile, ChooseSaveFile, Message, YesNo, Error, SpeechLanguages };
 
     /// The next dialog is an open-file dialog; nothing means the user cancels.
     void answerFile(std::optional<QString> file)
     {
         script_.push_back({Kind::ChooseFile, file.value_or(QString()), file.has_value(), false});
     }
+    /// The next dialog is a save-file dialog; nothing means the user cancels.
+    void answerSaveFile(std::optional<QString> file)
+    {
+        script_.push_back(
+            {Kind::ChooseSaveFile, file.value_or(QString()), file.has_value(), false});
+    }
     void answerMessage() { script_.push_back({Kind::Message, {}, false, false}); }
     /// The next Yes/No box is answered `yes`; `meanwhile` runs while it is open, before the
     /// answer, as what happens while a user thinks.
     void answerYesNo(bool yes, std::function<void()> meanwhile = {})
     {
-        script_.push_back({Kind::YesNo, {}, false, yes, std::move(meanwhile)});
+        script_.push_back({.kind = Kind::YesNo,
+                           .file = {},
+                           .chosen = false,
+                           .yes = yes,
+                           .meanwhile = std::move(meanwhile)});
     }
     void answerError() { script_.push_back({Kind::Error, {}, false, false}); }
     /// The next dialog is the speech languages'; it presses each side's Try in `tries` first
@@ -46,6 +56,13 @@ public:
         requests << request;
         log << QStringLiteral("file");
         const Step step = next(Kind::ChooseFile, QStringLiteral("open dialog"));
+        return step.chosen ? std::optional(step.file) : std::nullopt;
+    }
+    std::optional<QString> chooseSaveFile(const SaveFileRequest& request) override
+    {
+        saveRequests << request;
+        log << QStringLiteral("save file");
+        const Step step = next(Kind::ChooseSaveFile, QStringLiteral("save dialog"));
         return step.chosen ? std::optional(step.file) : std::nullopt;
     }
     std::optional<SpeechLanguagesChoice>
@@ -99,6 +116,7 @@ public:
     QStringList
         questionDetails; // what each Yes/No box with Yes the default said below its question
     QList<OpenFileRequest> requests;              // what each open dialog was asked to show
+    QList<SaveFileRequest> saveRequests;          // what each save dialog was asked to show
     QList<SpeechLanguagesRequest> speechRequests; // what each speech languages' dialog showed
     QStringList addresses;                        // every address given to the desktop
 

@@ -1,0 +1,390 @@
+// SPDX-FileCopyrightText: The Nivordo developers
+// SPDX-License-Identifier: MIT
+#include "lesson/voice.h"
+
+#include "lesson/lesson_failure.h"
+#include "platform/runtime/system_calls.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iterator>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace nivordo {
+
+namespace {
+
+using platform::detail::FileDescriptor;
+
+constexpr int kEspeakRate = 22050; // espeak-ng's one sample rate
+
+struct Pipe {
+    FileDescriptor read;
+    FileDescriptor write;
+};
+
+// Close-on-exec, so that a run started on another thread meanwhile does not keep its end open.
+Pipe makePipe()
+{
+    std::array<int, 2> ends{};
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0)
+        throw LessonFailure::ofErrno(errno);
+    return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
+}
+
+struct Output {
+    std::string out;
+    std::string err;
+};
+
+// Both of a child's outputs to their ends, whichever it writes first.
+Output readBoth(int out, int err)
+{
+    Output output;
+    std::array<pollfd, 2> ends{{{out, POLLIN, 0}, {err, POLLIN, 0}}};
+    std::array<std::string*, 2> into{&output.out, &output.err};
+    std::array<char, 65536> buffer{};
+    int open = 2;
+    while (open > 0) {
+        if (::poll(ends.data(), ends.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            throw LessonFailure::ofErrno(errno);
+        }
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            if (ends[i].fd < 0 || !ends[i].revents)
+                continue;
+            const ssize_t got = ::read(ends[i].fd, buffer.data(), buffer.size());
+            if (got > 0) {
+                into[i]->append(buffer.data(), std::size_t(got));
+            } else if (got == 0 || errno != EINTR) {
+                ends[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    return output;
+}
+
+int waitFor(pid_t child)
+{
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return status;
+}
+
+// A WAV file held in memory, read through libsndfile as if from disk.
+struct MemoryFile {
+    const std::string& bytes;
+    sf_count_t at = 0;
+};
+
+SF_VIRTUAL_IO memoryIo()
+{
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* file) {
+        return sf_count_t(static_cast<MemoryFile*>(file)->bytes.size());
+    };
+    io.seek = [](sf_count_t offset, int whence, void* data) {
+        auto* file = static_cast<MemoryFile*>(data);
+        const sf_count_t base = whence == SEEK_SET   ? 0
+                                : whence == SEEK_CUR ? file->at
+                                                     : sf_count_t(file->bytes.size());
+        file->at = std::clamp<sf_count_t>(base + offset, 0, sf_count_t(file->bytes.size()));
+        return file->at;
+    };
+    io.read = [](void* into, sf_count_t count, void* data) {
+        auto* file = static_cast<MemoryFile*>(data);
+        const sf_count_t got = std::min(count, sf_count_t(file->bytes.size()) - file->at);
+        std::memcpy(into, file->bytes.data() + file->at, std::size_t(got));
+        file->at += got;
+        return got;
+    };
+    io.tell = [](void* data) { return static_cast<MemoryFile*>(data)->at; };
+    return io;
+}
+
+// espeak-ng's WAV, whose header gives no real length: every sample up to the end.
+Samples samplesOfWav(const std::string& wav, const std::string& failed)
+{
+    MemoryFile file{wav};
+    SF_VIRTUAL_IO io = memoryIo();
+    SF_INFO info{};
+    SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &file);
+    // libsndfile's own words for what it could not read, as a system's are given.
+    if (!sound)
+        throw LessonFailure(Text::LessonVoiceFailed, {failed, sf_strerror(nullptr)});
+    if (info.channels != 1 || info.samplerate != kEspeakRate) {
+        sf_close(sound);
+        throw LessonFailure(Text::LessonVoiceFailed,
+                            {failed, std::to_string(info.channels) + " × " +
+                                         std::to_string(info.samplerate) + " Hz"});
+    }
+    Samples samples;
+    std::array<std::int16_t, 8192> block{};
+    while (const sf_count_t got = sf_read_short(sound, block.data(), block.size()))
+        samples.insert(samples.end(), block.begin(), block.begin() + got);
+    sf_close(sound);
+    return samples;
+}
+
+// espeak-ng's output for `arguments` (after the program's name), as samples. `failed` names
+// what it was asked to say when it fails.
+Samples runEspeak(const std::string& program, std::vector<std::string> arguments,
+                  const std::string& failed)
+{
+    Pipe out = makePipe();
+    Pipe err = makePipe();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err.write.get(), STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // An argument list, never a shell: the text is the user's and may hold anything.
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned =
+        ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned == ENOENT)
+        throw LessonFailure(Text::LessonNoVoices);
+    if (spawned != 0)
+        throw LessonFailure::ofErrno(spawned);
+    out.write.reset(-1);
+    err.write.reset(-1);
+    const Output output = readBoth(out.read.get(), err.read.get());
+    const int status = waitFor(child);
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const std::string why = output.err.substr(0, output.err.find('\n'));
+        throw LessonFailure(Text::LessonVoiceFailed,
+                            {failed, why.empty() ? std::to_string(WEXITSTATUS(status)) : why});
+    }
+    return samplesOfWav(output.out, failed);
+}
+
+// From the first audible sample to the last: espeak-ng's own silence around a word is left to
+// the lesson's timing.
+Samples audible(Samples::const_iterator begin, Samples::const_iterator end)
+{
+    const auto loud = [](std::int16_t sample) { return sample != 0; };
+    const auto first = std::find_if(begin, end, loud);
+    const auto last =
+        std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first), loud)
+            .base();
+    return Samples(first, last);
+}
+
+Samples sayOne(const std::string& program, const Utterance& utterance)
+{
+    if (utterance.text.empty())
+        return {};
+    std::vector<std::string> arguments{"--stdout"};
+    if (!utterance.language.empty())
+        arguments.insert(arguments.end(), {"-v", utterance.language});
+    arguments.insert(arguments.end(), {"--", utterance.text});
+    const Samples said = runEspeak(program, std::move(arguments), utterance.text);
+    return audible(said.begin(), said.end());
+}
+
+// The pause between two utterances said in one run, and the least of it that parts them: no
+// word holds a silence as long.
+constexpr int kPartingMs = 2000;
+constexpr std::int64_t kPartingSamples = samplesOf(1500, kEspeakRate);
+
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The sounds between the pauses of at least kPartingSamples, each audible part.
+std::vector<Samples> parted(const Samples& said)
+{
+    std::vector<Samples> parts;
+    auto from = said.begin();
+    auto at = said.begin();
+    while (at != said.end()) {
+        const auto silence = std::find(at, said.end(), 0);
+        const auto sound = std::find_if(silence, said.end(), [](std::int16_t s) { return s != 0; });
+        if (sound - silence >= kPartingSamples || sound == said.end()) {
+            if (Samples part = audible(from, silence); !part.empty())
+                parts.push_back(std::move(part));
+            from = sound;
+        }
+        at = sound;
+    }
+    return parts;
+}
+
+// Utterances of one language, `which` of `utterances`, in one run of its voice: espeak-ng's
+// own voice changes inside a text do not come back to the first language.
+void sayInOneVoice(const std::string& program, const std::vector<Utterance>& utterances,
+                   const std::vector<std::size_t>& which, std::vector<Samples>& sounds)
+{
+    std::string ssml = "<speak>";
+    for (const std::size_t i : which) {
+        if (i != which.front())
+            ssml += "<break time=\"" + std::to_string(kPartingMs) + "ms\"/>";
+        // A sentence each, said as a run of its own would say it.
+        ssml += "<s>" + escaped(utterances[i].text) + "</s>";
+    }
+    ssml += "</speak>";
+    std::vector<std::string> arguments{"-m", "--stdout"};
+    if (const std::string& language = utterances[which.front()].language; !language.empty())
+        arguments.insert(arguments.end(), {"-v", language});
+    arguments.insert(arguments.end(), {"--", ssml});
+    std::vector<Samples> parts;
+    try {
+        parts = parted(runEspeak(program, std::move(arguments), utterances[which.front()].text));
+    } catch (const LessonFailure& failure) {
+        if (failure.text() == Text::LessonNoVoices)
+            throw;
+        // One run each tells which utterance espeak-ng could not say.
+    }
+    if (parts.size() != which.size()) {
+        for (const std::size_t i : which)
+            sounds[i] = sayOne(program, utterances[i]);
+        return;
+    }
+    for (std::size_t k = 0; k < which.size(); ++k)
+        sounds[which[k]] = std::move(parts[k]);
+}
+
+std::vector<Samples> sayMany(const std::string& program, const std::vector<Utterance>& utterances)
+{
+    // The utterances with something to say, by language, each in its order.
+    std::map<std::string, std::vector<std::size_t>> byLanguage;
+    for (std::size_t i = 0; i < utterances.size(); ++i)
+        if (!utterances[i].text.empty())
+            byLanguage[utterances[i].language].push_back(i);
+    std::vector<Samples> sounds(utterances.size());
+    for (const auto& [language, which] : byLanguage)
+        sayInOneVoice(program, utterances, which, sounds);
+    return sounds;
+}
+
+} // namespace
+
+Voice espeakVoice(std::string program)
+{
+    return {kEspeakRate,
+            [program](const Utterance& utterance) { return sayOne(program, utterance); },
+            [program](const std::vector<Utterance>& utterances) {
+                return sayMany(program, utterances);
+            }};
+}
+
+SpokenAhead::SpokenAhead(const Voice& voice, std::vector<Utterance> utterances, unsigned threads,
+                         std::size_t ahead)
+    : voice_(voice), utterances_(std::move(utterances)), ahead_(std::max<std::size_t>(ahead, 1))
+{
+    for (unsigned i = 0; i < std::max(threads, 1u); ++i)
+        threads_.emplace_back([this] { sayInTurn(); });
+}
+
+SpokenAhead::~SpokenAhead()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_)
+        thread.join();
+}
+
+std::vector<std::variant<Samples, std::exception_ptr>> SpokenAhead::sayRange(std::size_t first,
+                                                                             std::size_t end) const
+{
+    std::vector<std::variant<Samples, std::exception_ptr>> sounds;
+    try {
+        if (voice_.sayAll) {
+            const std::vector<Utterance> these(utterances_.begin() + std::ptrdiff_t(first),
+                                               utterances_.begin() + std::ptrdiff_t(end));
+            for (Samples& sound : voice_.sayAll(these))
+                sounds.emplace_back(std::move(sound));
+        } else {
+            for (std::size_t i = first; i < end; ++i)
+                sounds.emplace_back(voice_.say(utterances_[i]));
+        }
+    } catch (...) {
+        // The failure in its turn: the sounds before it are still heard.
+        sounds.emplace_back(std::current_exception());
+    }
+    if (sounds.empty())
+        sounds.emplace_back(Samples());
+    sounds.resize(end - first, sounds.back());
+    return sounds;
+}
+
+void SpokenAhead::sayInTurn()
+{
+    const std::size_t atOnce = voice_.sayAll ? kUtterancesAtOnce : 1;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] {
+            return stopping_ || nextToSay_ >= utterances_.size() ||
+                   nextToSay_ < nextToTake_ + ahead_;
+        });
+        if (stopping_ || nextToSay_ >= utterances_.size())
+            return;
+        const std::size_t first = nextToSay_;
+        const std::size_t end = std::min(first + atOnce, utterances_.size());
+        nextToSay_ = end;
+        lock.unlock();
+        auto sounds = sayRange(first, end);
+        lock.lock();
+        for (std::size_t i = first; i < end; ++i)
+            said_.emplace(i, std::move(sounds[i - first]));
+        changed_.notify_all();
+    }
+}
+
+Samples SpokenAhead::takeNext()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return said_.contains(nextToTake_); });
+    auto sound = std::move(said_.extract(nextToTake_).mapped());
+    ++nextToTake_;
+    lock.unlock();
+    changed_.notify_all();
+    if (auto* failure = std::get_if<std::exception_ptr>(&sound))
+        std::rethrow_exception(*failure);
+    return std::get<Samples>(std::move(sound));
+}
+
+} // namespace nivordo
