@@ -214,10 +214,6 @@ void TForm1::createMenu()
     File1->addAction(Language1);
     N2 = File1->addSeparator();
     File1->addAction(Quit1);
-    // After every item the menu had, so that none of them takes another access key.
-    N3 = File1->addSeparator();
-    SaveAudio1 = new MenuItem(QStringLiteral("Save as audio..."), File1);
-    File1->addAction(SaveAudio1);
 
     Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
     About = new MenuItem(QStringLiteral("About..."), Help1);
@@ -231,6 +227,10 @@ void TForm1::createMenu()
     SpeechLanguages1 = new MenuItem(QStringLiteral("Speech languages..."), Speech1);
     Speech1->addAction(Speak1);
     Speech1->addAction(SpeechLanguages1);
+    // The drill spoken into a file, to hear away from the screen.
+    N3 = Speech1->addSeparator();
+    SaveAudio1 = new MenuItem(QStringLiteral("Save as audio..."), Speech1);
+    Speech1->addAction(SaveAudio1);
 
     // The shortcuts work wherever the focus is in the window, menu open or not.
     addActions({Load1, Language1, Quit1, Speak1});
@@ -242,8 +242,8 @@ void TForm1::createMenu()
     }
 
     for (QAction* item : std::initializer_list<QAction*>{
-             File1->menuAction(), Load1, Language1, Quit1, SaveAudio1, Help1->menuAction(), About,
-             Speech1->menuAction(), Speak1, SpeechLanguages1})
+             File1->menuAction(), Load1, Language1, Quit1, Help1->menuAction(), About,
+             Speech1->menuAction(), Speak1, SpeechLanguages1, SaveAudio1})
         item->setProperty("caption", item->text());
     refreshAccessKeys();
 }
@@ -364,9 +364,9 @@ void TForm1::refreshAccessKeys()
     // Speech's menu comes after the others of its level: it takes only a key they left free.
     const QList<QList<QAction*>> levels = {
         {File1->menuAction(), Help1->menuAction(), Speech1->menuAction()},
-        {Load1, Language1, Quit1, SaveAudio1},
+        {Load1, Language1, Quit1},
         {About},
-        {Speak1, SpeechLanguages1}};
+        {Speak1, SpeechLanguages1, SaveAudio1}};
     for (const QList<QAction*>& level : levels) {
         QStringList captions;
         for (const QAction* item : level)

@@ -220,15 +220,15 @@ void LessonWindowTest::existingItemsKeepTheirAccessKeys_data()
             << QString::fromStdString(entry.path().filename().string());
 }
 
-// The File menu's items as they were before the lesson's command came after them.
+// The lesson's command ends the Speech menu; the File menu's items keep their access keys.
 void LessonWindowTest::existingItemsKeepTheirAccessKeys()
 {
     QFETCH(QString, language);
     const std::string langText =
         test::readBytes(NIVORDO_SOURCE_DIR "/langs/" + language.toStdString());
     TForm1& w = open(";\r\ndog;Hund\r\n", language.toUtf8(), QByteArray::fromStdString(langText));
-    const QList<QAction*> items = w.File1->actions();
-    QCOMPARE(items.last(), static_cast<QAction*>(w.SaveAudio1));
+    QCOMPARE(w.Speech1->actions().last(), static_cast<QAction*>(w.SaveAudio1));
+    QVERIFY(!w.File1->actions().contains(w.SaveAudio1));
     QStringList before;
     for (QAction* item : {static_cast<QAction*>(w.Load1), static_cast<QAction*>(w.Language1),
                           static_cast<QAction*>(w.Quit1)})
