@@ -23,6 +23,8 @@
 
 #include <string>
 
+#include <optional>
+
 namespace {
 
 // `nivordo FILE` opens FILE, as a file manager's "Open with" does; `--audio LIST OUT` writes
@@ -159,8 +161,10 @@ int main(int argc, char* argv[])
         dialogs, executableFolder, nivordo::platform::SaveCalls::real(), nivordo::WordDraw(),
         nullptr, files.isEmpty() ? std::string() : argumentBytes(files.constFirst(), argc, argv),
         nivordo::AssistiveTechnology::desktop());
-    nivordo::TForm2 Form2(dialogs, nivordo::AboutSettings::fromBuild(), Form1.language());
-    Form1.setAboutWindow(&Form2);
+    std::optional<nivordo::TForm2> Form2;
+    Form1.setAboutWindow([&] {
+        return &Form2.emplace(dialogs, nivordo::AboutSettings::fromBuild(), Form1.language());
+    });
     Form1.show();
     // Only now: a signal during start-up's dialogs ends the program at once, as before.
     nivordo::SessionSignals sessionSignals;

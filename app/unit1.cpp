@@ -165,14 +165,23 @@ void TForm1::createComponents(AssistiveTechnology assistiveTechnology)
     OpenDialog1.DefaultExt = QStringLiteral("txt");
     langdialog.InitialDir = QStringLiteral("./langs");
     langdialog.FallbackDir = decodedPath(langsFolder());
-    // Without a list in use, Load opens in the user's lists.
-    OpenDialog1.InitialDir = decodedPath(dictionaryFolder(executableFolder_, saveCalls_));
-    OpenDialog1.FallbackDir = OpenDialog1.InitialDir;
+}
+
+void TForm1::readRecentListsOnce()
+{
+    if (std::exchange(recentListsRead_, true))
+        return;
     OpenDialog1.History = readRecentLists(recentListsPath(settingsPath()), saveCalls_);
 }
 
-void TForm1::nameDialogPlaces()
+void TForm1::prepareDialogs()
 {
+    readRecentListsOnce();
+    if (OpenDialog1.FallbackDir.isEmpty()) {
+        // Without a list in use, Load opens in the user's lists.
+        OpenDialog1.InitialDir = decodedPath(dictionaryFolder(executableFolder_, saveCalls_));
+        OpenDialog1.FallbackDir = OpenDialog1.InitialDir;
+    }
     // The word lists (an installed copy's: the user's own copies, and the shipped ones beside
     // them) and the languages, wherever the working folder has moved to.
     const QString userLists = OpenDialog1.FallbackDir;
@@ -336,7 +345,6 @@ void TForm1::applyAddedTexts()
     setMenuCaption(SaveAudio1, Text::SaveAudio);
     OpenDialog1.Title = titleOf(text(Text::Load));
     langdialog.Title = titleOf(text(Text::Language));
-    nameDialogPlaces();
     if (aboutWindow_) {
         QEvent changed(QEvent::LanguageChange);
         QCoreApplication::sendEvent(aboutWindow_, &changed);
@@ -401,8 +409,8 @@ void TForm1::FormCreate()
     speech_ = readSpeechState(speechStatePath(), saveCalls_);
     if (listToOpen_.empty())
         openRememberedList(settings.dictionaryPath);
-    else
-        guarded(&TForm1::loadGivenList); // reported as Load reports it; the start goes on
+    else if (!guarded(&TForm1::loadGivenList)) // reported as Load reports it; the start goes on
+        keptList_ = settings.dictionaryPath;   // and, as a failed Load, forgets no list
     applyStartLanguage();
     // The engine is made only for a user who turned Speak on.
     if (speech_.speak) {
@@ -418,6 +426,7 @@ void TForm1::openRememberedList(const std::string& path)
         showDictionary();
         followList();
         followListLanguages();
+        tellFirstLine();
     } catch (const IoError& error) {
         // A list that is gone or unreadable explains itself; one refused for a limit of our
         // own would just not be there.
@@ -513,11 +522,13 @@ void TForm1::tellOutcome(SaveOutcome outcome)
 
 void TForm1::saveSettings()
 {
-    writeSettings(settingsPath(), {words_.listPath(), language_.LangName}, saveCalls_);
+    const std::string& list = words_.listPath().empty() ? keptList_ : words_.listPath();
+    writeSettings(settingsPath(), {list, language_.LangName}, saveCalls_);
 }
 
 void TForm1::rememberDictionary(const std::string& path)
 {
+    readRecentListsOnce();
     OpenDialog1.History = withRecentList(std::move(OpenDialog1.History), path);
     try {
         writeRecentLists(recentListsPath(settingsPath()), OpenDialog1.History, saveCalls_);
@@ -576,6 +587,8 @@ void TForm1::Quit1Click()
 
 void TForm1::AboutClick()
 {
+    if (!aboutWindow_ && makeAboutWindow_)
+        aboutWindow_ = makeAboutWindow_();
     if (!aboutWindow_)
         return;
     aboutWindow_->show();

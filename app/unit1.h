@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,8 +44,9 @@ public:
            AssistiveTechnology assistiveTechnology = AssistiveTechnology::desktop(),
            SpeakerFactory makeSpeaker = {});
 
-    /// The window that Help, About... shows.
-    void setAboutWindow(QWidget* about) { aboutWindow_ = about; }
+    /// Makes the window that Help, About... shows, at its first use: the start has no need
+    /// of it, and the first frame comes sooner without it.
+    void setAboutWindow(std::function<QWidget*()> make) { makeAboutWindow_ = std::move(make); }
     /// The voice that Save as audio... writes lessons with: espeak-ng's unless a test gives
     /// its own.
     void setLessonVoice(Voice voice) { lessonVoice_ = std::move(voice); }
@@ -151,6 +153,9 @@ private:
     void loadDictionary(const std::optional<std::string>& path);
     /// Follows the file the table holds now, and forgets what was told about the one before.
     void followList();
+    /// Tells, without a dialog, when line 1 of the list just read looks like a pair, which the
+    /// list's format takes for the separator alone.
+    void tellFirstLine();
     /// Tells once, without a dialog, that the list's file can no longer be read.
     void tellListLost(const std::exception& error);
     /// Start-up's language: the one remembered, else the desktop's (or English); with no
@@ -166,7 +171,12 @@ private:
     /// The names, descriptions and titles that the window adds to the captions, in the
     /// current language; the About window is told to take its own.
     void applyAddedTexts();
-    void nameDialogPlaces();
+    /// What the open dialogs offer, made ready before each: the user's lists (made at the
+    /// first dialog, not at the start, which has no need of them), the lists loaded before,
+    /// and the places named in the current language.
+    void prepareDialogs();
+    /// The lists loaded before, read from their file once, at their first use.
+    void readRecentListsOnce();
     /// Shows the path of the list in use in the status bar, which assistive technology reads
     /// too. Only shown: the word store keeps the path.
     void showDictionary();
@@ -234,9 +244,14 @@ private:
     std::string executableFolder_;
     const platform::SaveCalls& saveCalls_;
     std::string listToOpen_;
-    QWidget* aboutWindow_ = nullptr;
+    // The list remembered from the last run, written back while no list has been read: the
+    // command line's could not be.
+    std::string keptList_;
+    std::function<QWidget*()> makeAboutWindow_;
+    QWidget* aboutWindow_ = nullptr; // once Help, About... has made it
     bool listLost_ = false;          // told that the list's file can no longer be read
     bool toldNotRemembered_ = false; // told at a close that the list's path cannot be remembered
+    bool recentListsRead_ = false;
     /// Delete's save that waits for the lock: since when, and the word to announce.
     struct WaitingSave {
         std::chrono::steady_clock::time_point since;

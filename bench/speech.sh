@@ -36,24 +36,22 @@ source "$here/bench/window_bench.sh" nivordo startup_probe
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 export XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state"
 mkdir -p "$HOME"
+prepare_app "$earlier/nivordo"
+earlier_app=$app
 prepare_app
-mkdir -p "$work/earlier"
-cp -r "$app/langs" "$app/words.txt" "$work/earlier/"
-cp "$earlier/nivordo" "$work/earlier/"
-printf '%s\r\n%s\r\n' "$work/earlier/words.txt" english >"$work/earlier/nivordo.ini"
 
-probe "$work/earlier/nivordo" >/dev/null
+probe "$earlier_app/nivordo" >/dev/null
 probe "$app/nivordo" >/dev/null
 : >"$work/earlier.runs"
 : >"$work/program.runs"
 # Alternating, and which goes first alternates too, so that neither always follows the other.
 for ((i = 1; i <= runs; i++)); do
   if ((i % 2)); then
-    probe "$work/earlier/nivordo" >>"$work/earlier.runs"
+    probe "$earlier_app/nivordo" >>"$work/earlier.runs"
     probe "$app/nivordo" >>"$work/program.runs"
   else
     probe "$app/nivordo" >>"$work/program.runs"
-    probe "$work/earlier/nivordo" >>"$work/earlier.runs"
+    probe "$earlier_app/nivordo" >>"$work/earlier.runs"
   fi
 done
 

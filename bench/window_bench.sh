@@ -17,11 +17,14 @@ export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$work/runtime"
 
 # The program in a folder of its own, as a user starts it with a remembered 10000-entry
-# dictionary and a language file, so no dialog comes up. Sets $app.
+# dictionary and a language file, so no dialog comes up. Sets $app; a program other than
+# $build's, given as the first argument, goes into a folder of its own, $work/app-<its build>.
 prepare_app() {
+  local program=${1:-$build/nivordo}
   app="$work/app"
+  [ $# -eq 0 ] || app="$work/app-$(basename "$(dirname "$program")")"
   mkdir -p "$app/langs"
-  cp "$build/nivordo" "$app/"
+  cp "$program" "$app/"
   cp "$here/langs/english" "$app/langs/english"
   awk 'BEGIN { printf ";\r\n"; for (i = 0; i < 10000; i++) printf "word%05d;Wort %05d\r\n", i, i }' >"$app/words.txt"
   printf '%s\r\n%s\r\n' "$app/words.txt" english >"$app/nivordo.ini"

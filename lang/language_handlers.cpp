@@ -44,6 +44,7 @@ void TForm1::ApplyLanguage(const std::string& name, const std::string& path)
 
 void TForm1::Language1Click()
 {
+    prepareDialogs();
     if (!langdialog.Execute(dialogs_))
         return;
     language_.LangName = std::filesystem::path(langdialog.FileName).filename().string();

@@ -687,7 +687,8 @@ void AccessibilityTest::addedTextsComeFromTheLanguageFile()
         langText += QByteArray(entry.key) + "=<" + entry.key + " %1>\r\n";
     TForm1& w = openListened(";\r\ndog;Hund\r\n", "marked", langText);
     TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language());
-    w.setAboutWindow(&about);
+    w.setAboutWindow([&about] { return &about; });
+    w.About->Click(); // made at its first use
     const auto marked = [](Text text) {
         return "<" + QString::fromLatin1(entryOf(text).key) + " %1>";
     };

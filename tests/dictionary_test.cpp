@@ -191,6 +191,54 @@ TEST_P(DictionaryByteRules, ReadsAndWritesBack)
 INSTANTIATE_TEST_SUITE_P(Table, DictionaryByteRules, ::testing::ValuesIn(kByteRules),
                          test::rowName);
 
+struct FirstLineCase {
+    const char* name;
+    std::string_view line; // line 1, without its line end
+    bool pair;
+};
+
+const FirstLineCase kFirstLines[] = {
+    {"separator_alone", ";", false},
+    {"empty", "", false},
+    {"pair_meant_as_entry", "dog;der Hund", true},
+    {"heading_naming_the_columns", ";English;German", false},
+    {"tab_then_heading", "\tEnglish\tGerman", false},
+    {"digit_first", "1,one", true},
+    {"tab_between_words", "dog\tHund", true},
+    {"separator_then_title", "; German words", false},
+    {"separator_then_title_in_utf8", "|Deutsch \xC3\xBC", false},
+    {"letter_as_separator_then_word", "xwords", false},
+    {"byte_order_mark_then_pair", "\xEF\xBB\xBFowl;Eule", true},
+    {"words_outside_ascii", "\xD0\xBA\xD0\xBE\xD1\x82=\xD0\xBA\xD1\x96\xD1\x82", true},
+    {"separator_twice", ";;", false},
+    {"marks_without_words_after", "dog;;", false},
+    {"mark_at_the_end", "dog;", false},
+    {"words_without_mark", "dog Hund", false},
+    {"byte_order_mark_then_separator", "\xEF\xBB\xBF;", false},
+};
+
+class FirstLineLooksLikePair : public ::testing::TestWithParam<FirstLineCase> {};
+
+TEST_P(FirstLineLooksLikePair, Decides)
+{
+    EXPECT_EQ(looksLikePair(GetParam().line), GetParam().pair);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FirstLineLooksLikePair, ::testing::ValuesIn(kFirstLines),
+                         test::rowName);
+
+// Only told: line 1 gives the separator and nothing else, whatever it looks like.
+TEST(FirstLineOfAList, IsToldAndReadAsTheFormatSays)
+{
+    WordStore store;
+    store.parseDictionary("dog;der Hund\r\ncat;die Katze\r\n", true);
+    EXPECT_TRUE(store.firstLineLooksLikePair());
+    EXPECT_EQ(store.Separator, 'd');
+    EXPECT_EQ(entriesOf(store), (std::vector<Entry>{{"cat;", "ie Katze"}}));
+    store.parseDictionary(";\r\ndog;der Hund\r\n", true);
+    EXPECT_FALSE(store.firstLineLooksLikePair());
+}
+
 // Any byte but CR, LF and 26 may stand in a part; the left part just never holds the separator.
 std::string randomPart(std::mt19937& engine, bool allowSeparator)
 {

@@ -425,12 +425,13 @@ void LifecycleTest::listNamedOnTheCommandLineIsLoaded_data()
 }
 
 // `nivordo FILE`: FILE is loaded as if chosen with Load, in place of the remembered list, and
-// fails as Load fails; the language is applied either way, and no dialog opens.
+// fails as Load fails, keeping the remembered list in the settings; the language is applied
+// either way, and no dialog opens.
 void LifecycleTest::listNamedOnTheCommandLineIsLoaded()
 {
     QFETCH(QString, given);
     QFETCH(QStringList, log);
-    remember();
+    const std::string remembered = remember();
     const std::string chosen = folder->write("lists/new.txt", ";\r\na;1\r\n\r\nb;2\r\n");
     if (log.isEmpty())
         dialogs->answerFile(std::nullopt); // Load, afterwards
@@ -444,6 +445,12 @@ void LifecycleTest::listNamedOnTheCommandLineIsLoaded()
     if (!log.isEmpty()) {
         QCOMPARE(w.words().WordCount, 0);
         QCOMPARE(test::panelRead(w.StatusBar1), QString());
+        // Nor does a Load cancelled afterwards forget it.
+        dialogs->answerFile(std::nullopt);
+        w.Load1->Click();
+        QVERIFY(showActive(w));
+        QVERIFY(closeWindow(w, CloseBy::CloseCall));
+        QCOMPARE(settings(), bytes(remembered) + "\r\ngerman\r\n");
         return;
     }
     QCOMPARE(tableOf(w), (QByteArrayList{"a|1", "b|2"})); // as Load reads: empty lines skipped

@@ -168,11 +168,14 @@ void LoadDialogTest::installedCopyOffersTheUsersOwnWordLists()
     QCOMPARE(folder->read<QByteArray>("config/nivordo/nivordo-recent"), copy.toUtf8() + "\r\n");
 
     // The next start, after an upgrade that ships a second list, leaves the user's copy as it
-    // is and brings in the new list.
+    // is and brings in the new list, when a dialog first shows the lists.
     form.reset();
     const QByteArray added = ";\r\ndog;chien\r\n";
     folder->write("usr/share/nivordo/dictionaries/english-french.txt", added);
     launch(program);
+    QVERIFY(!fs::exists(folder->file("data/nivordo/dictionaries/english-french.txt")));
+    dialogs->answerFile(std::nullopt);
+    form->Load1->Click();
     QCOMPARE(folder->read<QByteArray>("data/nivordo/dictionaries/english-german.txt"),
              QByteArray(";\r\ncat;Katze\r\nfox;Fuchs\r\n"));
     QCOMPARE(folder->read<QByteArray>("data/nivordo/dictionaries/english-french.txt"), added);

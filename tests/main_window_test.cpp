@@ -48,6 +48,8 @@ private slots:
     void loadCancelledEmptiesTableOnly();
     void loadFailureKeepsStatusAndSettings();
     void loadSkipsEmptyLinesAndRecordsThePath();
+    void firstLineThatLooksLikeAPairIsTold_data();
+    void firstLineThatLooksLikeAPairIsTold();
     void ampersandIsAnAccessKeyInDisplays();
     void bytesNoUtf8InAUtf8ListShowAsReplacementCharacter();
     void menuAccessKeys_data();
@@ -314,6 +316,57 @@ void MainWindowTest::loadSkipsEmptyLinesAndRecordsThePath()
     QCOMPARE(folder->read<QByteArray>("nivordo.ini"), QByteArray::fromStdString(file) + "\r\n");
 }
 
+void MainWindowTest::firstLineThatLooksLikeAPairIsTold_data()
+{
+    QTest::addColumn<bool>("atStart"); // read at start-up, else by Load
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QByteArrayList>("table");
+    QTest::addColumn<QString>("told");
+    const QString taken = QString::fromLatin1(entryOf(Text::SeparatorTaken).english);
+    for (const bool atStart : {true, false}) {
+        const char* when = atStart ? "start" : "load";
+        QTest::addRow("%s, a pair on line 1", when)
+            << atStart << QByteArray("dog;der Hund\r\ncat;die Katze\r\n")
+            << QByteArrayList{"cat;|ie Katze"} << taken.arg("d");
+        QTest::addRow("%s, the separator alone", when)
+            << atStart << QByteArray(";\r\ncat;die Katze\r\n") << QByteArrayList{"cat|die Katze"}
+            << QString();
+    }
+}
+
+// The format stays as it is: line 1 gives the separator alone, and the status bar says so.
+void MainWindowTest::firstLineThatLooksLikeAPairIsTold()
+{
+    QFETCH(bool, atStart);
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArrayList, table);
+    QFETCH(QString, told);
+    QStringList spoken; // the notifications shown to assistive technology
+    assistiveTechnology = test::alwaysListening([&spoken](QAccessibleEvent* event) {
+        QAccessibleInterface* object = event->accessibleInterface();
+        if (event->type() == QAccessible::ObjectShow && object &&
+            object->role() == QAccessible::Notification)
+            spoken << object->text(QAccessible::Name);
+    });
+    TForm1& w = open(atStart ? list : QByteArray(";\r\ndog;Hund\r\n"));
+    if (!atStart) {
+        folder->write("words.txt", list);
+        dialogs->answerFile(QString::fromStdString(folder->file("words.txt")));
+        w.Load1->Click();
+    }
+    QCOMPARE(test::tableOf(w), table);
+    QCOMPARE(w.StatusBar1->currentMessage(), told);
+    QCOMPARE(spoken, told.isEmpty() ? QStringList() : QStringList{told});
+    QCOMPARE(folder->read<QByteArray>("words.txt"), list);
+    // In the path's place, also when told before the window shows; the path comes back after.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const auto* path = w.StatusBar1->findChild<QLabel*>();
+    QCOMPARE(path->isVisible(), told.isEmpty());
+    w.StatusBar1->clearMessage();
+    QVERIFY(path->isVisible());
+}
+
 void MainWindowTest::ampersandIsAnAccessKeyInDisplays()
 {
     TForm1& w = open(";\r\nR&D;F&&E\r\n");
@@ -464,8 +517,13 @@ void MainWindowTest::aboutWindowAndItsLinks()
         *dialogs,
         {"https://example.org/", "me@example.org", "https://example.org/forum", "Idea", "Code"},
         w.language());
-    w.setAboutWindow(&about);
+    int made = 0;
+    w.setAboutWindow([&about, &made] {
+        ++made;
+        return &about;
+    });
     QVERIFY(!about.isVisible());
+    QCOMPARE(made, 0); // not at the start
     w.About->Click();
     QVERIFY(about.isVisible());
     QVERIFY(!about.isModal());
@@ -488,6 +546,7 @@ void MainWindowTest::aboutWindowAndItsLinks()
     QVERIFY(!about.isVisible());
     w.About->Click();
     QVERIFY(about.isVisible());
+    QCOMPARE(made, 1); // the same window again
 }
 
 void MainWindowTest::aboutWindowClosesWithEscape_data()
@@ -503,7 +562,7 @@ void MainWindowTest::aboutWindowClosesWithEscape()
     QFETCH(QString, focus);
     TForm1& w = open();
     TForm2 about(*dialogs, AboutSettings::fromBuild(), w.language());
-    w.setAboutWindow(&about);
+    w.setAboutWindow([&about] { return &about; });
     w.show();
     w.About->Click();
     QVERIFY(QTest::qWaitForWindowActive(&about));

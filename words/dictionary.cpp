@@ -10,8 +10,10 @@
 #include "platform/runtime/text_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <optional>
+#include <ranges>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -80,6 +82,33 @@ std::pair<WordStore, size_t> withoutRemovals(std::string_view bytes, bool skipEm
 
 } // namespace
 
+namespace {
+
+// What a list puts between a pair's parts, and what the parts are made of.
+bool isMark(unsigned char c)
+{
+    return c == '\t' || (c >= 0x21 && c <= 0x7e && !std::isalnum(c));
+}
+
+bool isWordByte(unsigned char c)
+{
+    return c > 0x7e || std::isalnum(c);
+}
+
+} // namespace
+
+bool looksLikePair(std::string_view firstLine)
+{
+    const auto word = [](char c) { return isWordByte(static_cast<unsigned char>(c)); };
+    // A separator is a mark: a line 1 that starts with a word is a pair, unless nothing could
+    // have split it. One that starts with a mark is a heading, such as ";English;German".
+    if (firstLine.empty() || !word(firstLine.front()))
+        return false;
+    const auto lastWord = std::ranges::find_if(firstLine | std::views::reverse, word).base();
+    return std::any_of(firstLine.begin() + 1, lastWord,
+                       [](char c) { return isMark(static_cast<unsigned char>(c)); });
+}
+
 int findRemoval(const WordStore& store, const Removal& removal)
 {
     const auto holdsIt = [&](int at) {
@@ -131,11 +160,12 @@ void WordStore::parseDictionary(std::string_view bytes, bool skipEmptyLines)
     // Decided first: entries stored before a failure are shown by the same decision.
     encoding_ = platform::decideEncoding(bytes, platform::userLocale());
     TextReader reader(bytes);
+    std::string scratch;
+    firstLineLooksLikePair_ = looksLikePair(TextReader(bytes).readLine(scratch));
     Separator = reader.readChar();
     reader.skipLine();
 
     int n = 0;
-    std::string scratch;
     while (!reader.eof()) {
         const std::string_view line = reader.readLine(scratch);
         reader.skipLine();

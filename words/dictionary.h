@@ -52,6 +52,13 @@ enum class DeletionSave {
                // is written again
 };
 
+/// Whether `firstLine`, line 1 of a list, looks like a pair itself, as it does when it was
+/// taken for the first entry ("dog;der Hund"): it starts with a letter or digit (any byte
+/// outside ASCII counts as one), and a tab or an ASCII punctuation mark stands between that and
+/// a later letter or digit. A line 1 that starts with a mark (";English;German") is a heading.
+/// Line 1 still gives the separator alone.
+bool looksLikePair(std::string_view firstLine);
+
 /// The word table and the separator of the dictionary file it came from.
 /// Strings are bytes: nothing is decoded, trimmed or re-encoded on the way in or out.
 class WordStore {
@@ -99,6 +106,10 @@ public:
     std::optional<SaveOutcome> saveDeletions(const platform::SaveCalls& calls, DeletionSave which,
                                              LockTurn turn = LockTurn::IfFree);
 
+    /// Whether line 1 of the list last read looks like a pair (looksLikePair), so that its first
+    /// character became the separator although it was meant as a word's.
+    bool firstLineLooksLikePair() const { return firstLineLooksLikePair_; }
+
     /// The list in use: the path of the last successful read. It stays when the table is
     /// emptied or a later read fails, so that the window still names it and the next run
     /// opens it again.
@@ -145,6 +156,7 @@ private:
     platform::FileIdentity heldIdentity_;
     std::string heldBytes_;        // heldFile()'s bytes when this program last read or wrote it
     bool skipsEmptyLines_ = false; // by the table's read: a changed file is read again the same way
+    bool firstLineLooksLikePair_ = false;
 };
 
 /// The index of `removal`'s entry in `store`, equal in both parts: at its own index while it is

@@ -21,6 +21,7 @@ constexpr int kNewsMs = 8000;
 // File, Load...: replaces the word table with a dictionary the user chooses.
 void TForm1::Load1Click()
 {
+    prepareDialogs();
     // The dialog opens where the list in use lies, with that list chosen.
     if (const std::string current = words_.listPath(); !current.empty()) {
         OpenDialog1.FileName = current;
@@ -49,6 +50,18 @@ void TForm1::loadDictionary(const std::optional<std::string>& path)
     followList();
     followListLanguages();
     rememberDictionary(*path);
+    tellFirstLine();
+}
+
+void TForm1::tellFirstLine()
+{
+    if (!words_.firstLineLooksLikePair())
+        return;
+    // Its pair is not in the table, and every other line is split at that character.
+    const QString news =
+        text(Text::SeparatorTaken).arg(shownWord(std::string(1, words_.Separator)));
+    StatusBar1->showMessage(news, kNewsMs);
+    say(news);
 }
 
 void TForm1::followList()

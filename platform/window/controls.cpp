@@ -173,6 +173,10 @@ StatusBar::StatusBar(AssistiveTechnology assistiveTechnology, QWidget* parent)
     panel_->setTextFormat(Qt::PlainText);
     setSizeGripEnabled(false);
     addWidget(panel_, 1);
+    // A message stands in the panel's place. QStatusBar hides the panel only while it is
+    // visible, so that a message shown before the window would be drawn over the path.
+    connect(this, &QStatusBar::messageChanged, panel_,
+            [this](const QString& message) { panel_->setVisible(message.isEmpty()); });
 }
 
 void StatusBar::setPanelText(const std::string& text)
