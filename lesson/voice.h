@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lesson/lesson_plan.h"
+#include "lesson/sound_library.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -17,9 +18,6 @@
 
 namespace nivordo {
 
-/// Mono 16-bit samples.
-using Samples = std::vector<std::int16_t>;
-
 /// What says a lesson's words: each utterance as sound at one sample rate. `say` and
 /// `sayAll` may run on several threads at once; they throw LessonFailure when they cannot
 /// speak.
@@ -32,10 +30,10 @@ struct Voice {
 };
 
 /// espeak-ng's voices, said by `program` (found on the PATH) run as a separate program, since
-/// its library's licence is not ours. Each sound runs from its first audible sample to its
-/// last. sayAll() says those of one language in one run, apart by long pauses, and falls back
-/// to one run each where those do not part them.
-Voice espeakVoice(std::string program = "espeak-ng");
+/// its library's licence is not ours, its sound read through `library`, which outlives the voice.
+/// Each sound runs from its first audible sample to its last. sayAll() says those of one language
+/// in one run, apart by long pauses, and falls back to one run each where those do not part them.
+Voice espeakVoice(const SoundLibrary& library, std::string program = "espeak-ng");
 
 /// The utterances a thread of SpokenAhead takes at once from a voice with sayAll(): one run of
 /// espeak-ng costs about as much as saying a few words, and a lesson's two languages take one

@@ -8,6 +8,7 @@
 #include "lesson/lesson_file.h"
 #include "lesson/lesson_plan.h"
 #include "lesson/lesson_progress.h"
+#include "lesson/sound_files.h"
 #include "lesson/voice.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fault_injection.h"
@@ -235,7 +236,7 @@ bool write(const std::string& path, const LessonRequest& request, const Voice& v
 {
     std::atomic<bool> cancelled = false;
     return writeLesson(
-        path, request, voice, threads, [](int, int) {}, cancelled, realCalls());
+        sndfileLibrary(), path, request, voice, threads, [](int, int) {}, cancelled, realCalls());
 }
 
 struct FormatRow {
@@ -308,7 +309,7 @@ TEST_F(TempDirTest, ReplacesAnOldLessonOnlyWhenWhole)
     std::atomic<bool> cancelled = false;
     std::vector<std::string> seen;
     ASSERT_TRUE(writeLesson(
-        path, threeCards(), tone.voice(), 2,
+        sndfileLibrary(), path, threeCards(), tone.voice(), 2,
         [&](int done, int total) {
             seen.push_back(std::to_string(done) + "/" + std::to_string(total));
             if (done == 1) {
@@ -326,8 +327,8 @@ TEST_F(TempDirTest, CancelLeavesTheOldFileAndNoTemporary)
     ToneVoice tone;
     std::atomic<bool> cancelled = false;
     EXPECT_FALSE(writeLesson(
-        path, threeCards(), tone.voice(), 2, [&](int done, int) { cancelled = done >= 1; },
-        cancelled, realCalls()));
+        sndfileLibrary(), path, threeCards(), tone.voice(), 2,
+        [&](int done, int) { cancelled = done >= 1; }, cancelled, realCalls()));
     EXPECT_EQ(test::namesIn(dir.path()), std::vector<std::string>{"lesson.ogg"});
     EXPECT_EQ(dir.read("lesson.ogg"), "old");
 }
@@ -380,10 +381,11 @@ INSTANTIATE_TEST_SUITE_P(Table, LessonBadInput, ::testing::ValuesIn(kBadInputRow
 
 TEST(LessonExtensions, NameEveryKindOffered)
 {
-    EXPECT_TRUE(lessonExtensions().starts_with(".ogg, .opus, .flac, .wav")) << lessonExtensions();
-    EXPECT_EQ(lessonFileTypes().front().name, "Ogg Vorbis");
-    EXPECT_EQ(lessonFileType("/x/Lesson.OGG")->extension, "ogg");
-    EXPECT_FALSE(lessonFileType("/x/ogg"));
+    EXPECT_TRUE(lessonExtensions(sndfileLibrary()).starts_with(".ogg, .opus, .flac, .wav"))
+        << lessonExtensions(sndfileLibrary());
+    EXPECT_EQ(lessonFileTypes(sndfileLibrary()).front().name, "Ogg Vorbis");
+    EXPECT_EQ(lessonFileType(sndfileLibrary(), "/x/Lesson.OGG")->extension, "ogg");
+    EXPECT_FALSE(lessonFileType(sndfileLibrary(), "/x/ogg"));
 }
 
 TEST_F(TempDirTest, AVoiceThatFailsLeavesNothing)
@@ -450,8 +452,8 @@ TEST_P(LessonFailingCall, NamesTheCauseAndLeavesNothing)
     std::atomic<bool> cancelled = false;
     const std::string message = failureOf([&] {
         writeLesson(
-            dir.file("lesson.ogg"), threeCards(), tone.voice(), 2, [](int, int) {}, cancelled,
-            calls);
+            sndfileLibrary(), dir.file("lesson.ogg"), threeCards(), tone.voice(), 2,
+            [](int, int) {}, cancelled, calls);
     });
     EXPECT_EQ(message, *row.message ? row.message : "no failure");
     EXPECT_EQ(test::namesIn(dir.path()),
@@ -517,7 +519,7 @@ TEST_P(AudioCommandTable, StatusAndMessage)
     const std::string out = dir.file(row.out);
     std::FILE* err = std::tmpfile();
     ASSERT_NE(err, nullptr);
-    const int status = runAudioCommand({list, out, row.pace, false}, Language{},
+    const int status = runAudioCommand({list, out, row.pace, false}, Language{}, sndfileLibrary(),
                                        ToneVoice().voice(), err, realCalls());
     std::rewind(err);
     std::string said;
@@ -589,7 +591,7 @@ TEST(SpokenAhead, TakesBatchesFromAVoiceThatSaysSeveralAtOnce)
 
 TEST(EspeakVoice, AMissingProgramNamesThePackage)
 {
-    const Voice voice = espeakVoice("nivordo-no-such-program");
+    const Voice voice = espeakVoice(sndfileLibrary(), "nivordo-no-such-program");
     const std::string message = failureOf([&] { voice.say({"Hund", "de"}); });
     EXPECT_EQ(
         message,
@@ -601,7 +603,7 @@ TEST(EspeakVoice, SaysAWordThatLooksLikeAnOption)
 {
     if (::access("/usr/bin/espeak-ng", X_OK) != 0)
         GTEST_SKIP() << "espeak-ng is not installed (scripts/install-deps --test)";
-    const Voice voice = espeakVoice();
+    const Voice voice = espeakVoice(sndfileLibrary());
     EXPECT_EQ(voice.sampleRate, 22050);
     const Samples word = voice.say({"-v", "de"});
     EXPECT_GT(word.size(), 2205u) << "not even 0.1 s of sound";
@@ -618,7 +620,7 @@ TEST(EspeakVoice, SaysManyAtOnceEachInItsLanguage)
 {
     if (::access("/usr/bin/espeak-ng", X_OK) != 0)
         GTEST_SKIP() << "espeak-ng is not installed (scripts/install-deps --test)";
-    const Voice voice = espeakVoice();
+    const Voice voice = espeakVoice(sndfileLibrary());
     const std::vector<Utterance> utterances{{"house", "en"},    {"das Haus & der Garten", "de"},
                                             {"", "de"},         {"<tree>", "en"},
                                             {"der Baum", "de"}, {"tree", "en"}};
