@@ -27,9 +27,9 @@ void TForm1::Load1Click()
         OpenDialog1.FileName = current;
         OpenDialog1.InitialDir = decodedPath(std::filesystem::path(current).parent_path().string());
     }
-    // A deletion whose save still waits for another Nivordo's belongs to this list.
-    if (waitingSave_)
-        savePendingDeletions();
+    // A deletion not in the file yet, its save waiting for another Nivordo's or given up on,
+    // belongs to this list: written now, or reported, before the table is emptied.
+    guarded(&TForm1::savePendingDeletions);
     const bool chosen = OpenDialog1.Execute(dialogs_);
     loadDictionary(chosen ? std::optional(OpenDialog1.FileName) : std::nullopt);
 }
