@@ -57,11 +57,17 @@ void TForm1::tellFirstLine()
 {
     if (!words_.firstLineLooksLikePair())
         return;
-    // Its pair is not in the table, and every other line is split at that character.
-    const QString news =
-        text(Text::SeparatorTaken).arg(shownWord(std::string(1, words_.Separator)));
-    StatusBar1->showMessage(news, kNewsMs);
-    say(news);
+    // Queued: a list read at start-up is told once the window is up, in the language chosen.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Its pair is not in the table, and every other line is split at that character.
+            const QString news =
+                text(Text::SeparatorTaken).arg(shownWord(std::string(1, words_.Separator)));
+            StatusBar1->showMessage(news, kNewsMs);
+            say(news);
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm1::followList()
