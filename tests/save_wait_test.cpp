@@ -140,13 +140,28 @@ private slots:
         QCOMPARE(dialogs->log, QStringList{"yesno: Delete | You realy want to delete this word?"});
     }
 
-    // Load while a save waits: the deletion belongs to the list it was made in, and is written
-    // there before another list is chosen.
-    void loadDuringTheWaitWritesTheDeletionFirst()
+    void loadWritesThePendingDeletionFirst_data()
     {
+        QTest::addColumn<bool>("waitGaveUp");
+        QTest::newRow("while the save waits") << false;
+        QTest::newRow("after the wait gave up") << true;
+    }
+
+    // Load while a deletion is not in the file yet, its save still waiting or given up: the
+    // deletion belongs to the list it was made in, and is written there before another list
+    // is chosen, also when the dialog is then cancelled.
+    void loadWritesThePendingDeletionFirst()
+    {
+        QFETCH(bool, waitGaveUp);
         TForm1& w = openOnBeta();
         test::HeldLock holder(list);
         deleteWhileHeld(w);
+        if (waitGaveUp) {
+            dialogs->answerError();
+            calls->clockNow += calls->lockWait();
+            QVERIFY(QTest::qWaitFor([&] { return !dialogs->errors.isEmpty(); }, kSavedTimeoutMs));
+            QVERIFY(!w.LockRetry->enabled());
+        }
         dialogs->answerFile(std::nullopt);
 
         w.Load1->Click();
