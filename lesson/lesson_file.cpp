@@ -42,6 +42,30 @@ template <typename Work> auto notWrittenOnFailure(const Work& work)
     }
 }
 
+// The new file's bytes through the calls of a save.
+class SavedBytes final : public SoundBytes {
+public:
+    SavedBytes(const platform::SaveCalls& calls, int fd) : calls_(calls), fd_(fd) {}
+
+    ssize_t read(void* into, size_t count, off_t offset) const override
+    {
+        return calls_.read(fd_, into, count, offset);
+    }
+    ssize_t write(const void* from, size_t count, off_t offset) const override
+    {
+        return calls_.write(fd_, from, count, offset);
+    }
+    off_t length() const override
+    {
+        struct stat st {};
+        return ::fstat(fd_, &st) == 0 ? st.st_size : -1;
+    }
+
+private:
+    const platform::SaveCalls& calls_;
+    int fd_;
+};
+
 void writeSilence(SoundFile& sound, std::int64_t count)
 {
     static const std::array<std::int16_t, 4096> silence{};
@@ -158,8 +182,9 @@ bool writeLesson(const SoundLibrary& sounds, const std::string& path, const Less
     const std::int64_t pause = samplesOf(kPauseAfterLongWordMs, rate);
 
     NewFile file(path, calls);
-    const std::unique_ptr<SoundFile> sound = notWrittenOnFailure(
-        [&] { return sounds.create(calls, file.fd(), *type, rate, request.title); });
+    const SavedBytes bytes(calls, file.fd());
+    const std::unique_ptr<SoundFile> sound =
+        notWrittenOnFailure([&] { return sounds.create(bytes, *type, rate, request.title); });
     // Enough said ahead to keep every thread busy while the encoder takes one at a time.
     SpokenAhead spoken(voice, utterancesOf(request.cards), threads, 8 * std::max(threads, 1u));
     const int total = int(request.cards.size());

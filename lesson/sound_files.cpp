@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
-#include <sys/stat.h>
+#include <utility>
 
 namespace nivordo {
 
@@ -26,11 +26,11 @@ bool canWrite(int format, int sampleRate)
     return sf_format_check(&info) == SF_TRUE;
 }
 
-// The lesson's file as libsndfile writes it, through the calls of a save, so that every failed
-// write is seen with its cause: libsndfile forgets some of an Ogg stream's.
+// The lesson's file as libsndfile writes it, through the bytes the writer gives, so that every
+// failed write is seen with its cause: libsndfile forgets some of an Ogg stream's.
 class SoundFileOutput {
 public:
-    SoundFileOutput(const platform::SaveCalls& calls, int fd) : calls_(calls), fd_(fd) {}
+    explicit SoundFileOutput(const SoundBytes& bytes) : bytes_(bytes) {}
 
     SF_VIRTUAL_IO io()
     {
@@ -45,8 +45,7 @@ public:
         };
         io.read = [](void* into, sf_count_t count, void* data) {
             SoundFileOutput& file = self(data);
-            const ssize_t got =
-                file.calls_.read(file.fd_, into, std::size_t(count), off_t(file.at_));
+            const ssize_t got = file.bytes_.read(into, std::size_t(count), off_t(file.at_));
             file.at_ += std::max<ssize_t>(got, 0);
             return sf_count_t(std::max<ssize_t>(got, 0));
         };
@@ -63,18 +62,14 @@ public:
 private:
     static SoundFileOutput& self(void* data) { return *static_cast<SoundFileOutput*>(data); }
 
-    sf_count_t length() const
-    {
-        struct stat st {};
-        return ::fstat(fd_, &st) == 0 ? sf_count_t(st.st_size) : sf_count_t(-1);
-    }
+    sf_count_t length() const { return sf_count_t(bytes_.length()); }
 
     sf_count_t write(const char* from, sf_count_t count)
     {
         sf_count_t done = 0;
         while (done < count && !error_) {
             const ssize_t wrote =
-                calls_.write(fd_, from + done, std::size_t(count - done), off_t(at_ + done));
+                bytes_.write(from + done, std::size_t(count - done), off_t(at_ + done));
             if (wrote > 0)
                 done += wrote;
             else if (wrote == 0)
@@ -86,8 +81,7 @@ private:
         return done;
     }
 
-    const platform::SaveCalls& calls_;
-    int fd_;
+    const SoundBytes& bytes_;
     sf_count_t at_ = 0;
     int error_ = 0;
 };
@@ -95,9 +89,9 @@ private:
 // The open sound file, closed however the writing ends.
 class SndfileFile final : public SoundFile {
 public:
-    SndfileFile(const platform::SaveCalls& calls, int fd, const LessonFileType& type,
-                int sampleRate, const std::string& title)
-        : output_(calls, fd)
+    SndfileFile(const SoundBytes& bytes, const LessonFileType& type, int sampleRate,
+                const std::string& title)
+        : output_(bytes)
     {
         SF_INFO info{};
         info.format = type.format;
@@ -206,11 +200,10 @@ public:
         return writable;
     }
 
-    std::unique_ptr<SoundFile> create(const platform::SaveCalls& calls, int fd,
-                                      const LessonFileType& type, int sampleRate,
-                                      const std::string& title) const override
+    std::unique_ptr<SoundFile> create(const SoundBytes& bytes, const LessonFileType& type,
+                                      int sampleRate, const std::string& title) const override
     {
-        return std::make_unique<SndfileFile>(calls, fd, type, sampleRate, title);
+        return std::make_unique<SndfileFile>(bytes, type, sampleRate, title);
     }
 
     Samples resampled(Samples samples, int from, int to) const override

@@ -6,12 +6,11 @@
 // codecs): the program's is the module nivordo-sound.so beside it, loaded when a lesson is
 // first written (lesson/sound_module.h), so that a plain start maps none of them.
 
-#include "platform/runtime/system_calls.h"
-
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace nivordo {
@@ -41,6 +40,18 @@ private:
     int systemError_;
 };
 
+/// Where a sound file's bytes go, as the lesson's writer gives them: its module sees no more of
+/// the program than this.
+class SoundBytes {
+public:
+    virtual ~SoundBytes() = default;
+    /// pread(2) and pwrite(2) of the file.
+    virtual ssize_t read(void* into, size_t count, off_t offset) const = 0;
+    virtual ssize_t write(const void* from, size_t count, off_t offset) const = 0;
+    /// The file's length, -1 when it cannot be known.
+    virtual off_t length() const = 0;
+};
+
 /// A sound file open for writing. Throws SoundError.
 class SoundFile {
 public:
@@ -56,11 +67,10 @@ public:
     virtual ~SoundLibrary() = default;
     /// The kinds the installed libsndfile can write, Ogg Vorbis first: MP3 only where it has it.
     virtual std::vector<LessonFileType> writableTypes() const = 0;
-    /// A new sound file on `fd`, written through `calls`, so that every failed write is seen
-    /// with the system's cause.
-    virtual std::unique_ptr<SoundFile> create(const platform::SaveCalls& calls, int fd,
-                                              const LessonFileType& type, int sampleRate,
-                                              const std::string& title) const = 0;
+    /// A new sound file written to `bytes`, which outlive it; every failed write is seen with
+    /// the system's cause.
+    virtual std::unique_ptr<SoundFile> create(const SoundBytes& bytes, const LessonFileType& type,
+                                              int sampleRate, const std::string& title) const = 0;
     /// `samples` at `from` Hz changed to `to` Hz.
     virtual Samples resampled(Samples samples, int from, int to) const = 0;
     /// The samples of a mono WAV file at `sampleRate` held in `wav`: every one up to its end,
