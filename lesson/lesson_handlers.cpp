@@ -61,7 +61,7 @@ void TForm1::SaveAudio1Click()
         return;
     const std::string path = QFile::encodeName(*chosen).toStdString();
     LessonRequest lesson =
-        lessonOf(words_, lessonLanguages(speech_, words_, language_.LangName), reverse->isChecked(),
+        lessonOf(words_, listLanguages(), reverse->isChecked(),
                  paceStep(TrackBar1->value()).milliseconds, draw_);
     const int total = int(lesson.cards.size());
     LessonWork = new BackgroundWork(
