@@ -296,7 +296,8 @@ void SpeechWindowTest::languagesDialogOpensAtOnceAndTakesTheVoicesWhenNamed()
     speech->voices = {}; // named once it is ready
     TForm1& w = open(kOneWord);
     bool queuedRan = false;
-    QMetaObject::invokeMethod(&w, [&queuedRan] { queuedRan = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &w, [&queuedRan] { queuedRan = true; }, Qt::QueuedConnection);
     bool ranBeforeTheDialog = true;
     dialogs->answerSpeechLanguages(std::nullopt, {}, [&] {
         ranBeforeTheDialog = queuedRan;

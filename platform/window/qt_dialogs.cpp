@@ -224,8 +224,16 @@ QtDialogs::chooseSpeechLanguages(const SpeechLanguagesRequest& request)
         addSide(1, request.rightLabel, request.current.right, request.tryRightDescription, false);
     if (request.followLanguages)
         request.followLanguages([fill, left, right](const QList<LanguageOption>& options) {
-            for (QComboBox* side : {left, right})
-                fill(side, options, side->currentData().toString());
+            for (QComboBox* side : {left, right}) {
+                // What the user picked meanwhile stays picked, offered or not.
+                const QString chosen = side->currentData().toString();
+                QList<LanguageOption> offered = options;
+                if (std::none_of(options.begin(), options.end(), [&](const LanguageOption& option) {
+                        return option.code == chosen;
+                    }))
+                    offered << LanguageOption{chosen, side->currentText()};
+                fill(side, offered, chosen);
+            }
         });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
