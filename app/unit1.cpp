@@ -94,6 +94,7 @@ TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, const platform::S
                      this, [this, problem] { tellSpeech(problem); }, Qt::QueuedConnection);
              })
 {
+    voice_.changed = [this] { showSpeechLanguages(); };
     setWindowTitle(QStringLiteral("Nivordo"));
     // Title bar: system menu and minimise, no maximise; the size is fixed below.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -415,6 +416,7 @@ void TForm1::FormCreate()
     // The engine is made only for a user who turned Speak on.
     if (speech_.speak) {
         Speak1->setChecked(true);
+        listLanguages();
         voice_.setOn(true);
     }
 }
