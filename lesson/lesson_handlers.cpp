@@ -64,9 +64,8 @@ void TForm1::SaveAudio1Click()
     if (!chosen)
         return;
     const std::string path = QFile::encodeName(*chosen).toStdString();
-    LessonRequest lesson =
-        lessonOf(words_, lessonLanguages(speech_, words_, language_.LangName), reverse->isChecked(),
-                 paceStep(TrackBar1->value()).milliseconds, draw_);
+    LessonRequest lesson = lessonOf(words_, listLanguages(), reverse->isChecked(),
+                                    paceStep(TrackBar1->value()).milliseconds, draw_);
     const int total = int(lesson.cards.size());
     LessonWork = new BackgroundWork(
         this, titleOf(text(Text::SaveAudio)), total,

@@ -103,6 +103,24 @@ private slots:
         QVERIFY(!w.LockRetry->enabled());
     }
 
+    // Two deletions while the lock is held: one save writes both, and each word is told.
+    void everyWordDeletedDuringTheWaitIsTold()
+    {
+        TForm1& w = openOnBeta();
+        test::HeldLock holder(list);
+        deleteWhileHeld(w); // the drill asks gamma now
+        w.start->Click();
+        dialogs->answerYesNo(true);
+        w.del->Click();
+        QCOMPARE(tableOf(w), QByteArrayList{"alpha|one"});
+
+        holder.release();
+        QVERIFY(QTest::qWaitFor([&] { return test::readBytes(list) == ";\r\nalpha;one\r\n"; },
+                                kSavedTimeoutMs));
+        QVERIFY(announced().contains(english(Text::WordDeleted).arg("beta – two")));
+        QVERIFY(announced().contains(english(Text::WordDeleted).arg("gamma – three")));
+    }
+
     // After the bounded wait the user is told as before; the deletion stays pending, and the
     // close writes it although the lock is still held.
     void closeWritesAnywayAfterTheWaitGaveUp()
