@@ -498,7 +498,8 @@ struct CommandRow {
     const char* out;
     const char* pace;
     int status;
-    const char* said; // with LIST and OUT for the paths
+    const char* said;           // with LIST and OUT for the paths
+    bool memoryRunsOut = false; // the voice finds no memory for its sound
 };
 
 const CommandRow kCommandRows[] = {
@@ -512,6 +513,8 @@ const CommandRow kCommandRows[] = {
      "nivordo: No lesson written to OUT: No such file or directory.\n"},
     {"bad_pace", "dog;Hund\n", "lesson.ogg", "9", 2,
      "nivordo: --pace takes seconds from 1 to 5, not \"9\".\n"},
+    {"out_of_memory", "dog;Hund\n", "lesson.ogg", "", 1,
+     "nivordo: No lesson written to OUT: Out of memory.\n", true},
 };
 
 class AudioCommandTable : public test::TempDirTableTest<CommandRow> {};
@@ -525,8 +528,11 @@ TEST_P(AudioCommandTable, StatusAndMessage)
     const std::string out = dir.file(row.out);
     std::FILE* err = std::tmpfile();
     ASSERT_NE(err, nullptr);
-    const int status = runAudioCommand({list, out, row.pace, false}, Language{},
-                                       ToneVoice().voice(), err, realCalls());
+    Voice voice = ToneVoice().voice();
+    if (row.memoryRunsOut)
+        voice.say = [](const Utterance&, const Cancelled&) -> Samples { throw std::bad_alloc(); };
+    const int status =
+        runAudioCommand({list, out, row.pace, false}, Language{}, voice, err, realCalls());
     std::rewind(err);
     std::string said;
     for (int c; (c = std::fgetc(err)) != EOF;)
