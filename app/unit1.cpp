@@ -450,9 +450,9 @@ void TForm1::applyStartLanguage()
 void TForm1::saveInTurn(const QString& deleted)
 {
     if (!waitingSave_)
-        waitingSave_ = WaitingSave{saveCalls_.now(), deleted};
-    else if (!deleted.isEmpty())
-        waitingSave_->deleted = deleted;
+        waitingSave_ = WaitingSave{saveCalls_.now(), {}};
+    if (!deleted.isEmpty())
+        waitingSave_->deleted << deleted;
     LockRetryTimer();
 }
 
@@ -486,12 +486,14 @@ void TForm1::LockRetryTimer()
         stopWaiting();
         throw IoError(IoError::Kind::SaveLocked);
     }
-    const QString deleted = waitingSave_->deleted;
+    const QStringList deleted = waitingSave_->deleted;
     stopWaiting();
     if (outcome)
         tellOutcome(*outcome);
-    if (outcome != SaveOutcome::EntryGone && !deleted.isEmpty())
-        say(text(Text::WordDeleted).arg(deleted));
+    if (outcome != SaveOutcome::EntryGone) {
+        for (const QString& word : deleted)
+            say(text(Text::WordDeleted).arg(word));
+    }
 }
 
 void TForm1::stopWaiting()

@@ -254,10 +254,10 @@ private:
     bool listLost_ = false;          // told that the list's file can no longer be read
     bool toldNotRemembered_ = false; // told at a close that the list's path cannot be remembered
     bool recentListsRead_ = false;
-    /// Delete's save that waits for the lock: since when, and the word to announce.
+    /// Delete's save that waits for the lock: since when, and the words to announce.
     struct WaitingSave {
         std::chrono::steady_clock::time_point since;
-        QString deleted;
+        QStringList deleted;
     };
     std::optional<WaitingSave> waitingSave_;
     DrawIndex draw_;
