@@ -80,6 +80,35 @@ private:
     std::shared_ptr<std::once_flag> once_ = std::make_shared<std::once_flag>();
 };
 
+// A tone voice that notes the language each text was said in.
+class NotingVoice {
+public:
+    Voice voice() const
+    {
+        return {test::ToneVoice::kRate,
+                [state = state_, say = test::ToneVoice().voice().say](const Utterance& utterance,
+                                                                      const Cancelled& cancelled) {
+                    {
+                        const std::lock_guard lock(state->mutex);
+                        state->languages[utterance.text] = utterance.language;
+                    }
+                    return say(utterance, cancelled);
+                }};
+    }
+    std::map<std::string, std::string> languages() const
+    {
+        const std::lock_guard lock(state_->mutex);
+        return state_->languages;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::map<std::string, std::string> languages;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 std::int64_t framesOf(const std::string& path)
 {
     SF_INFO info{};
@@ -129,6 +158,7 @@ private slots:
     void writesTheDrillAsALesson();
     void theDrillGoesOnWhileTheLessonIsWritten();
     void cancelLeavesNothing();
+    void speaksInTheDrillsLanguages();
     void closingCancelsTheLesson_data();
     void closingCancelsTheLesson();
     void lessonNotWrittenSaysWhy_data();
@@ -202,6 +232,25 @@ void LessonWindowTest::cancelLeavesNothing()
     for (const std::string& name : test::namesIn(folder->path()))
         QVERIFY2(!name.starts_with(".lesson.ogg."), name.c_str());
     QCOMPARE(announced, QStringList{QStringLiteral("Lesson cancelled: nothing was written")});
+}
+
+// The lesson speaks each side in the drill's language: here those chosen for a list whose
+// name cannot be remembered with them, for its line break.
+void LessonWindowTest::speaksInTheDrillsLanguages()
+{
+    const std::string list = folder->write("two\nlines.txt", ";\r\ndog;Hund\r\n");
+    folder->write("langs/english", "[english]\r\n");
+    folder->write("nivordo.ini", "\r\nenglish\r\n");
+    TForm1& w = launch(folder->path(), list);
+    dialogs->answerSpeechLanguages(SpeechLanguagesChoice{"fr", "it"});
+    w.SpeechLanguages1->Click();
+    const NotingVoice noting;
+    w.setLessonVoice(noting.voice());
+    dialogs->answerSaveFile(QString::fromStdString(folder->file("lesson.wav")));
+    w.SaveAudio1->trigger();
+    QVERIFY(ended(w));
+    QCOMPARE(noting.languages(),
+             (std::map<std::string, std::string>{{"dog", "fr"}, {"Hund", "it"}}));
 }
 
 void LessonWindowTest::closingCancelsTheLesson_data()
