@@ -237,6 +237,8 @@ private:
     bool closeAnyway(bool dictionarySaved);
     /// The end of the lesson written to `path`: told, or its failure reported.
     void lessonEnded(const std::string& path, bool completed, std::exception_ptr failure);
+    /// Cancels a lesson being written and waits for its end, its temporary file removed.
+    void cancelLesson();
 
     WordStore words_;
     DrillState drill_;
