@@ -563,7 +563,11 @@ bool TForm1::FormClose()
     // again retries the whole sequence, unless the user gives up on it.
     const bool dictionarySaved = guarded(&TForm1::savePendingDeletions);
     const bool saved = dictionarySaved && guarded(&TForm1::saveSettings);
-    return saved || closeAnyway(dictionarySaved);
+    const bool closing = saved || closeAnyway(dictionarySaved);
+    // Only now: a close that is refused keeps the lesson going.
+    if (closing)
+        cancelLesson();
+    return closing;
 }
 
 void TForm1::endSession()
@@ -576,6 +580,7 @@ void TForm1::endSession()
         }
     };
     voice_.silence();
+    cancelLesson();
     attempt([this] { saveLastDeletions(); });
     attempt([this] { saveSettings(); });
 }

@@ -242,6 +242,8 @@ private:
     bool closeAnyway(bool dictionarySaved);
     /// The end of the lesson written to `path`: told, or its failure reported.
     void lessonEnded(const std::string& path, bool completed, std::exception_ptr failure);
+    /// Cancels a lesson being written and waits for its end, its temporary file removed.
+    void cancelLesson();
     /// The sound library and voice for a lesson: the test's, else the sound module beside the
     /// program and espeak-ng's voice, loaded at the first lesson. False, with the message
     /// shown, where the module cannot be loaded.

@@ -186,15 +186,25 @@ bool writeLesson(const SoundLibrary& sounds, const std::string& path, const Less
     const std::unique_ptr<SoundFile> sound =
         notWrittenOnFailure([&] { return sounds.create(bytes, *type, rate, request.title); });
     // Enough said ahead to keep every thread busy while the encoder takes one at a time.
-    SpokenAhead spoken(voice, utterancesOf(request.cards), threads, 8 * std::max(threads, 1u));
+    SpokenAhead spoken(voice, utterancesOf(request.cards), threads, 8 * std::max(threads, 1u),
+                       cancelled);
     const int total = int(request.cards.size());
     for (int done = 0; done < total; ++done) {
         for (int side = 0; side < 2; ++side) {
-            Samples said = spoken.takeNext();
+            std::optional<Samples> next;
+            try {
+                next = spoken.takeNext();
+            } catch (...) {
+                // A cancelled voice ends with whatever it throws.
+                if (!cancelled)
+                    throw;
+            }
+            if (cancelled)
+                return false;
             notWrittenOnFailure([&] {
-                const Samples atRate = sounds.resampled(std::move(said), voice.sampleRate, rate);
-                const auto length = std::int64_t(atRate.size());
-                sound->write(atRate.data(), length);
+                const Samples said = sounds.resampled(*std::move(next), voice.sampleRate, rate);
+                const auto length = std::int64_t(said.size());
+                sound->write(said.data(), length);
                 writeSilence(*sound, stretchLength(length, interval, pause) - length);
             });
         }

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -45,8 +47,16 @@ struct Output {
     std::string err;
 };
 
-// Both of a child's outputs to their ends, whichever it writes first.
-Output readBoth(int out, int err)
+// What a run of espeak-ng throws when the lesson was cancelled under it: no failure of the
+// voice, so no run each follows.
+struct RunCancelled : std::exception {};
+
+// How often a run that says nothing yet looks whether the lesson was cancelled.
+constexpr int kCancelLookMs = 50;
+
+// Both of a child's outputs to their ends, whichever it writes first; nothing once `cancelled`
+// is set.
+std::optional<Output> readBoth(int out, int err, const Cancelled& cancelled)
 {
     Output output;
     std::array<pollfd, 2> ends{{{out, POLLIN, 0}, {err, POLLIN, 0}}};
@@ -54,7 +64,9 @@ Output readBoth(int out, int err)
     std::array<char, 65536> buffer{};
     int open = 2;
     while (open > 0) {
-        if (::poll(ends.data(), ends.size(), -1) < 0) {
+        if (cancelled)
+            return std::nullopt;
+        if (::poll(ends.data(), ends.size(), kCancelLookMs) < 0) {
             if (errno == EINTR)
                 continue;
             throw LessonFailure::ofErrno(errno);
@@ -83,6 +95,15 @@ int waitFor(pid_t child)
     return status;
 }
 
+// Why a run that did not end well ended: the signal that killed it, or its exit status.
+std::string whyEnded(int status)
+{
+    if (status != -1 && WIFSIGNALED(status))
+        if (const char* signal = ::sigdescr_np(WTERMSIG(status)))
+            return signal;
+    return std::to_string(WEXITSTATUS(status));
+}
+
 // espeak-ng's WAV, whose header gives no real length: every sample up to the end.
 Samples samplesOfWav(const SoundLibrary& library, const std::string& wav, const std::string& failed)
 {
@@ -94,10 +115,13 @@ Samples samplesOfWav(const SoundLibrary& library, const std::string& wav, const 
 }
 
 // espeak-ng's output for `arguments` (after the program's name), as samples. `failed` names
-// what it was asked to say when it fails.
+// what it was asked to say when it fails. A cancel kills the run.
 Samples runEspeak(const SoundLibrary& library, const std::string& program,
-                  std::vector<std::string> arguments, const std::string& failed)
+                  std::vector<std::string> arguments, const std::string& failed,
+                  const Cancelled& cancelled)
 {
+    if (cancelled)
+        throw RunCancelled();
     Pipe out = makePipe();
     Pipe err = makePipe();
     posix_spawn_file_actions_t actions;
@@ -121,14 +145,19 @@ Samples runEspeak(const SoundLibrary& library, const std::string& program,
         throw LessonFailure::ofErrno(spawned);
     out.write.reset(-1);
     err.write.reset(-1);
-    const Output output = readBoth(out.read.get(), err.read.get());
+    const std::optional<Output> output = readBoth(out.read.get(), err.read.get(), cancelled);
+    if (!output) {
+        ::kill(child, SIGKILL);
+        waitFor(child);
+        throw RunCancelled();
+    }
     const int status = waitFor(child);
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        const std::string why = output.err.substr(0, output.err.find('\n'));
+        const std::string why = output->err.substr(0, output->err.find('\n'));
         throw LessonFailure(Text::LessonVoiceFailed,
-                            {failed, why.empty() ? std::to_string(WEXITSTATUS(status)) : why});
+                            {failed, why.empty() ? whyEnded(status) : why});
     }
-    return samplesOfWav(library, output.out, failed);
+    return samplesOfWav(library, output->out, failed);
 }
 
 // From the first audible sample to the last: espeak-ng's own silence around a word is left to
@@ -143,7 +172,8 @@ Samples audible(Samples::const_iterator begin, Samples::const_iterator end)
     return Samples(first, last);
 }
 
-Samples sayOne(const SoundLibrary& library, const std::string& program, const Utterance& utterance)
+Samples sayOne(const SoundLibrary& library, const std::string& program, const Utterance& utterance,
+               const Cancelled& cancelled)
 {
     if (utterance.text.empty())
         return {};
@@ -151,7 +181,8 @@ Samples sayOne(const SoundLibrary& library, const std::string& program, const Ut
     if (!utterance.language.empty())
         arguments.insert(arguments.end(), {"-v", utterance.language});
     arguments.insert(arguments.end(), {"--", utterance.text});
-    const Samples said = runEspeak(library, program, std::move(arguments), utterance.text);
+    const Samples said =
+        runEspeak(library, program, std::move(arguments), utterance.text, cancelled);
     return audible(said.begin(), said.end());
 }
 
@@ -207,7 +238,7 @@ std::vector<Samples> parted(const Samples& said)
 // own voice changes inside a text do not come back to the first language.
 void sayInOneVoice(const SoundLibrary& library, const std::string& program,
                    const std::vector<Utterance>& utterances, const std::vector<std::size_t>& which,
-                   std::vector<Samples>& sounds)
+                   std::vector<Samples>& sounds, const Cancelled& cancelled)
 {
     std::string ssml = "<speak>";
     for (const std::size_t i : which) {
@@ -223,8 +254,8 @@ void sayInOneVoice(const SoundLibrary& library, const std::string& program,
     arguments.insert(arguments.end(), {"--", ssml});
     std::vector<Samples> parts;
     try {
-        parts = parted(
-            runEspeak(library, program, std::move(arguments), utterances[which.front()].text));
+        parts = parted(runEspeak(library, program, std::move(arguments),
+                                 utterances[which.front()].text, cancelled));
     } catch (const LessonFailure& failure) {
         if (failure.text() == Text::LessonNoVoices)
             throw;
@@ -232,7 +263,7 @@ void sayInOneVoice(const SoundLibrary& library, const std::string& program,
     }
     if (parts.size() != which.size()) {
         for (const std::size_t i : which)
-            sounds[i] = sayOne(library, program, utterances[i]);
+            sounds[i] = sayOne(library, program, utterances[i], cancelled);
         return;
     }
     for (std::size_t k = 0; k < which.size(); ++k)
@@ -240,7 +271,7 @@ void sayInOneVoice(const SoundLibrary& library, const std::string& program,
 }
 
 std::vector<Samples> sayMany(const SoundLibrary& library, const std::string& program,
-                             const std::vector<Utterance>& utterances)
+                             const std::vector<Utterance>& utterances, const Cancelled& cancelled)
 {
     // The utterances with something to say, by language, each in its order.
     std::map<std::string, std::vector<std::size_t>> byLanguage;
@@ -249,7 +280,7 @@ std::vector<Samples> sayMany(const SoundLibrary& library, const std::string& pro
             byLanguage[utterances[i].language].push_back(i);
     std::vector<Samples> sounds(utterances.size());
     for (const auto& [language, which] : byLanguage)
-        sayInOneVoice(library, program, utterances, which, sounds);
+        sayInOneVoice(library, program, utterances, which, sounds, cancelled);
     return sounds;
 }
 
@@ -257,18 +288,20 @@ std::vector<Samples> sayMany(const SoundLibrary& library, const std::string& pro
 
 Voice espeakVoice(const SoundLibrary& library, std::string program)
 {
-    return {kEspeakRate,
-            [&library, program](const Utterance& utterance) {
-                return sayOne(library, program, utterance);
-            },
-            [&library, program](const std::vector<Utterance>& utterances) {
-                return sayMany(library, program, utterances);
-            }};
+    return {
+        kEspeakRate,
+        [&library, program](const Utterance& utterance, const Cancelled& cancelled) {
+            return sayOne(library, program, utterance, cancelled);
+        },
+        [&library, program](const std::vector<Utterance>& utterances, const Cancelled& cancelled) {
+            return sayMany(library, program, utterances, cancelled);
+        }};
 }
 
 SpokenAhead::SpokenAhead(const Voice& voice, std::vector<Utterance> utterances, unsigned threads,
-                         std::size_t ahead)
-    : voice_(voice), utterances_(std::move(utterances)), ahead_(std::max<std::size_t>(ahead, 1))
+                         std::size_t ahead, const Cancelled& cancelled)
+    : voice_(voice), cancelled_(cancelled), utterances_(std::move(utterances)),
+      ahead_(std::max<std::size_t>(ahead, 1))
 {
     for (unsigned i = 0; i < std::max(threads, 1u); ++i)
         threads_.emplace_back([this] { sayInTurn(); });
@@ -293,14 +326,15 @@ std::vector<std::variant<Samples, std::exception_ptr>> SpokenAhead::sayRange(std
         if (voice_.sayAll) {
             const std::vector<Utterance> these(utterances_.begin() + std::ptrdiff_t(first),
                                                utterances_.begin() + std::ptrdiff_t(end));
-            for (Samples& sound : voice_.sayAll(these))
+            for (Samples& sound : voice_.sayAll(these, cancelled_))
                 sounds.emplace_back(std::move(sound));
         } else {
             for (std::size_t i = first; i < end; ++i)
-                sounds.emplace_back(voice_.say(utterances_[i]));
+                sounds.emplace_back(voice_.say(utterances_[i], cancelled_));
         }
     } catch (...) {
-        // The failure in its turn: the sounds before it are still heard.
+        // The failure in its turn: one by one after the sounds before it; a batch said at once
+        // fails whole, from its first utterance on.
         sounds.emplace_back(std::current_exception());
     }
     if (sounds.empty())
