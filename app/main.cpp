@@ -49,12 +49,22 @@ void describeArguments(QCommandLineParser& arguments)
                                     QStringLiteral("[file | --audio LIST OUT]"));
 }
 
+// True for a command line the window cannot take: more than one file, or --pace or --reverse
+// without --audio (the window has its own slider and button for them).
+bool notForTheWindow(const QCommandLineParser& arguments)
+{
+    const bool lessonOption =
+        arguments.isSet(QStringLiteral("pace")) || arguments.isSet(QStringLiteral("reverse"));
+    return arguments.positionalArguments().size() > 1 ||
+           (lessonOption && !arguments.isSet(QStringLiteral("audio")));
+}
+
 // True when the command line asks for an answer on the terminal rather than the window: --help,
-// --version, or more than one file.
+// --version, or one the window cannot take.
 bool asksNoWindow(const QCommandLineParser& arguments)
 {
     return arguments.isSet(QStringLiteral("help")) || arguments.isSet(QStringLiteral("version")) ||
-           arguments.positionalArguments().size() > 1;
+           notForTheWindow(arguments);
 }
 
 // Reads the command line as app took it; where it asks no window, answers on the terminal and
@@ -62,7 +72,7 @@ bool asksNoWindow(const QCommandLineParser& arguments)
 void answerOnTerminal(QCommandLineParser& arguments, const QCoreApplication& app)
 {
     arguments.process(app);
-    if (arguments.positionalArguments().size() > 1)
+    if (notForTheWindow(arguments))
         arguments.showHelp(2);
 }
 

@@ -95,6 +95,7 @@ TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, const platform::S
                      this, [this, problem] { tellSpeech(problem); }, Qt::QueuedConnection);
              })
 {
+    voice_.changed = [this] { showSpeechLanguages(); };
     setWindowTitle(QStringLiteral("Nivordo"));
     // Title bar: system menu and minimise, no maximise; the size is fixed below.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -416,6 +417,7 @@ void TForm1::FormCreate()
     // The engine is made only for a user who turned Speak on.
     if (speech_.speak) {
         Speak1->setChecked(true);
+        listLanguages();
         voice_.setOn(true);
     }
 }
@@ -451,9 +453,9 @@ void TForm1::applyStartLanguage()
 void TForm1::saveInTurn(const QString& deleted)
 {
     if (!waitingSave_)
-        waitingSave_ = WaitingSave{saveCalls_.now(), deleted};
-    else if (!deleted.isEmpty())
-        waitingSave_->deleted = deleted;
+        waitingSave_ = WaitingSave{saveCalls_.now(), {}};
+    if (!deleted.isEmpty())
+        waitingSave_->deleted << deleted;
     LockRetryTimer();
 }
 
@@ -487,12 +489,14 @@ void TForm1::LockRetryTimer()
         stopWaiting();
         throw IoError(IoError::Kind::SaveLocked);
     }
-    const QString deleted = waitingSave_->deleted;
+    const QStringList deleted = waitingSave_->deleted;
     stopWaiting();
     if (outcome)
         tellOutcome(*outcome);
-    if (outcome != SaveOutcome::EntryGone && !deleted.isEmpty())
-        say(text(Text::WordDeleted).arg(deleted));
+    if (outcome != SaveOutcome::EntryGone) {
+        for (const QString& word : deleted)
+            say(text(Text::WordDeleted).arg(word));
+    }
 }
 
 void TForm1::stopWaiting()
@@ -559,7 +563,11 @@ bool TForm1::FormClose()
     // again retries the whole sequence, unless the user gives up on it.
     const bool dictionarySaved = guarded(&TForm1::savePendingDeletions);
     const bool saved = dictionarySaved && guarded(&TForm1::saveSettings);
-    return saved || closeAnyway(dictionarySaved);
+    const bool closing = saved || closeAnyway(dictionarySaved);
+    // Only now: a close that is refused keeps the lesson going.
+    if (closing)
+        cancelLesson();
+    return closing;
 }
 
 void TForm1::endSession()
@@ -572,6 +580,7 @@ void TForm1::endSession()
         }
     };
     voice_.silence();
+    cancelLesson();
     attempt([this] { saveLastDeletions(); });
     attempt([this] { saveSettings(); });
 }

@@ -94,8 +94,6 @@ public:
     /// The window's own language, which every later choice changes in place: a window that
     /// keeps this reference follows it.
     const Language& language() const { return language_; }
-    /// Speak's voice, for reading: whether it is on, and each side's language.
-    const DrillVoice& voice() const { return voice_; }
 
     // Handlers.
     void FormCreate();
@@ -218,11 +216,14 @@ private:
     /// once it has named them, else those this program knows by name; each side's own too,
     /// marked when it has no voice. By name.
     QList<LanguageOption> speechLanguageOptions() const;
-    /// Makes Speak's voice, and waits a little, without blocking the window, for the service to
-    /// name its voices.
-    void waitForVoices();
-    /// The languages of the list in use: those remembered for it, else guessed.
+    /// After the list or the language changed: the list's languages are worked out again, at
+    /// once while Speak is on, else only when they are needed.
     void followListLanguages();
+    /// The languages of the list in use, which Speak, the speech languages' dialog and a lesson
+    /// speak it in: those remembered for it, else guessed.
+    const SideLanguages& listLanguages();
+    /// Shows the languages offered in the speech languages' dialog again, while it is open.
+    void showSpeechLanguages();
     /// Tells a problem of speech, once, after the handler that met it.
     void tellSpeech(const SpeechProblem& problem);
     /// A language's name in the current language, by its ISO code.
@@ -237,6 +238,8 @@ private:
     bool closeAnyway(bool dictionarySaved);
     /// The end of the lesson written to `path`: told, or its failure reported.
     void lessonEnded(const std::string& path, bool completed, std::exception_ptr failure);
+    /// Cancels a lesson being written and waits for its end, its temporary file removed.
+    void cancelLesson();
 
     WordStore words_;
     DrillState drill_;
@@ -253,15 +256,18 @@ private:
     bool listLost_ = false;          // told that the list's file can no longer be read
     bool toldNotRemembered_ = false; // told at a close that the list's path cannot be remembered
     bool recentListsRead_ = false;
-    /// Delete's save that waits for the lock: since when, and the word to announce.
+    /// Delete's save that waits for the lock: since when, and the words to announce.
     struct WaitingSave {
         std::chrono::steady_clock::time_point since;
-        QString deleted;
+        QStringList deleted;
     };
     std::optional<WaitingSave> waitingSave_;
     DrawIndex draw_;
     SpeechState speech_;
     DrillVoice voice_;
+    bool listLanguagesKnown_ = false; // voice_ has the languages of the list in use
+    /// While the speech languages' dialog is open: shows other languages in it.
+    std::function<void(const QList<LanguageOption>&)> showSpeechLanguages_;
     Voice lessonVoice_ = espeakVoice();
 };
 

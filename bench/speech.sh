@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: The Nivordo developers
 # SPDX-License-Identifier: MIT
 #
-# Speech benchmark, in two parts:
+# Speech benchmark, in two steps:
 #
 #   1. Start-up with Speak off against the program as it was before speech (a build of an
 #      earlier commit): launch-to-visible time, CPU time and peak memory, the two alternating
@@ -16,7 +16,7 @@
 #
 # BUILD holds nivordo and startup_probe (scripts/install-deps --bench); EARLIER-BUILD an
 # earlier nivordo, built the same way (for instance: git archive COMMIT | tar -x -C SRC, then
-# cmake -S SRC -B EARLIER-BUILD -DCMAKE_BUILD_TYPE=Release). Part 2 needs
+# cmake -S SRC -B EARLIER-BUILD -DCMAKE_BUILD_TYPE=Release). Step 2 needs
 # scripts/install-deps --speech.
 set -euo pipefail
 
@@ -68,7 +68,7 @@ awk -v ev="$(column_median earlier 1)" -v pv="$(column_median program 1)" \
   printf "  median peak memory: nivordo %.1f MiB, earlier %.1f MiB, ratio %.3f\n", pk / 1024, ek / 1024, pk / ek
 }'
 
-# Part 2: the outside check, whose every matched card prints its delays.
+# Step 2: the outside check, whose every matched card prints its delays.
 : >"$work/voice.delays"
 : >"$work/sound.delays"
 for ((i = 1; i <= checks; i++)); do

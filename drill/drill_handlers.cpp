@@ -43,7 +43,8 @@ void TForm1::showPhase(bool pressed)
     Label2->setCaption(shownWord(phase.right));
     const AccessLabel* shown = phase.question ? Label1 : Label2;
     // Speak's voice says the card in its own language, without waiting: the tick is not moved.
-    voice_.showCard(phase.question, reversed, shown->caption().toStdString());
+    if (voice_.on())
+        voice_.showCard(phase.question, reversed, shown->caption().toStdString());
     // A screen reader speaks the new word as the card shows it, the focus staying where it is;
     // only to a user in this window, while the drill runs on behind a dialog or another window.
     // While Speak's voice says the cards, the reader is not told them: each is heard once.

@@ -11,6 +11,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <new>
 #include <thread>
 #include <unistd.h>
 
@@ -28,6 +29,18 @@ std::string causeOf(const IoError& error)
     return error.explanation().empty() ? error.what() : error.explanation();
 }
 
+// Why no lesson was written to `out`, for every failure but the list's own.
+std::string notWritten(const std::exception& error, const std::string& out,
+                       const Language& language)
+{
+    if (const auto* failure = dynamic_cast<const LessonFailure*>(&error))
+        return lessonMessage(*failure, out, language);
+    const std::string why = dynamic_cast<const std::bad_alloc*>(&error)
+                                ? language.text(Text::OutOfMemory)
+                                : std::string(error.what());
+    return filledIn(language.text(Text::LessonNotWritten), {platform::shownText(out), why});
+}
+
 } // namespace
 
 std::optional<int> paceInterval(const std::string& seconds)
@@ -37,8 +50,11 @@ std::optional<int> paceInterval(const std::string& seconds)
     double value = 0;
     const auto [end, error] =
         std::from_chars(seconds.data(), seconds.data() + seconds.size(), value);
+    // The slider's own range: its slowest step first.
+    const double longest = kPaceScale.front().milliseconds / 1000.0;
+    const double shortest = kPaceScale.back().milliseconds / 1000.0;
     if (error != std::errc() || end != seconds.data() + seconds.size() ||
-        !(value >= 1 && value <= 5))
+        !(value >= shortest && value <= longest))
         return std::nullopt;
     return int(std::lround(value * 1000));
 }
@@ -59,6 +75,9 @@ int runAudioCommand(const AudioCommand& command, const Language& language, const
         tell(err, filledIn(language.text(Text::LessonListUnreadable),
                            {platform::shownText(command.out), platform::shownText(command.list),
                             causeOf(error)}));
+        return 1;
+    } catch (const std::exception& error) {
+        tell(err, notWritten(error, command.out, language));
         return 1;
     }
     const SideLanguages languages =
@@ -84,10 +103,10 @@ int runAudioCommand(const AudioCommand& command, const Language& language, const
                 std::fflush(err);
             },
             never, calls);
-    } catch (const LessonFailure& failure) {
+    } catch (const std::exception& error) {
         if (lineShown)
             std::fputc('\n', err);
-        tell(err, lessonMessage(failure, command.out, language));
+        tell(err, notWritten(error, command.out, language));
         return 1;
     }
     return 0;

@@ -4,7 +4,7 @@
 
 #include "platform/runtime/text_encoding.h"
 
-#include <cstring>
+#include <system_error>
 
 namespace nivordo {
 
@@ -14,7 +14,8 @@ LessonFailure::LessonFailure(Text text, std::vector<std::string> details)
 
 LessonFailure LessonFailure::ofErrno(int err)
 {
-    return LessonFailure(Text::LessonNotWritten, {std::strerror(err)});
+    // Not strerror(): this runs on the lesson's threads.
+    return LessonFailure(Text::LessonNotWritten, {std::system_category().message(err)});
 }
 
 std::string lessonMessage(const LessonFailure& failure, const std::string& file,

@@ -328,11 +328,22 @@ bool writeLesson(const std::string& path, const LessonRequest& request, const Vo
     NewFile file(path, calls);
     SoundFile sound(calls, file.fd(), *type, rate, request.title);
     // Enough said ahead to keep every thread busy while the encoder takes one at a time.
-    SpokenAhead spoken(voice, utterancesOf(request.cards), threads, 8 * std::max(threads, 1u));
+    SpokenAhead spoken(voice, utterancesOf(request.cards), threads, 8 * std::max(threads, 1u),
+                       cancelled);
     const int total = int(request.cards.size());
     for (int done = 0; done < total; ++done) {
         for (int side = 0; side < 2; ++side) {
-            const Samples said = resampled(spoken.takeNext(), voice.sampleRate, rate);
+            std::optional<Samples> next;
+            try {
+                next = spoken.takeNext();
+            } catch (...) {
+                // A cancelled voice ends with whatever it throws.
+                if (!cancelled)
+                    throw;
+            }
+            if (cancelled)
+                return false;
+            const Samples said = resampled(*std::move(next), voice.sampleRate, rate);
             const auto length = std::int64_t(said.size());
             sound.write(said.data(), length);
             sound.writeSilence(stretchLength(length, interval, pause) - length);

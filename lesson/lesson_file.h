@@ -38,8 +38,10 @@ using LessonProgress = std::function<void(int done, int total)>;
 /// Writes the lesson to `path` in the kind its extension names, its voices said on `threads`
 /// threads at once. The file appears only when whole: written under a temporary name in the
 /// same folder and renamed, through `calls`. `progress` is told after every card. Returns
-/// false when `cancelled` was set before the end; then, as after a failure, nothing is left at
-/// `path` nor beside it. Throws LessonFailure.
+/// false when `cancelled` was set before the end, soon after it is, also while a voice is
+/// saying a word; then, as after a failure, nothing is left at `path` nor beside it. Throws
+/// LessonFailure. `calls` are used on this thread while others may use them too: they must
+/// keep no state of their own, as the real ones keep none.
 bool writeLesson(const std::string& path, const LessonRequest& request, const Voice& voice,
                  unsigned threads, const LessonProgress& progress,
                  const std::atomic<bool>& cancelled, const platform::SaveCalls& calls);

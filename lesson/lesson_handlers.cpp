@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 namespace nivordo {
 
@@ -60,9 +61,9 @@ void TForm1::SaveAudio1Click()
     if (!chosen)
         return;
     const std::string path = QFile::encodeName(*chosen).toStdString();
-    LessonRequest lesson =
-        lessonOf(words_, lessonLanguages(speech_, words_, language_.LangName), reverse->isChecked(),
-                 paceStep(TrackBar1->value()).milliseconds, draw_);
+    // As the drill says them: its languages, its way round.
+    LessonRequest lesson = lessonOf(words_, listLanguages(), reverse->Tag != 0,
+                                    paceStep(TrackBar1->value()).milliseconds, draw_);
     const int total = int(lesson.cards.size());
     LessonWork = new BackgroundWork(
         this, titleOf(text(Text::SaveAudio)), total,
@@ -70,6 +71,7 @@ void TForm1::SaveAudio1Click()
             return QString::fromStdString(
                 progressText(language_, done, total, timeLeft(elapsed, done, total)));
         },
+        // The window's calls, used on the lesson's thread too: the real ones keep no state.
         [path, lesson = std::move(lesson), voice = lessonVoice_,
          &calls = saveCalls_](const BackgroundWork::Reporter& reporter) {
             return writeLesson(path, lesson, voice, voiceThreads(), reporter.progress,
@@ -95,6 +97,12 @@ void TForm1::lessonEnded(const std::string& path, bool completed, std::exception
     } catch (const std::exception& error) {
         dialogs_.reportError(errorMessage(error));
     }
+}
+
+void TForm1::cancelLesson()
+{
+    // Its voices see the cancel at once, so the wait is short.
+    delete std::exchange(LessonWork, nullptr);
 }
 
 } // namespace nivordo

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -47,8 +49,16 @@ struct Output {
     std::string err;
 };
 
-// Both of a child's outputs to their ends, whichever it writes first.
-Output readBoth(int out, int err)
+// What a run of espeak-ng throws when the lesson was cancelled under it: no failure of the
+// voice, so no run each follows.
+struct RunCancelled : std::exception {};
+
+// How often a run that says nothing yet looks whether the lesson was cancelled.
+constexpr int kCancelLookMs = 50;
+
+// Both of a child's outputs to their ends, whichever it writes first; nothing once `cancelled`
+// is set.
+std::optional<Output> readBoth(int out, int err, const Cancelled& cancelled)
 {
     Output output;
     std::array<pollfd, 2> ends{{{out, POLLIN, 0}, {err, POLLIN, 0}}};
@@ -56,7 +66,9 @@ Output readBoth(int out, int err)
     std::array<char, 65536> buffer{};
     int open = 2;
     while (open > 0) {
-        if (::poll(ends.data(), ends.size(), -1) < 0) {
+        if (cancelled)
+            return std::nullopt;
+        if (::poll(ends.data(), ends.size(), kCancelLookMs) < 0) {
             if (errno == EINTR)
                 continue;
             throw LessonFailure::ofErrno(errno);
@@ -83,6 +95,15 @@ int waitFor(pid_t child)
         if (errno != EINTR)
             return -1;
     return status;
+}
+
+// Why a run that did not end well ended: the signal that killed it, or its exit status.
+std::string whyEnded(int status)
+{
+    if (status != -1 && WIFSIGNALED(status))
+        if (const char* signal = ::sigdescr_np(WTERMSIG(status)))
+            return signal;
+    return std::to_string(WEXITSTATUS(status));
 }
 
 // A WAV file held in memory, read through libsndfile as if from disk.
@@ -141,10 +162,12 @@ Samples samplesOfWav(const std::string& wav, const std::string& failed)
 }
 
 // espeak-ng's output for `arguments` (after the program's name), as samples. `failed` names
-// what it was asked to say when it fails.
+// what it was asked to say when it fails. A cancel kills the run.
 Samples runEspeak(const std::string& program, std::vector<std::string> arguments,
-                  const std::string& failed)
+                  const std::string& failed, const Cancelled& cancelled)
 {
+    if (cancelled)
+        throw RunCancelled();
     Pipe out = makePipe();
     Pipe err = makePipe();
     posix_spawn_file_actions_t actions;
@@ -168,14 +191,19 @@ Samples runEspeak(const std::string& program, std::vector<std::string> arguments
         throw LessonFailure::ofErrno(spawned);
     out.write.reset(-1);
     err.write.reset(-1);
-    const Output output = readBoth(out.read.get(), err.read.get());
+    const std::optional<Output> output = readBoth(out.read.get(), err.read.get(), cancelled);
+    if (!output) {
+        ::kill(child, SIGKILL);
+        waitFor(child);
+        throw RunCancelled();
+    }
     const int status = waitFor(child);
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        const std::string why = output.err.substr(0, output.err.find('\n'));
+        const std::string why = output->err.substr(0, output->err.find('\n'));
         throw LessonFailure(Text::LessonVoiceFailed,
-                            {failed, why.empty() ? std::to_string(WEXITSTATUS(status)) : why});
+                            {failed, why.empty() ? whyEnded(status) : why});
     }
-    return samplesOfWav(output.out, failed);
+    return samplesOfWav(output->out, failed);
 }
 
 // From the first audible sample to the last: espeak-ng's own silence around a word is left to
@@ -190,7 +218,7 @@ Samples audible(Samples::const_iterator begin, Samples::const_iterator end)
     return Samples(first, last);
 }
 
-Samples sayOne(const std::string& program, const Utterance& utterance)
+Samples sayOne(const std::string& program, const Utterance& utterance, const Cancelled& cancelled)
 {
     if (utterance.text.empty())
         return {};
@@ -198,7 +226,7 @@ Samples sayOne(const std::string& program, const Utterance& utterance)
     if (!utterance.language.empty())
         arguments.insert(arguments.end(), {"-v", utterance.language});
     arguments.insert(arguments.end(), {"--", utterance.text});
-    const Samples said = runEspeak(program, std::move(arguments), utterance.text);
+    const Samples said = runEspeak(program, std::move(arguments), utterance.text, cancelled);
     return audible(said.begin(), said.end());
 }
 
@@ -253,7 +281,8 @@ std::vector<Samples> parted(const Samples& said)
 // Utterances of one language, `which` of `utterances`, in one run of its voice: espeak-ng's
 // own voice changes inside a text do not come back to the first language.
 void sayInOneVoice(const std::string& program, const std::vector<Utterance>& utterances,
-                   const std::vector<std::size_t>& which, std::vector<Samples>& sounds)
+                   const std::vector<std::size_t>& which, std::vector<Samples>& sounds,
+                   const Cancelled& cancelled)
 {
     std::string ssml = "<speak>";
     for (const std::size_t i : which) {
@@ -269,7 +298,8 @@ void sayInOneVoice(const std::string& program, const std::vector<Utterance>& utt
     arguments.insert(arguments.end(), {"--", ssml});
     std::vector<Samples> parts;
     try {
-        parts = parted(runEspeak(program, std::move(arguments), utterances[which.front()].text));
+        parts = parted(
+            runEspeak(program, std::move(arguments), utterances[which.front()].text, cancelled));
     } catch (const LessonFailure& failure) {
         if (failure.text() == Text::LessonNoVoices)
             throw;
@@ -277,14 +307,15 @@ void sayInOneVoice(const std::string& program, const std::vector<Utterance>& utt
     }
     if (parts.size() != which.size()) {
         for (const std::size_t i : which)
-            sounds[i] = sayOne(program, utterances[i]);
+            sounds[i] = sayOne(program, utterances[i], cancelled);
         return;
     }
     for (std::size_t k = 0; k < which.size(); ++k)
         sounds[which[k]] = std::move(parts[k]);
 }
 
-std::vector<Samples> sayMany(const std::string& program, const std::vector<Utterance>& utterances)
+std::vector<Samples> sayMany(const std::string& program, const std::vector<Utterance>& utterances,
+                             const Cancelled& cancelled)
 {
     // The utterances with something to say, by language, each in its order.
     std::map<std::string, std::vector<std::size_t>> byLanguage;
@@ -293,7 +324,7 @@ std::vector<Samples> sayMany(const std::string& program, const std::vector<Utter
             byLanguage[utterances[i].language].push_back(i);
     std::vector<Samples> sounds(utterances.size());
     for (const auto& [language, which] : byLanguage)
-        sayInOneVoice(program, utterances, which, sounds);
+        sayInOneVoice(program, utterances, which, sounds, cancelled);
     return sounds;
 }
 
@@ -302,15 +333,18 @@ std::vector<Samples> sayMany(const std::string& program, const std::vector<Utter
 Voice espeakVoice(std::string program)
 {
     return {kEspeakRate,
-            [program](const Utterance& utterance) { return sayOne(program, utterance); },
-            [program](const std::vector<Utterance>& utterances) {
-                return sayMany(program, utterances);
+            [program](const Utterance& utterance, const Cancelled& cancelled) {
+                return sayOne(program, utterance, cancelled);
+            },
+            [program](const std::vector<Utterance>& utterances, const Cancelled& cancelled) {
+                return sayMany(program, utterances, cancelled);
             }};
 }
 
 SpokenAhead::SpokenAhead(const Voice& voice, std::vector<Utterance> utterances, unsigned threads,
-                         std::size_t ahead)
-    : voice_(voice), utterances_(std::move(utterances)), ahead_(std::max<std::size_t>(ahead, 1))
+                         std::size_t ahead, const Cancelled& cancelled)
+    : voice_(voice), cancelled_(cancelled), utterances_(std::move(utterances)),
+      ahead_(std::max<std::size_t>(ahead, 1))
 {
     for (unsigned i = 0; i < std::max(threads, 1u); ++i)
         threads_.emplace_back([this] { sayInTurn(); });
@@ -335,14 +369,15 @@ std::vector<std::variant<Samples, std::exception_ptr>> SpokenAhead::sayRange(std
         if (voice_.sayAll) {
             const std::vector<Utterance> these(utterances_.begin() + std::ptrdiff_t(first),
                                                utterances_.begin() + std::ptrdiff_t(end));
-            for (Samples& sound : voice_.sayAll(these))
+            for (Samples& sound : voice_.sayAll(these, cancelled_))
                 sounds.emplace_back(std::move(sound));
         } else {
             for (std::size_t i = first; i < end; ++i)
-                sounds.emplace_back(voice_.say(utterances_[i]));
+                sounds.emplace_back(voice_.say(utterances_[i], cancelled_));
         }
     } catch (...) {
-        // The failure in its turn: the sounds before it are still heard.
+        // The failure in its turn: one by one after the sounds before it; a batch said at once
+        // fails whole, from its first utterance on.
         sounds.emplace_back(std::current_exception());
     }
     if (sounds.empty())

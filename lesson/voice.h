@@ -4,6 +4,7 @@
 
 #include "lesson/lesson_plan.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -20,21 +21,26 @@ namespace nivordo {
 /// Mono 16-bit samples.
 using Samples = std::vector<std::int16_t>;
 
+/// Set when the lesson is cancelled; who sets it also wakes its waiters (notify_all), so that
+/// a voice may wait on it.
+using Cancelled = std::atomic<bool>;
+
 /// What says a lesson's words: each utterance as sound at one sample rate. `say` and
 /// `sayAll` may run on several threads at once; they throw LessonFailure when they cannot
-/// speak.
+/// speak. Once `cancelled` is set they end soon, whatever they give or throw then.
 struct Voice {
     int sampleRate = 0;
-    std::function<Samples(const Utterance&)> say;
+    std::function<Samples(const Utterance&, const Cancelled& cancelled)> say;
     /// Several utterances at once, their sounds in their order, where the voice does that
     /// faster than one by one; empty for a voice that does not.
-    std::function<std::vector<Samples>(const std::vector<Utterance>&)> sayAll = {};
+    std::function<std::vector<Samples>(const std::vector<Utterance>&, const Cancelled& cancelled)>
+        sayAll = {};
 };
 
 /// espeak-ng's voices, said by `program` (found on the PATH) run as a separate program, since
-/// its library's licence is not ours. Each sound runs from its first audible sample to its
-/// last. sayAll() says those of one language in one run, apart by long pauses, and falls back
-/// to one run each where those do not part them.
+/// its library's licence is not ours; a cancel kills the runs under way. Each sound runs from its
+/// first audible sample to its last. sayAll() says those of one language in one run, apart by long
+/// pauses, and falls back to one run each where those do not part them.
 Voice espeakVoice(std::string program = "espeak-ng");
 
 /// The utterances a thread of SpokenAhead takes at once from a voice with sayAll(): one run of
@@ -43,11 +49,12 @@ Voice espeakVoice(std::string program = "espeak-ng");
 inline constexpr std::size_t kUtterancesAtOnce = 32;
 
 /// Says `utterances` on `threads` threads at once, at most `ahead` of them before the one who
-/// takes them in order, so that a long lesson never holds all of its sound.
+/// takes them in order, so that a long lesson never holds all of its sound. The voice is told
+/// `cancelled`.
 class SpokenAhead {
 public:
     SpokenAhead(const Voice& voice, std::vector<Utterance> utterances, unsigned threads,
-                std::size_t ahead);
+                std::size_t ahead, const Cancelled& cancelled);
     /// Stops the threads after the utterances they are saying.
     ~SpokenAhead();
     SpokenAhead(const SpokenAhead&) = delete;
@@ -63,6 +70,7 @@ private:
                                                                     std::size_t end) const;
 
     const Voice& voice_;
+    const Cancelled& cancelled_;
     const std::vector<Utterance> utterances_;
     const std::size_t ahead_;
     std::mutex mutex_;

@@ -93,6 +93,8 @@ void DrillVoice::speakerChanged()
 {
     if (const std::optional<Text> missing = missingText(speaker_->state()))
         tellOnce({*missing, {}});
+    if (changed)
+        changed();
 }
 
 void DrillVoice::tellOnce(const SpeechProblem& problem)

@@ -65,6 +65,10 @@ public:
     /// The speaker, once made; for the voices it has.
     const Speaker* speaker() const { return speaker_.get(); }
 
+    /// Called after the speaker's state has changed, once a problem it brings is told: the
+    /// voices it has may be known now.
+    std::function<void()> changed;
+
 private:
     void speak(std::string_view text, const std::string& language);
     void speakerChanged();

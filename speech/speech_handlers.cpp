@@ -8,20 +8,14 @@
 #include "speech/speech_state.h"
 #include "speech/spoken_text.h"
 
-#include <QEventLoop>
 #include <QLocale>
-#include <QTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 
 namespace nivordo {
 
 namespace {
-
-// How long the speech languages' dialog waits for the service to name its voices, and how
-// often it looks.
-constexpr int kVoicesWaitMs = 2000;
-constexpr int kVoicesPollMs = 20;
 
 // The names of the languages the language files name, in knownLanguages()' order.
 constexpr Text kLanguageNames[] = {
@@ -36,6 +30,8 @@ void TForm1::Speak1Click()
 {
     const bool on = !voice_.on();
     Speak1->setChecked(on);
+    if (on)
+        listLanguages();
     voice_.setOn(on);
     say(text(on ? Text::SpeechOn : Text::SpeechOff));
     speech_.speak = on;
@@ -44,7 +40,10 @@ void TForm1::Speak1Click()
 
 void TForm1::SpeechLanguages1Click()
 {
-    waitForVoices();
+    // The dialog opens at once; a service still starting fills in its voices when it names
+    // them.
+    voice_.prepare();
+    const SideLanguages& languages = listLanguages();
     SpeechLanguagesRequest request;
     request.title = titleOf(text(Text::SpeechLanguages));
     request.leftLabel = text(Text::LeftWords);
@@ -53,16 +52,21 @@ void TForm1::SpeechLanguages1Click()
     request.tryLeftDescription = text(Text::TryLeftVoice);
     request.tryRightDescription = text(Text::TryRightVoice);
     request.languages = speechLanguageOptions();
-    request.current = {QString::fromStdString(voice_.languages().left),
-                       QString::fromStdString(voice_.languages().right)};
+    request.current = {QString::fromStdString(languages.left),
+                       QString::fromStdString(languages.right)};
     request.tryVoice = [this](bool left, const QString& code) {
         voice_.tryVoice(spokenText(sampleOf(left, code.toStdString())), code.toStdString());
     };
+    request.followLanguages = [this](std::function<void(const QList<LanguageOption>&)> show) {
+        showSpeechLanguages_ = std::move(show);
+    };
+    const auto closed = qScopeGuard([this] { showSpeechLanguages_ = nullptr; });
     const std::optional<SpeechLanguagesChoice> choice = dialogs_.chooseSpeechLanguages(request);
     if (!choice)
         return;
     const SideLanguages chosen{choice->left.toStdString(), choice->right.toStdString()};
     voice_.setLanguages(chosen);
+    listLanguagesKnown_ = true;
     speech_ = withListLanguages(std::move(speech_), words_.listPath(), chosen);
     saveSpeechState();
 }
@@ -93,27 +97,27 @@ QList<LanguageOption> TForm1::speechLanguageOptions() const
     return options;
 }
 
-void TForm1::waitForVoices()
-{
-    voice_.prepare();
-    if (voice_.speaker()->state() != SpeakerState::Starting)
-        return;
-    // Events go on meanwhile, the drill's ticks too; a service that takes longer is offered
-    // with the languages known by name.
-    QEventLoop loop;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
-        if (voice_.speaker()->state() != SpeakerState::Starting)
-            loop.quit();
-    });
-    poll.start(kVoicesPollMs);
-    QTimer::singleShot(kVoicesWaitMs, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void TForm1::followListLanguages()
 {
-    voice_.setLanguages(languagesOfList(speech_, words_, languageOfInterface(language_.LangName)));
+    listLanguagesKnown_ = false;
+    if (voice_.on())
+        listLanguages();
+}
+
+const SideLanguages& TForm1::listLanguages()
+{
+    if (!listLanguagesKnown_) {
+        voice_.setLanguages(
+            languagesOfList(speech_, words_, languageOfInterface(language_.LangName)));
+        listLanguagesKnown_ = true;
+    }
+    return voice_.languages();
+}
+
+void TForm1::showSpeechLanguages()
+{
+    if (showSpeechLanguages_)
+        showSpeechLanguages_(speechLanguageOptions());
 }
 
 void TForm1::tellSpeech(const SpeechProblem& problem)

@@ -107,21 +107,4 @@ SideLanguages languagesOfList(const SpeechState& state, const WordStore& store,
                               store.encoding());
 }
 
-SideLanguages languagesOfList(const std::string& listPath, std::string_view interfaceLanguage,
-                              const platform::SaveCalls& calls)
-{
-    const SpeechState state = readSpeechState(speechStatePath(), calls);
-    if (const auto remembered = rememberedLanguages(state, listPath))
-        return *remembered;
-    WordStore store;
-    try {
-        store.readDictionary(listPath, false, calls);
-    } catch (const IoError&) {
-        return guessSideLanguages(listPath, {}, 0, interfaceLanguage);
-    } catch (const std::bad_alloc&) {
-        return guessSideLanguages(listPath, {}, 0, interfaceLanguage);
-    }
-    return languagesOfList(state, store, interfaceLanguage);
-}
-
 } // namespace nivordo

@@ -53,10 +53,4 @@ SpeechState withListLanguages(SpeechState state, const std::string& listPath,
 SideLanguages languagesOfList(const SpeechState& state, const WordStore& store,
                               std::string_view interfaceLanguage);
 
-/// The same for a list not loaded, without a window (a command line): reads the state at
-/// speechStatePath() and, when nothing is remembered for it, the list's file, whose words
-/// count only when it can be read; both through `calls`.
-SideLanguages languagesOfList(const std::string& listPath, std::string_view interfaceLanguage,
-                              const platform::SaveCalls& calls);
-
 } // namespace nivordo

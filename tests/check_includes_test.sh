@@ -69,6 +69,12 @@ platform/runtime/ includes platform/window/|platform/runtime/io_error.cpp|#inclu
 about/ includes more than platform/|about/unit2.cpp|#include "words/dictionary.h"
 a handler includes more than|drill/drill_handlers.cpp|#include "app/settings_file.h"
 a handler includes more than|words/word_handlers.cpp|#include <lang/captions.h>
+lesson/ builds on|lesson/lesson_plan.cpp|#include "app/settings_file.h"
+lesson/ builds on|lesson/voice.h|#include <app/user_dictionaries.h>
+a handler includes more than|lesson/lesson_handlers.cpp|#include "speech/speech_state.h"
+nivordo_speech includes more than speech/speaker.h|speech/engine_speaker.cpp|#include "app/unit1.h"
+nivordo_speech includes more than speech/speaker.h|speech/engine_speaker.cpp|#include <words/dictionary.h>
+nivordo_speech includes more than speech/speaker.h|speech/engine_speaker.cpp|#include "speech_engine.h"
 TABLE
 
 # A file that the build compiles but git does not know yet is checked too.

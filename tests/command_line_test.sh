@@ -35,6 +35,9 @@ expect 0 "nivordo $version" -v
 # The file is not read: the answer comes first.
 expect 0 "nivordo $version" /missing.txt --version
 expect 2 "$usage" one.txt two.txt
+# The lesson's options without --audio: the window would not take them.
+expect 2 "$usage" --pace 2 one.txt
+expect 2 "$usage" --reverse
 # An audio lesson is written without a display too: here its list is missing.
 expect 2 "$usage" --audio one.txt
 expect 1 "nivordo: No lesson written to out.ogg: the list /missing.txt cannot be read (No such file or directory)." \

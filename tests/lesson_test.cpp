@@ -19,9 +19,14 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <future>
+#include <new>
 #include <set>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nivordo {
@@ -30,6 +35,8 @@ namespace {
 using test::TempDir;
 using test::TempDirTest;
 using test::ToneVoice;
+
+const Cancelled kNever = false;
 
 const platform::SaveCalls& realCalls()
 {
@@ -389,10 +396,11 @@ TEST(LessonExtensions, NameEveryKindOffered)
 TEST_F(TempDirTest, AVoiceThatFailsLeavesNothing)
 {
     const ToneVoice tone;
-    Voice failing{ToneVoice::kRate, [say = tone.voice().say](const Utterance& utterance) {
+    Voice failing{ToneVoice::kRate,
+                  [say = tone.voice().say](const Utterance& utterance, const Cancelled& cancelled) {
                       if (utterance.text == "x")
                           throw LessonFailure(Text::LessonVoiceFailed, {"x", "no voice"});
-                      return say(utterance);
+                      return say(utterance, cancelled);
                   }};
     const std::string message =
         failureOf([&] { write(dir.file("lesson.flac"), threeCards(), failing, 4); });
@@ -490,7 +498,8 @@ struct CommandRow {
     const char* out;
     const char* pace;
     int status;
-    const char* said; // with LIST and OUT for the paths
+    const char* said;           // with LIST and OUT for the paths
+    bool memoryRunsOut = false; // the voice finds no memory for its sound
 };
 
 const CommandRow kCommandRows[] = {
@@ -504,6 +513,8 @@ const CommandRow kCommandRows[] = {
      "nivordo: No lesson written to OUT: No such file or directory.\n"},
     {"bad_pace", "dog;Hund\n", "lesson.ogg", "9", 2,
      "nivordo: --pace takes seconds from 1 to 5, not \"9\".\n"},
+    {"out_of_memory", "dog;Hund\n", "lesson.ogg", "", 1,
+     "nivordo: No lesson written to OUT: Out of memory.\n", true},
 };
 
 class AudioCommandTable : public test::TempDirTableTest<CommandRow> {};
@@ -517,8 +528,11 @@ TEST_P(AudioCommandTable, StatusAndMessage)
     const std::string out = dir.file(row.out);
     std::FILE* err = std::tmpfile();
     ASSERT_NE(err, nullptr);
-    const int status = runAudioCommand({list, out, row.pace, false}, Language{},
-                                       ToneVoice().voice(), err, realCalls());
+    Voice voice = ToneVoice().voice();
+    if (row.memoryRunsOut)
+        voice.say = [](const Utterance&, const Cancelled&) -> Samples { throw std::bad_alloc(); };
+    const int status =
+        runAudioCommand({list, out, row.pace, false}, Language{}, voice, err, realCalls());
     std::rewind(err);
     std::string said;
     for (int c; (c = std::fgetc(err)) != EOF;)
@@ -542,16 +556,17 @@ INSTANTIATE_TEST_SUITE_P(Table, AudioCommandTable, ::testing::ValuesIn(kCommandR
 TEST(SpokenAhead, GivesEveryUtteranceInOrderAndItsFailureInItsTurn)
 {
     const ToneVoice tone;
-    Voice voice{ToneVoice::kRate, [say = tone.voice().say](const Utterance& utterance) {
+    Voice voice{ToneVoice::kRate,
+                [say = tone.voice().say](const Utterance& utterance, const Cancelled& cancelled) {
                     if (utterance.text == "bad")
                         throw LessonFailure(Text::LessonVoiceFailed, {"bad", "why"});
-                    return say(utterance);
+                    return say(utterance, cancelled);
                 }};
     std::vector<Utterance> utterances;
     for (int i = 1; i <= 40; ++i)
         utterances.push_back({std::string(std::size_t(i % 7), 'a'), "en"});
     utterances.push_back({"bad", "en"});
-    SpokenAhead spoken(voice, utterances, 6, 3);
+    SpokenAhead spoken(voice, utterances, 6, 3, kNever);
     for (int i = 1; i <= 40; ++i)
         ASSERT_EQ(std::int64_t(spoken.takeNext().size()), tone.lengthOf(utterances[i - 1].text))
             << "utterance " << i;
@@ -565,13 +580,14 @@ TEST(SpokenAhead, TakesBatchesFromAVoiceThatSaysSeveralAtOnce)
     const ToneVoice tone;
     auto batches = std::make_shared<std::atomic<int>>(0);
     Voice voice{ToneVoice::kRate, tone.voice().say,
-                [say = tone.voice().say, batches](const std::vector<Utterance>& utterances) {
+                [say = tone.voice().say, batches](const std::vector<Utterance>& utterances,
+                                                  const Cancelled& cancelled) {
                     ++*batches;
                     std::vector<Samples> sounds;
                     for (const Utterance& utterance : utterances) {
                         if (utterance.text == "bad")
                             throw LessonFailure(Text::LessonVoiceFailed, {"bad", "why"});
-                        sounds.push_back(say(utterance));
+                        sounds.push_back(say(utterance, cancelled));
                     }
                     return sounds;
                 }};
@@ -579,7 +595,7 @@ TEST(SpokenAhead, TakesBatchesFromAVoiceThatSaysSeveralAtOnce)
     for (int i = 0; i < 40; ++i)
         utterances.push_back({std::string(std::size_t(i % 5), 'a'), "en"});
     utterances.push_back({"bad", "en"});
-    SpokenAhead spoken(voice, utterances, 3, 64);
+    SpokenAhead spoken(voice, utterances, 3, 64, kNever);
     for (std::size_t i = 0; i < 40 - 40 % kUtterancesAtOnce; ++i)
         ASSERT_EQ(std::int64_t(spoken.takeNext().size()), tone.lengthOf(utterances[i].text))
             << "utterance " << i;
@@ -590,11 +606,73 @@ TEST(SpokenAhead, TakesBatchesFromAVoiceThatSaysSeveralAtOnce)
 TEST(EspeakVoice, AMissingProgramNamesThePackage)
 {
     const Voice voice = espeakVoice("nivordo-no-such-program");
-    const std::string message = failureOf([&] { voice.say({"Hund", "de"}); });
+    const std::string message = failureOf([&] { voice.say({"Hund", "de"}, kNever); });
     EXPECT_EQ(
         message,
         "No lesson written to FILE: the voices need espeak-ng; install the package espeak-ng");
-    EXPECT_TRUE(voice.say({"", "de"}).empty()) << "an empty side is silent, without the program";
+    EXPECT_TRUE(voice.say({"", "de"}, kNever).empty())
+        << "an empty side is silent, without the program";
+}
+
+// A stand-in for espeak-ng: a script of `body` in `dir`.
+std::string standInEspeak(const TempDir& dir, const std::string& body)
+{
+    const std::string program = dir.write("espeak-ng", "#!/bin/sh\n" + body + "\n");
+    ::chmod(program.c_str(), 0700);
+    return program;
+}
+
+struct RunEndRow {
+    const char* name;
+    const char* script;
+    const char* why; // in the message's brackets
+};
+
+const RunEndRow kRunEndRows[] = {
+    {"its_own_words", "echo 'no voice for zz' >&2; echo more >&2; exit 1", "no voice for zz"},
+    {"an_exit_status", "exit 3", "3"},
+    {"a_signal", "kill -TERM $$", "Terminated"},
+};
+
+class EspeakRunEnd : public test::TempDirTableTest<RunEndRow> {};
+
+// A run that ends badly tells why: espeak-ng's first line, else how the run ended.
+TEST_P(EspeakRunEnd, NamesWhy)
+{
+    const Voice voice = espeakVoice(standInEspeak(dir, GetParam().script));
+    EXPECT_EQ(failureOf([&] {
+                  voice.say({"Hund", "de"}, kNever);
+              }),
+              std::string("No lesson written to FILE: espeak-ng could not say \"Hund\" (") +
+                  GetParam().why + ")");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EspeakRunEnd, ::testing::ValuesIn(kRunEndRows), test::rowName);
+
+// A cancel kills the run that is saying, however long it would take: the lesson ends, with
+// nothing left of it. The stand-in tells its process through a FIFO once it runs, then never
+// ends by itself.
+TEST_F(TempDirTest, CancelKillsTheVoiceThatIsSaying)
+{
+    const std::string started = dir.file("started");
+    ASSERT_EQ(::mkfifo(started.c_str(), 0600), 0);
+    const Voice voice =
+        espeakVoice(standInEspeak(dir, "echo $$ > '" + started + "'; exec sleep 3600"));
+    std::atomic<bool> cancelled = false;
+    auto written = std::async(std::launch::async, [&] {
+        return writeLesson(
+            dir.file("lesson.ogg"), threeCards(), voice, 1, [](int, int) {}, cancelled,
+            realCalls());
+    });
+    pid_t running = 0;
+    std::ifstream(started) >> running;
+    ASSERT_GT(running, 0);
+    cancelled = true;
+    cancelled.notify_all();
+    EXPECT_FALSE(written.get());
+    EXPECT_EQ(::kill(running, 0), -1) << "the voice still runs";
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_EQ(test::namesIn(dir.path()), (std::vector<std::string>{"espeak-ng", "started"}));
 }
 
 TEST(EspeakVoice, SaysAWordThatLooksLikeAnOption)
@@ -603,9 +681,9 @@ TEST(EspeakVoice, SaysAWordThatLooksLikeAnOption)
         GTEST_SKIP() << "espeak-ng is not installed (scripts/install-deps --test)";
     const Voice voice = espeakVoice();
     EXPECT_EQ(voice.sampleRate, 22050);
-    const Samples word = voice.say({"-v", "de"});
+    const Samples word = voice.say({"-v", "de"}, kNever);
     EXPECT_GT(word.size(), 2205u) << "not even 0.1 s of sound";
-    const std::string message = failureOf([&] { voice.say({"Hund", "zz-no-language"}); });
+    const std::string message = failureOf([&] { voice.say({"Hund", "zz-no-language"}, kNever); });
     EXPECT_TRUE(message.starts_with("No lesson written to FILE: espeak-ng could not say \"Hund\""))
         << message;
 }
@@ -622,15 +700,15 @@ TEST(EspeakVoice, SaysManyAtOnceEachInItsLanguage)
     const std::vector<Utterance> utterances{{"house", "en"},    {"das Haus & der Garten", "de"},
                                             {"", "de"},         {"<tree>", "en"},
                                             {"der Baum", "de"}, {"tree", "en"}};
-    const std::vector<Samples> together = voice.sayAll(utterances);
+    const std::vector<Samples> together = voice.sayAll(utterances, kNever);
     ASSERT_EQ(together.size(), utterances.size());
     EXPECT_TRUE(together[2].empty());
     for (const std::size_t i : {0u, 1u, 3u, 4u, 5u}) {
         const Utterance& said = utterances[i];
         const auto length = double(together[i].size());
-        const auto own = double(voice.say(said).size());
+        const auto own = double(voice.say(said, kNever).size());
         const auto other =
-            double(voice.say({said.text, said.language == "en" ? "de" : "en"}).size());
+            double(voice.say({said.text, said.language == "en" ? "de" : "en"}, kNever).size());
         EXPECT_NEAR(length, own, own * 0.01) << said.text << " in " << said.language;
         EXPECT_GT(std::abs(length - other), 0.03 * own) << said.text << " as in the other language";
         EXPECT_NE(together[i].front(), 0) << "starts with its first audible sample";

@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: MIT
 //
 // File, Save as audio...: the dialog it asks, the lesson written off the window's thread on a
-// stand-in voice while the drill goes on, Cancel, the messages of a lesson not written, and
-// the menu's access keys, which stay what they were with every shipped language.
+// stand-in voice while the drill goes on, Cancel, the close while it is written, the messages
+// of a lesson not written, and the menu's access keys, which stay what they were with every
+// shipped language.
 #include "lesson/lesson_failure.h"
 #include "lesson/lesson_plan.h"
-#include "platform/window/access_keys.h"
 #include "tests/support/tone_voice.h"
 #include "tests/support/window_fixture.h"
 
@@ -15,8 +15,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <array>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
+#include <map>
 #include <mutex>
 #include <sndfile.h>
 
@@ -39,11 +42,12 @@ public:
     }
     Voice voiceAfter(const Voice& voice) const
     {
-        return {voice.sampleRate, [state = state_, say = voice.say](const Utterance& utterance) {
+        return {voice.sampleRate, [state = state_, say = voice.say](const Utterance& utterance,
+                                                                    const Cancelled& cancelled) {
                     std::unique_lock lock(state->mutex);
                     state->opened.wait(lock, [&state] { return state->open; });
                     lock.unlock();
-                    return say(utterance);
+                    return say(utterance, cancelled);
                 }};
     }
 
@@ -52,6 +56,55 @@ private:
         std::mutex mutex;
         std::condition_variable opened;
         bool open = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// A voice that says nothing until the lesson is cancelled, and tells when it is first asked:
+// a lesson that only a cancel can end.
+class HeldVoice {
+public:
+    Voice voice() const
+    {
+        return {test::ToneVoice::kRate,
+                [asked = asked_, once = once_](const Utterance&, const Cancelled& cancelled) {
+                    std::call_once(*once, [&asked] { asked->set_value(); });
+                    cancelled.wait(false);
+                    return Samples();
+                }};
+    }
+    void waitUntilAsked() const { asked_->get_future().wait(); }
+
+private:
+    std::shared_ptr<std::promise<void>> asked_ = std::make_shared<std::promise<void>>();
+    std::shared_ptr<std::once_flag> once_ = std::make_shared<std::once_flag>();
+};
+
+// A tone voice that notes the language each text was said in.
+class NotingVoice {
+public:
+    Voice voice() const
+    {
+        return {test::ToneVoice::kRate,
+                [state = state_, say = test::ToneVoice().voice().say](const Utterance& utterance,
+                                                                      const Cancelled& cancelled) {
+                    {
+                        const std::lock_guard lock(state->mutex);
+                        state->languages[utterance.text] = utterance.language;
+                    }
+                    return say(utterance, cancelled);
+                }};
+    }
+    std::map<std::string, std::string> languages() const
+    {
+        const std::lock_guard lock(state_->mutex);
+        return state_->languages;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::map<std::string, std::string> languages;
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
@@ -105,6 +158,9 @@ private slots:
     void writesTheDrillAsALesson();
     void theDrillGoesOnWhileTheLessonIsWritten();
     void cancelLeavesNothing();
+    void speaksInTheDrillsLanguages();
+    void closingCancelsTheLesson_data();
+    void closingCancelsTheLesson();
     void lessonNotWrittenSaysWhy_data();
     void lessonNotWrittenSaysWhy();
     void existingItemsKeepTheirAccessKeys_data();
@@ -178,6 +234,56 @@ void LessonWindowTest::cancelLeavesNothing()
     QCOMPARE(announced, QStringList{QStringLiteral("Lesson cancelled: nothing was written")});
 }
 
+// The lesson speaks each side in the drill's language: here those chosen for a list whose
+// name cannot be remembered with them, for its line break.
+void LessonWindowTest::speaksInTheDrillsLanguages()
+{
+    const std::string list = folder->write("two\nlines.txt", ";\r\ndog;Hund\r\n");
+    folder->write("langs/english", "[english]\r\n");
+    folder->write("nivordo.ini", "\r\nenglish\r\n");
+    TForm1& w = launch(folder->path(), list);
+    dialogs->answerSpeechLanguages(SpeechLanguagesChoice{"fr", "it"});
+    w.SpeechLanguages1->Click();
+    const NotingVoice noting;
+    w.setLessonVoice(noting.voice());
+    dialogs->answerSaveFile(QString::fromStdString(folder->file("lesson.wav")));
+    w.SaveAudio1->trigger();
+    QVERIFY(ended(w));
+    QCOMPARE(noting.languages(),
+             (std::map<std::string, std::string>{{"dog", "fr"}, {"Hund", "it"}}));
+}
+
+void LessonWindowTest::closingCancelsTheLesson_data()
+{
+    QTest::addColumn<bool>("sessionEnds");
+    QTest::addRow("the window closed") << false;
+    QTest::addRow("the session ended") << true;
+}
+
+// The close does not wait for a voice that never ends: the lesson is cancelled, and nothing of
+// it is left.
+void LessonWindowTest::closingCancelsTheLesson()
+{
+    QFETCH(bool, sessionEnds);
+    TForm1& w = openWith(";\r\ndog;Hund\r\ncat;Katze\r\n");
+    folder->write("lesson.ogg", "an older lesson");
+    const HeldVoice held;
+    w.setLessonVoice(held.voice());
+    dialogs->answerSaveFile(QString::fromStdString(folder->file("lesson.ogg")));
+    w.SaveAudio1->trigger();
+    QVERIFY(w.LessonWork);
+    held.waitUntilAsked();
+    if (sessionEnds)
+        w.endSession();
+    else
+        QVERIFY(w.close());
+    QVERIFY(!w.LessonWork);
+    QCOMPARE(folder->read("lesson.ogg"), std::string("an older lesson"));
+    for (const std::string& name : test::namesIn(folder->path()))
+        QVERIFY2(!name.starts_with(".lesson.ogg."), name.c_str());
+    QVERIFY(announced.isEmpty());
+}
+
 void LessonWindowTest::lessonNotWrittenSaysWhy_data()
 {
     QTest::addColumn<QByteArray>("dictionary");
@@ -212,6 +318,22 @@ void LessonWindowTest::lessonNotWrittenSaysWhy()
     QVERIFY(announced.isEmpty());
 }
 
+// The File menu's items as each shipped language showed them before the lesson came: an "&"
+// the language gives, else the first letter or digit the items before left free.
+const std::map<std::string, std::array<const char*, 3>> kFileMenuKeys = {
+    {"dutch", {"&Laden...", "&Taal...", "&Afsluiten"}},
+    {"english", {"&Load...", "L&anguage...", "&Quit"}},
+    {"esperanto", {"Ŝ&argi...", "&Lingvo...", "&Eliri"}},
+    {"french", {"&Charger...", "&Langue...", "&Quitter"}},
+    {"german", {"&Laden...", "&Sprache...", "&Beenden"}},
+    {"italian", {"&Carica...", "&Lingua...", "&Esci"}},
+    {"polish", {"&Wczytaj...", "&Język...", "&Zakończ"}},
+    {"portuguese", {"&Carregar...", "&Idioma...", "&Sair"}},
+    {"russian", {"&Загрузить...", "&Язык...", "&Выход"}},
+    {"spanish", {"&Cargar...", "&Idioma...", "&Salir"}},
+    {"ukrainian", {"&Завантажити...", "&Мова...", "&Вихід"}},
+};
+
 void LessonWindowTest::existingItemsKeepTheirAccessKeys_data()
 {
     QTest::addColumn<QString>("language");
@@ -224,19 +346,16 @@ void LessonWindowTest::existingItemsKeepTheirAccessKeys_data()
 void LessonWindowTest::existingItemsKeepTheirAccessKeys()
 {
     QFETCH(QString, language);
+    const auto expected = kFileMenuKeys.find(language.toStdString());
+    QVERIFY2(expected != kFileMenuKeys.end(), "a shipped language without a row here");
     const std::string langText =
         test::readBytes(NIVORDO_SOURCE_DIR "/langs/" + language.toStdString());
     TForm1& w = open(";\r\ndog;Hund\r\n", language.toUtf8(), QByteArray::fromStdString(langText));
     QCOMPARE(w.Speech1->actions().last(), static_cast<QAction*>(w.SaveAudio1));
     QVERIFY(!w.File1->actions().contains(w.SaveAudio1));
-    QStringList before;
-    for (QAction* item : {static_cast<QAction*>(w.Load1), static_cast<QAction*>(w.Language1),
-                          static_cast<QAction*>(w.Quit1)})
-        before << item->property("caption").toString();
-    const QStringList keys = withAccessKeys(before);
-    QCOMPARE(w.Load1->text(), keys[0]);
-    QCOMPARE(w.Language1->text(), keys[1]);
-    QCOMPARE(w.Quit1->text(), keys[2]);
+    QCOMPARE(w.Load1->text(), QString::fromUtf8(expected->second[0]));
+    QCOMPARE(w.Language1->text(), QString::fromUtf8(expected->second[1]));
+    QCOMPARE(w.Quit1->text(), QString::fromUtf8(expected->second[2]));
     QVERIFY2(w.SaveAudio1->text().contains('&'), qPrintable(w.SaveAudio1->text()));
 }
 

@@ -322,7 +322,8 @@ void MainWindowTest::firstLineThatLooksLikeAPairIsTold_data()
     QTest::addColumn<QByteArray>("list");
     QTest::addColumn<QByteArrayList>("table");
     QTest::addColumn<QString>("told");
-    const QString taken = QString::fromLatin1(entryOf(Text::SeparatorTaken).english);
+    // In the window's language, also when read at start-up, before the language is applied.
+    const QString taken = QStringLiteral("Zeile 1: \"%1\" trennt");
     for (const bool atStart : {true, false}) {
         const char* when = atStart ? "start" : "load";
         QTest::addRow("%s, a pair on line 1", when)
@@ -348,12 +349,14 @@ void MainWindowTest::firstLineThatLooksLikeAPairIsTold()
             object->role() == QAccessible::Notification)
             spoken << object->text(QAccessible::Name);
     });
-    TForm1& w = open(atStart ? list : QByteArray(";\r\ndog;Hund\r\n"));
+    TForm1& w = open(atStart ? list : QByteArray(";\r\ndog;Hund\r\n"), "mine",
+                     "[mine]\r\nSeparatorTaken=Zeile 1: \"%1\" trennt\r\n");
     if (!atStart) {
         folder->write("words.txt", list);
         dialogs->answerFile(QString::fromStdString(folder->file("words.txt")));
         w.Load1->Click();
     }
+    QCoreApplication::processEvents(); // told once the handler, or the start, is over
     QCOMPARE(test::tableOf(w), table);
     QCOMPARE(w.StatusBar1->currentMessage(), told);
     QCOMPARE(spoken, told.isEmpty() ? QStringList() : QStringList{told});

@@ -15,8 +15,10 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -50,6 +52,7 @@ private slots:
     void shortenedKeepsBothEnds();
     void markupShowsAsText_data();
     void markupShowsAsText();
+    void speechLanguagesDialogTakesNewLanguagesKeepingEachChoice();
     void sessionSignalsArriveThroughTheEventLoop();
     void buttonClickedFromCodeRunsWhileDisabled();
     void menuItemClickedFromCodeRunsOnlyWhileEnabled();
@@ -208,6 +211,38 @@ void PlatformTest::markupShowsAsText()
         box();
         QCOMPARE(seen, 1);
     }
+}
+
+// The voices of a service that was still starting come while the dialog is open.
+void PlatformTest::speechLanguagesDialogTakesNewLanguagesKeepingEachChoice()
+{
+    QtDialogs dialogs;
+    SpeechLanguagesRequest request;
+    request.languages = {{"de", "German"}, {"en", "English"}, {"eo", "Esperanto"}};
+    request.current = {"en", "de"};
+    std::function<void(const QList<LanguageOption>&)> show;
+    request.followLanguages = [&show](std::function<void(const QList<LanguageOption>&)> given) {
+        show = std::move(given);
+    };
+    const auto codes = [](const QComboBox* side) {
+        QStringList all;
+        for (int i = 0; i < side->count(); ++i)
+            all << side->itemData(i).toString();
+        return all;
+    };
+    QList<QStringList> offered;
+    test::answerNextModal([&](QWidget* modal) {
+        const QList<QComboBox*> sides = modal->findChildren<QComboBox*>();
+        QCOMPARE(sides.size(), 2);
+        QVERIFY(show);
+        sides[1]->setCurrentIndex(sides[1]->findData("eo")); // picked before the voices came
+        show({{"de", "German"}, {"en", "English"}, {"fr", "French"}});
+        offered << codes(sides[0]) << codes(sides[1]);
+        QCOMPARE(sides[1]->currentText(), QString("Esperanto"));
+        modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QCOMPARE(dialogs.chooseSpeechLanguages(request), (SpeechLanguagesChoice{"en", "eo"}));
+    QCOMPARE(offered, (QList<QStringList>{{"de", "en", "fr"}, {"de", "en", "fr", "eo"}}));
 }
 
 // A logout, a closed terminal or Ctrl+C reaches the program as a Qt signal, later, from the

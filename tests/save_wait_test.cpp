@@ -103,6 +103,24 @@ private slots:
         QVERIFY(!w.LockRetry->enabled());
     }
 
+    // Two deletions while the lock is held: one save writes both, and each word is told.
+    void everyWordDeletedDuringTheWaitIsTold()
+    {
+        TForm1& w = openOnBeta();
+        test::HeldLock holder(list);
+        deleteWhileHeld(w); // the drill asks gamma now
+        w.start->Click();
+        dialogs->answerYesNo(true);
+        w.del->Click();
+        QCOMPARE(tableOf(w), QByteArrayList{"alpha|one"});
+
+        holder.release();
+        QVERIFY(QTest::qWaitFor([&] { return test::readBytes(list) == ";\r\nalpha;one\r\n"; },
+                                kSavedTimeoutMs));
+        QVERIFY(announced().contains(english(Text::WordDeleted).arg("beta – two")));
+        QVERIFY(announced().contains(english(Text::WordDeleted).arg("gamma – three")));
+    }
+
     // After the bounded wait the user is told as before; the deletion stays pending, and the
     // close writes it although the lock is still held.
     void closeWritesAnywayAfterTheWaitGaveUp()
@@ -140,13 +158,28 @@ private slots:
         QCOMPARE(dialogs->log, QStringList{"yesno: Delete | You realy want to delete this word?"});
     }
 
-    // Load while a save waits: the deletion belongs to the list it was made in, and is written
-    // there before another list is chosen.
-    void loadDuringTheWaitWritesTheDeletionFirst()
+    void loadWritesThePendingDeletionFirst_data()
     {
+        QTest::addColumn<bool>("waitGaveUp");
+        QTest::newRow("while the save waits") << false;
+        QTest::newRow("after the wait gave up") << true;
+    }
+
+    // Load while a deletion is not in the file yet, its save still waiting or given up: the
+    // deletion belongs to the list it was made in, and is written there before another list
+    // is chosen, also when the dialog is then cancelled.
+    void loadWritesThePendingDeletionFirst()
+    {
+        QFETCH(bool, waitGaveUp);
         TForm1& w = openOnBeta();
         test::HeldLock holder(list);
         deleteWhileHeld(w);
+        if (waitGaveUp) {
+            dialogs->answerError();
+            calls->clockNow += calls->lockWait();
+            QVERIFY(QTest::qWaitFor([&] { return !dialogs->errors.isEmpty(); }, kSavedTimeoutMs));
+            QVERIFY(!w.LockRetry->enabled());
+        }
         dialogs->answerFile(std::nullopt);
 
         w.Load1->Click();

@@ -9,7 +9,6 @@
 #include "speech/spoken_text.h"
 #include "tests/support/named_rows.h"
 #include "tests/support/recording_speaker.h"
-#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir_test.h"
 
 #include <gtest/gtest.h>
@@ -150,22 +149,6 @@ TEST_F(SpeechStateTest, WhatCannotBeReadIsNothingChosen)
     EXPECT_EQ(read.lists[0].first, "/ok");
     // A line break in a path would make two lines of it.
     EXPECT_TRUE(withListLanguages({}, "/a\nlist xx yy /b", {"en", "de"}).lists.empty());
-}
-
-TEST_F(SpeechStateTest, ListOutsideTheWindowIsRememberedOrGuessed)
-{
-    const test::ScopedEnvironment state("XDG_STATE_HOME", dir.file("state"));
-    const std::string cyrillic = dir.write("words.txt", ";\r\ndog;собака\r\ncat;кошка\r\n");
-    const std::string named = dir.write("english-german.txt", ";\r\ndog;Hund\r\n");
-    writeSpeechState(speechStatePath(), withListLanguages({}, named, {"fr", "it"}),
-                     platform::SaveCalls::real());
-
-    EXPECT_EQ(languagesOfList(cyrillic, "de", platform::SaveCalls::real()),
-              (SideLanguages{"de", "ru"}));
-    EXPECT_EQ(languagesOfList(named, "de", platform::SaveCalls::real()),
-              (SideLanguages{"fr", "it"}));
-    EXPECT_EQ(languagesOfList(dir.file("gone-en-es.txt"), "de", platform::SaveCalls::real()),
-              (SideLanguages{"en", "es"}));
 }
 
 struct VoiceFixture : ::testing::Test {

@@ -75,6 +75,23 @@ class SpeechWindowTest : public QObject, test::WindowFixture {
         return ticks;
     }
 
+    // What the first card of a drill made the voice say.
+    std::vector<std::string> firstCardSaid(TForm1& w)
+    {
+        speech->calls.clear();
+        w.start->Click();
+        w.start->Click();
+        return speech->said();
+    }
+
+    // Each side's language as the speech languages' dialog shows it; cancelled.
+    SpeechLanguagesChoice languagesShown(TForm1& w)
+    {
+        dialogs->answerSpeechLanguages(std::nullopt);
+        w.SpeechLanguages1->Click();
+        return dialogs->speechRequests.last().current;
+    }
+
 private slots:
     void init() { startWindowTest(); }
     void cleanup() { finishWindowTest(); }
@@ -87,6 +104,8 @@ private slots:
     void stopDeleteLoadAndCloseCutSpeech();
     void languagesAreChosenTriedAndRememberedPerList();
     void cyrillicWordsOfAnUnnamedListAreRussian();
+    void languagesFollowALoadWhileSpeakIsOff();
+    void languagesDialogOpensAtOnceAndTakesTheVoicesWhenNamed();
     void screenReaderIsNotToldTheCardsThatSpeakSays();
     void aMissingServiceIsToldOnceAndTheCardsGoToTheScreenReader();
     void aLanguageWithoutVoiceIsToldInTheChosenLanguage();
@@ -113,8 +132,8 @@ void SpeechWindowTest::speakIsRememberedInTheUsersStateNotTheSettings()
     const std::string settings = folder->read("nivordo.ini");
     w.Speak1->Click();
     QVERIFY(w.Speak1->isChecked());
-    QVERIFY(w.voice().on());
     QCOMPARE(speech->made, 1);
+    QCOMPARE(firstCardSaid(w), (std::vector<std::string>{"en:dog"}));
     // A screen reader reads it as a checked item of the Speech menu.
     QAccessibleInterface* item = QAccessible::queryAccessibleInterface(w.Speech1)->child(0);
     QVERIFY(item);
@@ -128,8 +147,8 @@ void SpeechWindowTest::speakIsRememberedInTheUsersStateNotTheSettings()
     QVERIFY(folder->read("nivordo.ini").find("speak") == std::string::npos);
     TForm1& again = launch(folder->path());
     QVERIFY(again.Speak1->isChecked());
-    QVERIFY(again.voice().on());
     QCOMPARE(speech->made, 2); // made at the start, for a user who had turned it on
+    QCOMPARE(firstCardSaid(again), (std::vector<std::string>{"en:dog"}));
     again.Speak1->Click();
     QVERIFY(!again.Speak1->isChecked());
     QCOMPARE(test::readBytes(speechState()), std::string("speak off\n"));
@@ -182,7 +201,6 @@ void SpeechWindowTest::ticksComeAtTheSameMomentsWithSpeakOnAndOff()
 void SpeechWindowTest::eachCardIsSpokenInItsSidesLanguage()
 {
     TForm1& w = openList("english-german.txt", ";\r\nthe &dog;der Hund (m)\r\n");
-    QCOMPARE(w.voice().languages(), (SideLanguages{"en", "de"}));
     w.Speak1->Click();
     w.start->Click();
     w.Timer1Timer();
@@ -236,28 +254,68 @@ void SpeechWindowTest::languagesAreChosenTriedAndRememberedPerList()
     QCOMPARE(asked.languages.first().name, QString("English"));
     // Try speaks a word of its side, also with Speak off.
     QCOMPARE(speech->said(), (std::vector<std::string>{"en:dog", "de:Hund"}));
-    QCOMPARE(w.voice().languages(), (SideLanguages{"fr", "ru"}));
+    QCOMPARE(languagesShown(w), (SpeechLanguagesChoice{"fr", "ru"}));
     QCOMPARE(test::readBytes(speechState()), "speak off\nlist fr ru " + named + "\n");
 
     // They follow the list through Load and the next start; another list has its own.
     dialogs->answerFile(QString::fromStdString(other));
     w.Load1->Click();
-    QCOMPARE(w.voice().languages(), (SideLanguages{"en", "en"}));
+    QCOMPARE(languagesShown(w), (SpeechLanguagesChoice{"en", "en"}));
     dialogs->answerFile(QString::fromStdString(named));
     w.Load1->Click();
-    QCOMPARE(w.voice().languages(), (SideLanguages{"fr", "ru"}));
+    QCOMPARE(languagesShown(w), (SpeechLanguagesChoice{"fr", "ru"}));
     form.reset();
-    QCOMPARE(launch(folder->path()).voice().languages(), (SideLanguages{"fr", "ru"}));
+    QCOMPARE(languagesShown(launch(folder->path())), (SpeechLanguagesChoice{"fr", "ru"}));
 }
 
 void SpeechWindowTest::cyrillicWordsOfAnUnnamedListAreRussian()
 {
     TForm1& w = open(";\r\ndog;собака\r\ncat;кошка\r\n");
-    QCOMPARE(w.voice().languages(), (SideLanguages{"en", "ru"}));
     w.Speak1->Click();
     w.start->Click();
     w.Timer1Timer();
     QCOMPARE(speech->said(), (std::vector<std::string>{"en:dog", "ru:собака"}));
+}
+
+void SpeechWindowTest::languagesFollowALoadWhileSpeakIsOff()
+{
+    TForm1& w = openList("english-german.txt", kOneWord);
+    w.Speak1->Click();
+    QCOMPARE(firstCardSaid(w), (std::vector<std::string>{"en:dog"}));
+    w.Speak1->Click();
+    const std::string cyrillic = folder->write("words.txt", ";\r\nсобака;dog\r\n");
+    dialogs->answerFile(QString::fromStdString(cyrillic));
+    w.Load1->Click();
+    w.Speak1->Click();
+    QCOMPARE(firstCardSaid(w), (std::vector<std::string>{"ru:собака"}));
+}
+
+void SpeechWindowTest::languagesDialogOpensAtOnceAndTakesTheVoicesWhenNamed()
+{
+    speech->state = SpeakerState::Starting;
+    speech->voices = {}; // named once it is ready
+    TForm1& w = open(kOneWord);
+    bool queuedRan = false;
+    QMetaObject::invokeMethod(
+        &w, [&queuedRan] { queuedRan = true; }, Qt::QueuedConnection);
+    bool ranBeforeTheDialog = true;
+    dialogs->answerSpeechLanguages(std::nullopt, {}, [&] {
+        ranBeforeTheDialog = queuedRan;
+        speech->voices = {"en", "de"};
+        speech->settle(SpeakerState::Ready);
+    });
+    w.SpeechLanguages1->Click();
+    // No other event ran before the dialog: nothing could come between the click and it.
+    QVERIFY(!ranBeforeTheDialog);
+    QCOMPARE(dialogs->speechRequests.last().languages.size(), qsizetype(knownLanguages().size()));
+    QCOMPARE(dialogs->speechUpdates.size(), 1);
+    QStringList named;
+    for (const LanguageOption& option : dialogs->speechUpdates.first())
+        named << option.code;
+    QCOMPARE(named, (QStringList{"en", "de"})); // English, German
+    // Once it is closed, it is given nothing more.
+    speech->settle(SpeakerState::Ready);
+    QCOMPARE(dialogs->speechUpdates.size(), 1);
 }
 
 void SpeechWindowTest::screenReaderIsNotToldTheCardsThatSpeakSays()

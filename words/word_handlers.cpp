@@ -27,9 +27,9 @@ void TForm1::Load1Click()
         OpenDialog1.FileName = current;
         OpenDialog1.InitialDir = decodedPath(std::filesystem::path(current).parent_path().string());
     }
-    // A deletion whose save still waits for another Nivordo's belongs to this list.
-    if (waitingSave_)
-        savePendingDeletions();
+    // A deletion not in the file yet, its save waiting for another Nivordo's or given up on,
+    // belongs to this list: written now, or reported, before the table is emptied.
+    guarded(&TForm1::savePendingDeletions);
     const bool chosen = OpenDialog1.Execute(dialogs_);
     loadDictionary(chosen ? std::optional(OpenDialog1.FileName) : std::nullopt);
 }
@@ -57,11 +57,17 @@ void TForm1::tellFirstLine()
 {
     if (!words_.firstLineLooksLikePair())
         return;
-    // Its pair is not in the table, and every other line is split at that character.
-    const QString news =
-        text(Text::SeparatorTaken).arg(shownWord(std::string(1, words_.Separator)));
-    StatusBar1->showMessage(news, kNewsMs);
-    say(news);
+    // Queued: a list read at start-up is told once the window is up, in the language chosen.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Its pair is not in the table, and every other line is split at that character.
+            const QString news =
+                text(Text::SeparatorTaken).arg(shownWord(std::string(1, words_.Separator)));
+            StatusBar1->showMessage(news, kNewsMs);
+            say(news);
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm1::followList()

@@ -52,6 +52,8 @@ BackgroundWork::~BackgroundWork()
 void BackgroundWork::cancel()
 {
     cancelled_ = true;
+    // Work that waits on the flag ends now, not at its next step.
+    cancelled_.notify_all();
 }
 
 void BackgroundWork::show(int done, int total)

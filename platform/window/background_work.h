@@ -22,7 +22,7 @@ class BackgroundWork : public QObject {
     Q_OBJECT
 public:
     /// What the work is given: where it tells how far it is (from its own thread), and
-    /// whether the user cancelled.
+    /// whether the user cancelled; a cancel wakes those waiting on it (std::atomic::wait).
     struct Reporter {
         std::function<void(int done, int total)> progress;
         const std::atomic<bool>& cancelled;
@@ -40,7 +40,8 @@ public:
     /// window titled `title` over `parent`.
     BackgroundWork(QWidget* parent, const QString& title, int total, Describe describe, Work work,
                    End end);
-    /// Cancels work still running and waits for it; its end is not told.
+    /// Cancels work still running and waits for it, as long as the work takes to see the
+    /// cancel; its end is not told.
     ~BackgroundWork() override;
 
     /// Stops the work at its next step, as Cancel does.

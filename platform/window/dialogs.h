@@ -62,6 +62,10 @@ struct SpeechLanguagesRequest {
     SpeechLanguagesChoice current;
     /// Speaks a word of the left side (`left`) or the right one in the language `code`.
     std::function<void(bool left, const QString& code)> tryVoice;
+    /// Handed, as the dialog opens, what shows other languages in it in place of `languages`,
+    /// each side keeping its choice where they have it; called only while the dialog is open,
+    /// when a speech service that was starting names its voices.
+    std::function<void(std::function<void(const QList<LanguageOption>&)>)> followLanguages;
 };
 
 /// Every modal dialog, message box and shell request goes through here, so that tests can

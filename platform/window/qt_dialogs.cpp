@@ -193,13 +193,18 @@ QtDialogs::chooseSpeechLanguages(const SpeechLanguagesRequest& request)
     QDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(request.title);
     auto* grid = new QGridLayout(&dialog);
+    const auto fill = [](QComboBox* languages, const QList<LanguageOption>& options,
+                         const QString& current) {
+        languages->clear();
+        for (const LanguageOption& option : options)
+            languages->addItem(option.name, option.code);
+        languages->setCurrentIndex(std::max(0, languages->findData(current)));
+    };
     const auto addSide = [&](int row, const QString& label, const QString& current,
                              const QString& tryDescription, bool left) {
         auto* name = new QLabel(label, &dialog);
         auto* languages = new QComboBox(&dialog);
-        for (const LanguageOption& option : request.languages)
-            languages->addItem(option.name, option.code);
-        languages->setCurrentIndex(std::max(0, languages->findData(current)));
+        fill(languages, request.languages, current);
         name->setBuddy(languages);
         auto* tryButton = new QPushButton(request.tryCaption, &dialog);
         tryButton->setAutoDefault(false);
@@ -217,6 +222,19 @@ QtDialogs::chooseSpeechLanguages(const SpeechLanguagesRequest& request)
         addSide(0, request.leftLabel, request.current.left, request.tryLeftDescription, true);
     QComboBox* right =
         addSide(1, request.rightLabel, request.current.right, request.tryRightDescription, false);
+    if (request.followLanguages)
+        request.followLanguages([fill, left, right](const QList<LanguageOption>& options) {
+            for (QComboBox* side : {left, right}) {
+                // What the user picked meanwhile stays picked, offered or not.
+                const QString chosen = side->currentData().toString();
+                QList<LanguageOption> offered = options;
+                if (std::none_of(options.begin(), options.end(), [&](const LanguageOption& option) {
+                        return option.code == chosen;
+                    }))
+                    offered << LanguageOption{chosen, side->currentText()};
+                fill(side, offered, chosen);
+            }
+        });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

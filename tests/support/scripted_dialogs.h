@@ -42,10 +42,11 @@ public:
     }
     void answerError() { script_.push_back({Kind::Error, {}, false, false}); }
     /// The next dialog is the speech languages'; it presses each side's Try in `tries` first
-    /// (true for the left one), then OK with `choice`, or Cancel for nothing.
-    void answerSpeechLanguages(std::optional<SpeechLanguagesChoice> choice, QList<bool> tries = {})
+    /// (true for the left one), runs `meanwhile`, then OK with `choice`, or Cancel for nothing.
+    void answerSpeechLanguages(std::optional<SpeechLanguagesChoice> choice, QList<bool> tries = {},
+                               std::function<void()> meanwhile = {})
     {
-        Step step{Kind::SpeechLanguages, {}, choice.has_value(), false};
+        Step step{Kind::SpeechLanguages, {}, choice.has_value(), false, std::move(meanwhile)};
         step.languages = choice.value_or(SpeechLanguagesChoice{});
         step.tries = std::move(tries);
         script_.push_back(std::move(step));
@@ -70,9 +71,14 @@ public:
     {
         speechRequests << request;
         log << QStringLiteral("speech languages");
+        if (request.followLanguages)
+            request.followLanguages(
+                [this](const QList<LanguageOption>& languages) { speechUpdates << languages; });
         const Step step = next(Kind::SpeechLanguages, QStringLiteral("speech languages"));
         for (const bool left : step.tries)
             request.tryVoice(left, left ? request.current.left : request.current.right);
+        if (step.meanwhile)
+            step.meanwhile();
         return step.chosen ? std::optional(step.languages) : std::nullopt;
     }
     void showMessage(const QString& text) override
@@ -118,6 +124,7 @@ public:
     QList<OpenFileRequest> requests;              // what each open dialog was asked to show
     QList<SaveFileRequest> saveRequests;          // what each save dialog was asked to show
     QList<SpeechLanguagesRequest> speechRequests; // what each speech languages' dialog showed
+    QList<QList<LanguageOption>> speechUpdates;   // the languages it was given while open
     QStringList addresses;                        // every address given to the desktop
 
 private:

@@ -27,7 +27,7 @@ struct ToneVoice {
 
     Voice voice() const
     {
-        return {kRate, [*this](const Utterance& utterance) {
+        return {kRate, [*this](const Utterance& utterance, const Cancelled&) {
                     ++*said;
                     Samples tone(std::size_t(lengthOf(utterance.text)));
                     for (std::size_t i = 0; i < tone.size(); ++i)
