@@ -85,7 +85,8 @@ Button* makeButton(QWidget* parent, const QString& caption, const QRect& geometr
 
 TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, const platform::SaveCalls& saveCalls,
                DrawIndex draw, QWidget* parent, std::string listToOpen,
-               AssistiveTechnology assistiveTechnology, SpeakerFactory makeSpeaker)
+               AssistiveTechnology assistiveTechnology, SpeakerFactory makeSpeaker,
+               WatchClock* listWatchClock)
     : QMainWindow(parent), dialogs_(dialogs), executableFolder_(std::move(executableFolder)),
       saveCalls_(saveCalls), listToOpen_(std::move(listToOpen)), draw_(std::move(draw)),
       voice_(makeSpeaker ? std::move(makeSpeaker) : engineSpeakers(executableFolder_),
@@ -104,7 +105,7 @@ TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, const platform::S
     setFont(sansSerif(11));
     // The layout is fixed: a right-to-left desktop language mirrors Qt's dialogs, not this.
     setLayoutDirection(Qt::LeftToRight);
-    createComponents(std::move(assistiveTechnology));
+    createComponents(std::move(assistiveTechnology), listWatchClock);
     createMenu();
     bindHandlers();
     applyAddedTexts();
@@ -116,7 +117,7 @@ TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, const platform::S
     guarded(&TForm1::FormCreate);
 }
 
-void TForm1::createComponents(AssistiveTechnology assistiveTechnology)
+void TForm1::createComponents(AssistiveTechnology assistiveTechnology, WatchClock* listWatchClock)
 {
     auto* client = new Panel(QAccessible::Client, this);
     client->setFixedSize(kClientWidth, kClientHeight);
@@ -160,7 +161,7 @@ void TForm1::createComponents(AssistiveTechnology assistiveTechnology)
     start->setFocus();
 
     Timer1 = new IntervalTimer(1000, true, this);
-    ListWatch = new FileWatch(this);
+    ListWatch = new FileWatch(this, nullptr, listWatchClock);
     LockRetry = new IntervalTimer(kLockRetryMs, false, this);
 
     OpenDialog1.Filter = QStringLiteral("Text files (*.txt)");

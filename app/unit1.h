@@ -38,11 +38,12 @@ public:
     /// is loaded at the start as if chosen with Load, in place of the list remembered from the
     /// last run. The news that the window announces goes to `assistiveTechnology`. Speak's
     /// voice is made by `makeSpeaker` when Speak is first on; by default, of the speech engine
-    /// beside the program (engineSpeakers()).
+    /// beside the program (engineSpeakers()). The list's watch keeps time on `listWatchClock`
+    /// (taken over); by default, on the system's.
     TForm1(Dialogs& dialogs, std::string executableFolder, const platform::SaveCalls& saveCalls,
            DrawIndex draw = WordDraw(), QWidget* parent = nullptr, std::string listToOpen = {},
            AssistiveTechnology assistiveTechnology = AssistiveTechnology::desktop(),
-           SpeakerFactory makeSpeaker = {});
+           SpeakerFactory makeSpeaker = {}, WatchClock* listWatchClock = nullptr);
 
     /// Makes the window that Help, About... shows, at its first use: the start has no need
     /// of it, and the first frame comes sooner without it.
@@ -145,7 +146,7 @@ private:
     std::string langsFolder() const;
     /// Where start-up looks for the language file `name`.
     std::string languagePath(const std::string& name) const;
-    void createComponents(AssistiveTechnology assistiveTechnology);
+    void createComponents(AssistiveTechnology assistiveTechnology, WatchClock* listWatchClock);
     /// Start-up's dictionary: the list remembered from the last run, or Load when it cannot
     /// be read.
     void openRememberedList(const std::string& path);

@@ -1,11 +1,13 @@
 // SPDX-FileCopyrightText: The Nivordo developers
 // SPDX-License-Identifier: MIT
 // The drill follows its list: another program's changes to the file reach the table without a
-// new Load, and the window says so without a dialog. Real files, the real watcher.
+// new Load, and the window says so without a dialog. Real files, the real watcher, on a clock
+// that moves only when the test moves it.
 #include "app/unit1.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/outside_edit.h"
 #include "tests/support/store_entries.h"
+#include "tests/support/test_watch_clock.h"
 #include "tests/support/window_fixture.h"
 
 #include <QSignalSpy>
@@ -16,12 +18,18 @@
 #include <string>
 
 using namespace nivordo;
+using platform::FollowPace;
 using test::tableOf;
 
 namespace {
 
-// Far beyond the watcher's quiet time, for a busy machine: only a failing test waits it out.
+// How long the system's notices of a change may take to arrive, for a busy machine: only a
+// failing test waits it out.
 constexpr int kNoticeTimeoutMs = 10000;
+
+// Past any read that notices ask for: the quiet time after them, or the gap after the last
+// read.
+constexpr auto kPastTheRead = FollowPace::kCeiling;
 
 const QByteArray kThree = ";\r\nalpha;one\r\nbeta;two\r\ngamma;three\r\n";
 
@@ -44,22 +52,21 @@ public:
     void unwatch(const std::string&) override {}
 };
 
-// A watch of `path` through a stand-in that refuses, and what it told.
+// A watch of `path` through a stand-in that refuses, on the test's clock, and what it told.
 struct RefusedWatch {
     explicit RefusedWatch(const std::string& path)
-        : notices(new StandInNotices), watch(nullptr, notices),
-          refused(&watch, &FileWatch::refused), told(&watch, &FileWatch::changed)
+        : notices(new StandInNotices), clock(new test::TestWatchClock),
+          watch(nullptr, notices, clock), refused(&watch, &FileWatch::refused),
+          told(&watch, &FileWatch::changed)
     {
         watch.follow(path);
     }
-    StandInNotices* notices; // the watch's
+    StandInNotices* notices;     // the watch's
+    test::TestWatchClock* clock; // the watch's
     FileWatch watch;
     QSignalSpy refused;
     QSignalSpy told;
 };
-
-// Beyond the time of a look at the file and a quiet time after it, for a busy machine.
-constexpr int kLookMs = FileWatch::kPollMs + FileWatch::kQuietMs + 1000;
 
 } // namespace
 
@@ -85,10 +92,24 @@ private:
         return w;
     }
 
-    // Waits until the watcher has told a change `count` times in all, and its handler ran.
-    static bool toldTimes(QSignalSpy& told, int count)
+    // Waits for the system's notices of a change, the one wait in real time, then moves the
+    // watch's clock past the read they ask for: true when the watch has then told a change
+    // exactly `count` times in all, and its handler ran.
+    bool toldTimes(const QSignalSpy& told, int count)
     {
-        return QTest::qWaitFor([&] { return told.size() >= count; }, kNoticeTimeoutMs);
+        if (!QTest::qWaitFor([this] { return watchClock->wakeUp().has_value(); }, kNoticeTimeoutMs))
+            return false;
+        watchClock->advance(kPastTheRead);
+        return told.size() == count;
+    }
+
+    // Takes the notices that the system has queued already, and moves the watch's clock past
+    // any read they ask for. The system queues a notice as the change is made, so one pass of
+    // the event loop takes every notice of what the test did.
+    void runTheWatch()
+    {
+        QCoreApplication::processEvents();
+        watchClock->advance(kPastTheRead);
     }
 
 private slots:
@@ -138,8 +159,9 @@ private slots:
         QCOMPARE(heard, QStringList{updated(int(entries.size()))});
         QCOMPARE(w.StatusBar1->currentMessage(), updated(int(entries.size())));
         // One change, one read: nothing more comes of it.
-        QTest::qWait(4 * FileWatch::kQuietMs);
+        runTheWatch();
         QCOMPARE(told.size(), 1);
+        QVERIFY(!watchClock->wakeUp());
         QCOMPARE(w.words().generation(), generation + 1);
 
         card.choose(int(entries.size()) - 1);
@@ -316,7 +338,7 @@ private slots:
         QVERIFY(toldTimes(told, 1));
         QCOMPARE(tableOf(w), (QByteArrayList{"x|y", "z|w"}));
         std::filesystem::remove(list);
-        QTest::qWait(4 * FileWatch::kQuietMs);
+        runTheWatch();
         QCOMPARE(w.StatusBar1->currentMessage(), updated(2));
         QCOMPARE(heard, QStringList{updated(2)});
     }
@@ -327,20 +349,26 @@ private slots:
     {
         const std::string path = folder->write("list.txt", kThree);
         RefusedWatch w(path);
-        auto& [notices, watch, refused, told] = w;
+        auto& [notices, clock, watch, refused, told] = w;
         QCOMPARE(refused.size(), 1);
         watch.follow(path); // Load again: refused again, but already said
         QCOMPARE(refused.size(), 1);
 
         test::rewriteInPlace(path, kThree.toStdString() + "delta;four\r\n");
-        QVERIFY(toldTimes(told, 1));
-        QTest::qWait(kLookMs);
+        // Seen at the next look, told once the quiet time after it is over.
+        clock->advance(FileWatch::kPoll);
+        QCOMPARE(told.size(), 0);
+        clock->advance(FollowPace::kQuiet);
+        QCOMPARE(told.size(), 1);
+        clock->advance(3 * FileWatch::kPoll);
         QCOMPARE(told.size(), 1);
         // The same size and bytes, another file: still a change.
         test::replaceByRename(path, kThree.toStdString() + "delta;four\r\n");
-        QVERIFY(toldTimes(told, 2));
+        clock->advance(FileWatch::kPoll + kPastTheRead);
+        QCOMPARE(told.size(), 2);
         std::filesystem::remove(path);
-        QVERIFY(toldTimes(told, 3));
+        clock->advance(FileWatch::kPoll + kPastTheRead);
+        QCOMPARE(told.size(), 3);
         QCOMPARE(refused.size(), 1);
     }
 
@@ -350,16 +378,18 @@ private slots:
     {
         const std::string path = folder->write("list.txt", kThree);
         RefusedWatch w(path);
-        auto& [notices, watch, refused, told] = w;
+        auto& [notices, clock, watch, refused, told] = w;
         QCOMPARE(refused.size(), 1);
 
         notices->refuses = false;
         watch.follow(path);
         test::rewriteInPlace(path, kThree.toStdString() + "delta;four\r\n");
-        QTest::qWait(kLookMs);
+        clock->advance(3 * FileWatch::kPoll);
         QCOMPARE(told.size(), 0); // only the stand-in's notices tell now
+        QVERIFY(!clock->wakeUp());
         emit notices->noticed();
-        QVERIFY(toldTimes(told, 1));
+        clock->advance(FollowPace::kQuiet);
+        QCOMPARE(told.size(), 1);
 
         notices->refuses = true;
         watch.follow(path);

@@ -5,6 +5,8 @@
 #include "platform/runtime/user_folders.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -18,8 +20,6 @@
 namespace nivordo {
 
 namespace {
-
-using Clock = platform::FollowPace::Clock;
 
 // inotify itself rather than QFileSystemWatcher: Qt takes a path as text, which cannot carry
 // every name the system can, and it writes its own warning to standard error when the system
@@ -94,6 +94,31 @@ private:
     std::map<std::string, int> watches_;
 };
 
+class SystemClock : public WatchClock {
+public:
+    explicit SystemClock(QObject* parent) : WatchClock(parent)
+    {
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, &WatchClock::woke);
+    }
+
+    Clock::time_point now() const override { return Clock::now(); }
+
+    void wakeAt(std::optional<Clock::time_point> when) override
+    {
+        if (!when) {
+            timer_.stop();
+            return;
+        }
+        // Qt's timer may wake a little early: the watch then asks again.
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*when - Clock::now());
+        timer_.start(std::max(wait, std::chrono::milliseconds(0)));
+    }
+
+private:
+    QTimer timer_;
+};
+
 QtMessageHandler handlerBefore = nullptr;
 
 void withoutRefusedWatches(QtMsgType type, const QMessageLogContext& context,
@@ -117,27 +142,31 @@ ChangeNotices* ChangeNotices::system(QObject* parent)
     return new SystemNotices(parent);
 }
 
-FileWatch::FileWatch(QObject* parent, ChangeNotices* notices)
-    : QObject(parent), notices_(notices ? notices : ChangeNotices::system(this))
+WatchClock* WatchClock::system(QObject* parent)
+{
+    return new SystemClock(parent);
+}
+
+FileWatch::FileWatch(QObject* parent, ChangeNotices* notices, WatchClock* clock)
+    : QObject(parent), notices_(notices ? notices : ChangeNotices::system(this)),
+      clock_(clock ? clock : WatchClock::system(this))
 {
     notices_->setParent(this);
-    due_.setSingleShot(true);
-    connect(&due_, &QTimer::timeout, this, &FileWatch::due);
-    poll_.setInterval(kPollMs);
-    connect(&poll_, &QTimer::timeout, this, &FileWatch::looked);
+    clock_->setParent(this);
     connect(notices_, &ChangeNotices::noticed, this, &FileWatch::noticed);
+    connect(clock_, &WatchClock::woke, this, &FileWatch::woke);
 }
 
 void FileWatch::follow(const std::string& path)
 {
-    due_.stop();
     pace_.reset();
     notices_->unwatch(file_);
     notices_->unwatch(folder_);
     file_ = path;
     folder_.clear();
     if (file_.empty()) {
-        poll_.stop();
+        nextLook_.reset();
+        arm();
         return;
     }
     folder_ = platform::parentFolder(path);
@@ -146,59 +175,65 @@ void FileWatch::follow(const std::string& path)
     const bool folderWatched = notices_->watch(folder_);
     const bool fileWatched = notices_->watch(file_);
     pollFrom(!folderWatched || !fileWatched);
+    arm();
 }
 
 void FileWatch::pollFrom(bool refusedWatch)
 {
     if (!refusedWatch) {
-        poll_.stop();
+        nextLook_.reset();
         polls_ = false;
         return;
     }
     stamp_ = platform::stampOf(file_);
-    poll_.start();
+    nextLook_ = clock_->now() + kPoll;
     if (!std::exchange(polls_, true))
         emit refused();
 }
 
 void FileWatch::noticed()
 {
-    // The file's watch stays with the file it was set on: after a replace, it is set again on
-    // the one that bears the name now, so that writes in place into that one are seen too.
+    // A watch stays with the file it was set on, not with its name: after a replace by rename,
+    // writes in place into the new file would go unseen. So the watch is set again on the file
+    // that bears the name now. The notices do not say whether the name changed hands, and a
+    // look to find out would be a system call too; two calls per batch are nothing beside the
+    // read that follows.
     notices_->unwatch(file_);
     if (!notices_->watch(file_) && !polls_)
         pollFrom(true);
-    pace_.noticed(Clock::now());
+    pace_.noticed(clock_->now());
     arm();
 }
 
-void FileWatch::looked()
+void FileWatch::woke()
 {
-    const platform::FileStamp stamp = platform::stampOf(file_);
-    if (stamp == std::exchange(stamp_, stamp))
-        return;
-    pace_.noticed(Clock::now());
-    arm();
-}
-
-void FileWatch::arm()
-{
-    const std::optional<Clock::time_point> when = pace_.due();
-    if (!when)
-        return;
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*when - Clock::now());
-    due_.start(std::max(wait, std::chrono::milliseconds(0)));
-}
-
-void FileWatch::due()
-{
-    const Clock::time_point now = Clock::now();
-    if (const std::optional<Clock::time_point> when = pace_.due(); !when || *when > now) {
+    const Clock::time_point now = clock_->now();
+    if (nextLook_ && *nextLook_ <= now)
+        look(now);
+    const std::optional<Clock::time_point> due = pace_.due();
+    if (!due || *due > now) {
         arm();
         return;
     }
     pace_.read(now);
+    arm();
     emit changed();
+}
+
+void FileWatch::look(Clock::time_point now)
+{
+    nextLook_ = now + kPoll;
+    const platform::FileStamp stamp = platform::stampOf(file_);
+    if (stamp != std::exchange(stamp_, stamp))
+        pace_.noticed(now);
+}
+
+void FileWatch::arm()
+{
+    std::optional<Clock::time_point> when = pace_.due();
+    if (nextLook_ && (!when || *nextLook_ < *when))
+        when = nextLook_;
+    clock_->wakeAt(when);
 }
 
 } // namespace nivordo

@@ -9,6 +9,7 @@
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/store_entries.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_watch_clock.h"
 
 #include <QTest>
 #include <functional>
@@ -47,7 +48,8 @@ inline AssistiveTechnology alwaysListening(std::function<void(QAccessibleEvent* 
 /// technology and the real calls of a save until a test sets `assistiveTechnology` or
 /// `saveCalls` before it opens the window. Speak's voice is a stand-in that records into
 /// `speech`, and the user's state (Speak, the lists' languages) is kept in a folder of the
-/// test's own, `stateFolder`. A test class
+/// test's own, `stateFolder`. The list's watch keeps time on `watchClock`, which moves only
+/// when the test moves it. A test class
 /// derives from it (after QObject) and calls startWindowTest() in init() and finishWindowTest()
 /// in cleanup().
 class WindowFixture {
@@ -57,9 +59,10 @@ protected:
     std::unique_ptr<TForm1> form;
     ChosenDraw card; // the entry each question shows
     AssistiveTechnology assistiveTechnology = AssistiveTechnology::desktop(); // hears the news
-    const platform::SaveCalls* saveCalls = &platform::SaveCalls::real(); // the window's saves
+    const platform::SaveCalls* saveCalls = &platform::SaveCalls::real();      // the window's saves
     std::shared_ptr<RecordingSpeaker::Record> speech; // what Speak's voice was asked
     std::unique_ptr<TempDir> stateFolder;             // XDG_STATE_HOME
+    TestWatchClock* watchClock = nullptr;             // the open window's list watch's
 
     // A window that starts with `dictionary` remembered and the language file `langs/<lang>`.
     TForm1& open(const QByteArray& dictionary = ";\r\ndog;Hund\r\n",
@@ -73,9 +76,11 @@ protected:
     // command line names it.
     TForm1& launch(const std::string& executableFolder, const std::string& listToOpen = {})
     {
+        auto* clock = new TestWatchClock;
         form = std::make_unique<TForm1>(*dialogs, executableFolder, *saveCalls, card.draw(),
                                         nullptr, listToOpen, assistiveTechnology,
-                                        RecordingSpeaker::factory(speech));
+                                        RecordingSpeaker::factory(speech), clock);
+        watchClock = clock;
         return *form;
     }
 
@@ -96,6 +101,7 @@ protected:
     void finishWindowTest()
     {
         form.reset();
+        watchClock = nullptr;
         stateHome_.reset();
         QCOMPARE(dialogs->problems(), QStringList());
     }
