@@ -6,6 +6,7 @@
 #include "app/unit1.h"
 #include "lang/desktop_language.h"
 #include "lesson/lesson_command.h"
+#include "lesson/sound_module.h"
 #include "platform/runtime/file_save.h"
 #include "platform/runtime/text_encoding.h"
 #include "platform/runtime/user_folders.h"
@@ -21,9 +22,9 @@
 #include <QFile>
 #include <QSettings>
 
-#include <string>
-
+#include <cstdio>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -117,11 +118,20 @@ int writeAudioLesson(int argc, char* argv[], QCommandLineParser& arguments)
     const std::string executableFolder =
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
     const nivordo::platform::SaveCalls& calls = nivordo::platform::SaveCalls::real();
+    const nivordo::Language language = startLanguage(executableFolder, calls);
+    const nivordo::SoundModule sounds = nivordo::loadSoundModule(executableFolder);
+    if (!sounds.library) {
+        std::fprintf(
+            stderr, "nivordo: %s.\n",
+            nivordo::filledIn(language.text(nivordo::Text::LessonSoundMissing), sounds.failure)
+                .c_str());
+        return 1;
+    }
     return nivordo::runAudioCommand(
         {argumentBytes(files[0], argc, argv), argumentBytes(files[1], argc, argv),
          arguments.value(QStringLiteral("pace")).toStdString(),
          arguments.isSet(QStringLiteral("reverse"))},
-        startLanguage(executableFolder, calls), nivordo::espeakVoice(), stderr, calls);
+        language, *sounds.library, nivordo::espeakVoice(*sounds.library), stderr, calls);
 }
 
 } // namespace

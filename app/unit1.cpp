@@ -6,6 +6,7 @@
 #include "app/settings_file.h"
 #include "app/user_dictionaries.h"
 #include "lang/desktop_language.h"
+#include "lesson/sound_module.h"
 #include "platform/runtime/file_save.h"
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/text_encoding.h"
@@ -604,6 +605,22 @@ void TForm1::AboutClick()
     aboutWindow_->show();
     aboutWindow_->raise();
     aboutWindow_->activateWindow();
+}
+
+bool TForm1::haveLessonSound()
+{
+    if (!lessonSounds_) {
+        const SoundModule module = loadSoundModule(executableFolder_);
+        if (!module.library) {
+            dialogs_.reportError(withFullStop(
+                text(Text::LessonSoundMissing).arg(QString::fromStdString(module.failure))));
+            return false;
+        }
+        lessonSounds_ = module.library;
+    }
+    if (!lessonVoice_)
+        lessonVoice_ = espeakVoice(*lessonSounds_);
+    return true;
 }
 
 } // namespace nivordo

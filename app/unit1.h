@@ -48,9 +48,14 @@ public:
     /// Makes the window that Help, About... shows, at its first use: the start has no need
     /// of it, and the first frame comes sooner without it.
     void setAboutWindow(std::function<QWidget*()> make) { makeAboutWindow_ = std::move(make); }
-    /// The voice that Save as audio... writes lessons with: espeak-ng's unless a test gives
-    /// its own.
-    void setLessonVoice(Voice voice) { lessonVoice_ = std::move(voice); }
+    /// The sound library and the voice that Save as audio... writes lessons with: unless a
+    /// test gives its own, the sound module beside the program (loadSoundModule()) and
+    /// espeak-ng's voice, made at the first lesson.
+    void setLessonSound(const SoundLibrary& sounds, Voice voice)
+    {
+        lessonSounds_ = &sounds;
+        lessonVoice_ = std::move(voice);
+    }
 
     // Components, in creation order.
     QFrame* Shape2;
@@ -240,6 +245,10 @@ private:
     void lessonEnded(const std::string& path, bool completed, std::exception_ptr failure);
     /// Cancels a lesson being written and waits for its end, its temporary file removed.
     void cancelLesson();
+    /// The sound library and voice for a lesson: the test's, else the sound module beside the
+    /// program and espeak-ng's voice, loaded at the first lesson. False, with the message
+    /// shown, where the module cannot be loaded.
+    bool haveLessonSound();
 
     WordStore words_;
     DrillState drill_;
@@ -268,7 +277,8 @@ private:
     bool listLanguagesKnown_ = false; // voice_ has the languages of the list in use
     /// While the speech languages' dialog is open: shows other languages in it.
     std::function<void(const QList<LanguageOption>&)> showSpeechLanguages_;
-    Voice lessonVoice_ = espeakVoice();
+    const SoundLibrary* lessonSounds_ = nullptr;
+    std::optional<Voice> lessonVoice_;
 };
 
 } // namespace nivordo

@@ -128,6 +128,7 @@ enum class Text {
     LessonNoVoices,
     LessonVoiceFailed,
     LessonListUnreadable,
+    LessonSoundMissing,
     PaceRange,
     Count
 };
@@ -259,6 +260,8 @@ inline constexpr std::array<TextEntry, std::size_t(Text::Count)> kTexts = {{
      "No lesson written to %1: espeak-ng could not say \"%2\" (%3)"},
     {Text::LessonListUnreadable, "LessonListUnreadable",
      "No lesson written to %1: the list %2 cannot be read (%3)"},
+    {Text::LessonSoundMissing, "LessonSoundMissing",
+     "No lesson can be written: the sound module cannot be loaded (%1)"},
     {Text::PaceRange, "PaceRange", "--pace takes seconds from 1 to 5, not \"%1\""},
 }};
 

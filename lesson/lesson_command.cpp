@@ -59,8 +59,9 @@ std::optional<int> paceInterval(const std::string& seconds)
     return int(std::lround(value * 1000));
 }
 
-int runAudioCommand(const AudioCommand& command, const Language& language, const Voice& voice,
-                    std::FILE* err, const platform::SaveCalls& calls)
+int runAudioCommand(const AudioCommand& command, const Language& language,
+                    const SoundLibrary& sounds, const Voice& voice, std::FILE* err,
+                    const platform::SaveCalls& calls)
 {
     const std::optional<int> interval = paceInterval(command.pace);
     if (!interval) {
@@ -88,8 +89,8 @@ int runAudioCommand(const AudioCommand& command, const Language& language, const
     const std::atomic<bool> never = false;
     try {
         writeLesson(
-            command.out, lessonOf(store, languages, command.reverse, *interval, WordDraw()), voice,
-            std::thread::hardware_concurrency(),
+            sounds, command.out, lessonOf(store, languages, command.reverse, *interval, WordDraw()),
+            voice, std::thread::hardware_concurrency(),
             [&](int done, int total) {
                 if (!showProgress)
                     return;

@@ -23,10 +23,11 @@ struct AudioCommand {
 /// value. Empty gives the slider's start.
 std::optional<int> paceInterval(const std::string& seconds);
 
-/// Writes the lesson of a list without a window, through `calls`: the messages in
+/// Writes the lesson of a list without a window, through `sounds` and `calls`: the messages in
 /// `language`, on `err`, with a progress line while `err` is a terminal. Returns the exit
 /// status: 0 when the lesson was written, 1 when it was not, 2 for a --pace it cannot take.
-int runAudioCommand(const AudioCommand& command, const Language& language, const Voice& voice,
-                    std::FILE* err, const platform::SaveCalls& calls);
+int runAudioCommand(const AudioCommand& command, const Language& language,
+                    const SoundLibrary& sounds, const Voice& voice, std::FILE* err,
+                    const platform::SaveCalls& calls);
 
 } // namespace nivordo

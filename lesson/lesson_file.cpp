@@ -7,16 +7,12 @@
 #include "platform/runtime/system_calls.h"
 #include "platform/runtime/user_folders.h"
 
-#include <samplerate.h>
-#include <sndfile.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,15 +22,6 @@ namespace {
 
 using platform::detail::FileDescriptor;
 
-bool canWrite(int format, int sampleRate)
-{
-    SF_INFO info{};
-    info.format = format;
-    info.channels = 1;
-    info.samplerate = sampleRate;
-    return sf_format_check(&info) == SF_TRUE;
-}
-
 std::string lowerCase(std::string text)
 {
     std::ranges::transform(text, text.begin(),
@@ -42,162 +29,47 @@ std::string lowerCase(std::string text)
     return text;
 }
 
-// The lesson's file as libsndfile writes it, through the calls of a save, so that every failed
-// write is seen with its cause: libsndfile forgets some of an Ogg stream's.
-class SoundFileOutput {
-public:
-    SoundFileOutput(const platform::SaveCalls& calls, int fd) : calls_(calls), fd_(fd) {}
-
-    SF_VIRTUAL_IO io()
-    {
-        SF_VIRTUAL_IO io{};
-        io.get_filelen = [](void* data) { return self(data).length(); };
-        io.seek = [](sf_count_t offset, int whence, void* data) {
-            SoundFileOutput& file = self(data);
-            const sf_count_t base = whence == SEEK_SET   ? 0
-                                    : whence == SEEK_CUR ? file.at_
-                                                         : file.length();
-            return file.at_ = std::max<sf_count_t>(base + offset, 0);
-        };
-        io.read = [](void* into, sf_count_t count, void* data) {
-            SoundFileOutput& file = self(data);
-            const ssize_t got =
-                file.calls_.read(file.fd_, into, std::size_t(count), off_t(file.at_));
-            file.at_ += std::max<ssize_t>(got, 0);
-            return sf_count_t(std::max<ssize_t>(got, 0));
-        };
-        io.write = [](const void* from, sf_count_t count, void* data) {
-            return self(data).write(static_cast<const char*>(from), count);
-        };
-        io.tell = [](void* data) { return self(data).at_; };
-        return io;
+// What `work` of the sound library gives; its failure as a lesson not written.
+template <typename Work> auto notWrittenOnFailure(const Work& work)
+{
+    try {
+        return work();
+    } catch (const SoundError& error) {
+        if (error.systemError())
+            throw LessonFailure::ofErrno(error.systemError());
+        throw LessonFailure(Text::LessonNotWritten, {error.what()});
     }
+}
 
-    /// The first write's failure, 0 when none failed.
-    int error() const { return error_; }
+// The new file's bytes through the calls of a save.
+class SavedBytes final : public SoundBytes {
+public:
+    SavedBytes(const platform::SaveCalls& calls, int fd) : calls_(calls), fd_(fd) {}
 
-private:
-    static SoundFileOutput& self(void* data) { return *static_cast<SoundFileOutput*>(data); }
-
-    sf_count_t length() const
+    ssize_t read(void* into, size_t count, off_t offset) const override
+    {
+        return calls_.read(fd_, into, count, offset);
+    }
+    ssize_t write(const void* from, size_t count, off_t offset) const override
+    {
+        return calls_.write(fd_, from, count, offset);
+    }
+    off_t length() const override
     {
         struct stat st {};
-        return ::fstat(fd_, &st) == 0 ? sf_count_t(st.st_size) : sf_count_t(-1);
-    }
-
-    sf_count_t write(const char* from, sf_count_t count)
-    {
-        sf_count_t done = 0;
-        while (done < count && !error_) {
-            const ssize_t wrote =
-                calls_.write(fd_, from + done, std::size_t(count - done), off_t(at_ + done));
-            if (wrote > 0)
-                done += wrote;
-            else if (wrote == 0)
-                error_ = ENOSPC;
-            else if (errno != EINTR)
-                error_ = errno;
-        }
-        at_ += done;
-        return done;
-    }
-
-    const platform::SaveCalls& calls_;
-    int fd_;
-    sf_count_t at_ = 0;
-    int error_ = 0;
-};
-
-// The open sound file, closed however the writing ends.
-class SoundFile {
-public:
-    SoundFile(const platform::SaveCalls& calls, int fd, const LessonFileType& type, int sampleRate,
-              const std::string& title)
-        : output_(calls, fd)
-    {
-        SF_INFO info{};
-        info.format = type.format;
-        info.channels = 1;
-        info.samplerate = sampleRate;
-        SF_VIRTUAL_IO io = output_.io();
-        sound_ = sf_open_virtual(&io, SFM_WRITE, &info, &output_);
-        if (!sound_)
-            throw LessonFailure(Text::LessonNotWritten, {sf_strerror(nullptr)});
-        if (type.compression >= 0) {
-            double level = type.compression;
-            sf_command(sound_, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
-        }
-        // Before the first sample: Ogg writes its tags at the start.
-        sf_set_string(sound_, SF_STR_TITLE, title.c_str());
-        sf_set_string(sound_, SF_STR_ARTIST, "Nivordo");
-    }
-    ~SoundFile()
-    {
-        if (sound_)
-            sf_close(sound_);
-    }
-    SoundFile(const SoundFile&) = delete;
-    SoundFile& operator=(const SoundFile&) = delete;
-
-    void write(const std::int16_t* samples, std::int64_t count)
-    {
-        if (count > 0 && sf_write_short(sound_, samples, count) != count)
-            fail();
-        failOnError();
-    }
-
-    void writeSilence(std::int64_t count)
-    {
-        static const std::array<std::int16_t, 4096> silence{};
-        for (; count > 0; count -= std::int64_t(silence.size()))
-            write(silence.data(), std::min<std::int64_t>(count, silence.size()));
-    }
-
-    /// Ends the stream: the last of it is written here.
-    void close()
-    {
-        const int closed = sf_close(std::exchange(sound_, nullptr));
-        failOnError();
-        if (closed != 0)
-            throw LessonFailure(Text::LessonNotWritten, {sf_error_number(closed)});
+        return ::fstat(fd_, &st) == 0 ? st.st_size : -1;
     }
 
 private:
-    void failOnError() const
-    {
-        if (output_.error())
-            throw LessonFailure::ofErrno(output_.error());
-    }
-    [[noreturn]] void fail() const
-    {
-        failOnError();
-        throw LessonFailure(Text::LessonNotWritten, {sf_strerror(sound_)});
-    }
-
-    SoundFileOutput output_;
-    SNDFILE* sound_ = nullptr;
+    const platform::SaveCalls& calls_;
+    int fd_;
 };
 
-// The voice's sound at the file's rate.
-Samples resampled(Samples samples, int from, int to)
+void writeSilence(SoundFile& sound, std::int64_t count)
 {
-    if (from == to || samples.empty())
-        return samples;
-    std::vector<float> in(samples.size());
-    src_short_to_float_array(samples.data(), in.data(), int(samples.size()));
-    const double ratio = double(to) / from;
-    std::vector<float> out(std::size_t(double(samples.size()) * ratio) + 16);
-    SRC_DATA data{};
-    data.data_in = in.data();
-    data.input_frames = long(in.size());
-    data.data_out = out.data();
-    data.output_frames = long(out.size());
-    data.src_ratio = ratio;
-    if (const int error = src_simple(&data, SRC_SINC_FASTEST, 1))
-        throw LessonFailure(Text::LessonNotWritten, {src_strerror(error)});
-    Samples result(std::size_t(data.output_frames_gen));
-    src_float_to_short_array(out.data(), result.data(), int(result.size()));
-    return result;
+    static const std::array<std::int16_t, 4096> silence{};
+    for (; count > 0; count -= std::int64_t(silence.size()))
+        sound.write(silence.data(), std::min<std::int64_t>(count, silence.size()));
 }
 
 // The process's file mode mask, read without changing it: umask() would change it for every
@@ -273,60 +145,45 @@ std::vector<Utterance> utterancesOf(const std::vector<LessonCard>& cards)
 
 } // namespace
 
-const std::vector<LessonFileType>& lessonFileTypes()
+std::vector<LessonFileType> lessonFileTypes(const SoundLibrary& sounds)
 {
-    static const std::vector<LessonFileType> types = [] {
-        const std::vector<LessonFileType> all = {
-            // Vorbis's own default quality, 3 of 10, as oggenc and sox write it: libsndfile's
-            // 4 costs a third more time for speech that needs no more.
-            {"ogg", "Ogg Vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0, 0.7},
-            // Opus knows only a few rates; espeak-ng's 22050 Hz is not one of them.
-            {"opus", "Ogg Opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 24000},
-            {"flac", "FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0},
-            {"wav", "WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0},
-            {"mp3", "MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 0},
-        };
-        std::vector<LessonFileType> writable;
-        std::ranges::copy_if(all, std::back_inserter(writable), [](const LessonFileType& type) {
-            return canWrite(type.format, type.sampleRate ? type.sampleRate : 22050);
-        });
-        return writable;
-    }();
-    return types;
+    return sounds.writableTypes();
 }
 
-std::optional<LessonFileType> lessonFileType(const std::string& path)
+std::optional<LessonFileType> lessonFileType(const SoundLibrary& sounds, const std::string& path)
 {
     const std::string extension = lowerCase(std::filesystem::path(path).extension().string());
-    for (const LessonFileType& type : lessonFileTypes())
+    for (const LessonFileType& type : sounds.writableTypes())
         if (extension == "." + type.extension)
             return type;
     return std::nullopt;
 }
 
-std::string lessonExtensions()
+std::string lessonExtensions(const SoundLibrary& sounds)
 {
     std::string extensions;
-    for (const LessonFileType& type : lessonFileTypes())
+    for (const LessonFileType& type : sounds.writableTypes())
         extensions += (extensions.empty() ? "." : ", .") + type.extension;
     return extensions;
 }
 
-bool writeLesson(const std::string& path, const LessonRequest& request, const Voice& voice,
-                 unsigned threads, const LessonProgress& progress,
+bool writeLesson(const SoundLibrary& sounds, const std::string& path, const LessonRequest& request,
+                 const Voice& voice, unsigned threads, const LessonProgress& progress,
                  const std::atomic<bool>& cancelled, const platform::SaveCalls& calls)
 {
     if (request.cards.empty())
         throw LessonFailure(Text::LessonNoWords);
-    const std::optional<LessonFileType> type = lessonFileType(path);
+    const std::optional<LessonFileType> type = lessonFileType(sounds, path);
     if (!type)
-        throw LessonFailure(Text::LessonUnknownType, {lessonExtensions()});
+        throw LessonFailure(Text::LessonUnknownType, {lessonExtensions(sounds)});
     const int rate = type->sampleRate ? type->sampleRate : voice.sampleRate;
     const std::int64_t interval = samplesOf(request.intervalMs, rate);
     const std::int64_t pause = samplesOf(kPauseAfterLongWordMs, rate);
 
     NewFile file(path, calls);
-    SoundFile sound(calls, file.fd(), *type, rate, request.title);
+    const SavedBytes bytes(calls, file.fd());
+    const std::unique_ptr<SoundFile> sound =
+        notWrittenOnFailure([&] { return sounds.create(bytes, *type, rate, request.title); });
     // Enough said ahead to keep every thread busy while the encoder takes one at a time.
     SpokenAhead spoken(voice, utterancesOf(request.cards), threads, 8 * std::max(threads, 1u),
                        cancelled);
@@ -343,16 +200,18 @@ bool writeLesson(const std::string& path, const LessonRequest& request, const Vo
             }
             if (cancelled)
                 return false;
-            const Samples said = resampled(*std::move(next), voice.sampleRate, rate);
-            const auto length = std::int64_t(said.size());
-            sound.write(said.data(), length);
-            sound.writeSilence(stretchLength(length, interval, pause) - length);
+            notWrittenOnFailure([&] {
+                const Samples said = sounds.resampled(*std::move(next), voice.sampleRate, rate);
+                const auto length = std::int64_t(said.size());
+                sound->write(said.data(), length);
+                writeSilence(*sound, stretchLength(length, interval, pause) - length);
+            });
         }
         if (cancelled)
             return false;
         progress(done + 1, total);
     }
-    sound.close();
+    notWrittenOnFailure([&] { sound->close(); });
     file.keep();
     return true;
 }

@@ -21,10 +21,10 @@ namespace nivordo {
 
 namespace {
 
-QStringList lessonFilters()
+QStringList lessonFilters(const SoundLibrary& sounds)
 {
     QStringList filters;
-    for (const LessonFileType& type : lessonFileTypes())
+    for (const LessonFileType& type : lessonFileTypes(sounds))
         filters << QStringLiteral("%1 (*.%2)")
                        .arg(QString::fromStdString(type.name),
                             QString::fromStdString(type.extension));
@@ -32,12 +32,12 @@ QStringList lessonFilters()
 }
 
 // The list's name with the first kind's extension, beside the list.
-QString proposedName(const std::string& listPath)
+QString proposedName(const SoundLibrary& sounds, const std::string& listPath)
 {
     if (listPath.empty())
         return {};
     std::filesystem::path lesson(listPath);
-    lesson.replace_extension(lessonFileTypes().front().extension);
+    lesson.replace_extension(lessonFileTypes(sounds).front().extension);
     return decodedPath(lesson.string());
 }
 
@@ -56,8 +56,12 @@ void TForm1::SaveAudio1Click()
         LessonWork->window()->activateWindow();
         return;
     }
-    const std::optional<QString> chosen = dialogs_.chooseSaveFile(
-        {titleOf(text(Text::SaveAudio)), lessonFilters(), proposedName(words_.listPath())});
+    if (!haveLessonSound())
+        return;
+    const SoundLibrary& sounds = *lessonSounds_;
+    const std::optional<QString> chosen =
+        dialogs_.chooseSaveFile({titleOf(text(Text::SaveAudio)), lessonFilters(sounds),
+                                 proposedName(sounds, words_.listPath())});
     if (!chosen)
         return;
     const std::string path = QFile::encodeName(*chosen).toStdString();
@@ -72,9 +76,9 @@ void TForm1::SaveAudio1Click()
                 progressText(language_, done, total, timeLeft(elapsed, done, total)));
         },
         // The window's calls, used on the lesson's thread too: the real ones keep no state.
-        [path, lesson = std::move(lesson), voice = lessonVoice_,
+        [&sounds, path, lesson = std::move(lesson), voice = *lessonVoice_,
          &calls = saveCalls_](const BackgroundWork::Reporter& reporter) {
-            return writeLesson(path, lesson, voice, voiceThreads(), reporter.progress,
+            return writeLesson(sounds, path, lesson, voice, voiceThreads(), reporter.progress,
                                reporter.cancelled, calls);
         },
         [this, path](bool completed, std::exception_ptr failure) {

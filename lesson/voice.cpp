@@ -5,8 +5,6 @@
 #include "lesson/lesson_failure.h"
 #include "platform/runtime/system_calls.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -106,65 +104,21 @@ std::string whyEnded(int status)
     return std::to_string(WEXITSTATUS(status));
 }
 
-// A WAV file held in memory, read through libsndfile as if from disk.
-struct MemoryFile {
-    const std::string& bytes;
-    sf_count_t at = 0;
-};
-
-SF_VIRTUAL_IO memoryIo()
-{
-    SF_VIRTUAL_IO io{};
-    io.get_filelen = [](void* file) {
-        return sf_count_t(static_cast<MemoryFile*>(file)->bytes.size());
-    };
-    io.seek = [](sf_count_t offset, int whence, void* data) {
-        auto* file = static_cast<MemoryFile*>(data);
-        const sf_count_t base = whence == SEEK_SET   ? 0
-                                : whence == SEEK_CUR ? file->at
-                                                     : sf_count_t(file->bytes.size());
-        file->at = std::clamp<sf_count_t>(base + offset, 0, sf_count_t(file->bytes.size()));
-        return file->at;
-    };
-    io.read = [](void* into, sf_count_t count, void* data) {
-        auto* file = static_cast<MemoryFile*>(data);
-        const sf_count_t got = std::min(count, sf_count_t(file->bytes.size()) - file->at);
-        std::memcpy(into, file->bytes.data() + file->at, std::size_t(got));
-        file->at += got;
-        return got;
-    };
-    io.tell = [](void* data) { return static_cast<MemoryFile*>(data)->at; };
-    return io;
-}
-
 // espeak-ng's WAV, whose header gives no real length: every sample up to the end.
-Samples samplesOfWav(const std::string& wav, const std::string& failed)
+Samples samplesOfWav(const SoundLibrary& library, const std::string& wav, const std::string& failed)
 {
-    MemoryFile file{wav};
-    SF_VIRTUAL_IO io = memoryIo();
-    SF_INFO info{};
-    SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &file);
-    // libsndfile's own words for what it could not read, as a system's are given.
-    if (!sound)
-        throw LessonFailure(Text::LessonVoiceFailed, {failed, sf_strerror(nullptr)});
-    if (info.channels != 1 || info.samplerate != kEspeakRate) {
-        sf_close(sound);
-        throw LessonFailure(Text::LessonVoiceFailed,
-                            {failed, std::to_string(info.channels) + " × " +
-                                         std::to_string(info.samplerate) + " Hz"});
+    try {
+        return library.wavSamples(wav, kEspeakRate);
+    } catch (const SoundError& error) {
+        throw LessonFailure(Text::LessonVoiceFailed, {failed, error.what()});
     }
-    Samples samples;
-    std::array<std::int16_t, 8192> block{};
-    while (const sf_count_t got = sf_read_short(sound, block.data(), block.size()))
-        samples.insert(samples.end(), block.begin(), block.begin() + got);
-    sf_close(sound);
-    return samples;
 }
 
 // espeak-ng's output for `arguments` (after the program's name), as samples. `failed` names
 // what it was asked to say when it fails. A cancel kills the run.
-Samples runEspeak(const std::string& program, std::vector<std::string> arguments,
-                  const std::string& failed, const Cancelled& cancelled)
+Samples runEspeak(const SoundLibrary& library, const std::string& program,
+                  std::vector<std::string> arguments, const std::string& failed,
+                  const Cancelled& cancelled)
 {
     if (cancelled)
         throw RunCancelled();
@@ -203,7 +157,7 @@ Samples runEspeak(const std::string& program, std::vector<std::string> arguments
         throw LessonFailure(Text::LessonVoiceFailed,
                             {failed, why.empty() ? whyEnded(status) : why});
     }
-    return samplesOfWav(output->out, failed);
+    return samplesOfWav(library, output->out, failed);
 }
 
 // From the first audible sample to the last: espeak-ng's own silence around a word is left to
@@ -218,7 +172,8 @@ Samples audible(Samples::const_iterator begin, Samples::const_iterator end)
     return Samples(first, last);
 }
 
-Samples sayOne(const std::string& program, const Utterance& utterance, const Cancelled& cancelled)
+Samples sayOne(const SoundLibrary& library, const std::string& program, const Utterance& utterance,
+               const Cancelled& cancelled)
 {
     if (utterance.text.empty())
         return {};
@@ -226,7 +181,8 @@ Samples sayOne(const std::string& program, const Utterance& utterance, const Can
     if (!utterance.language.empty())
         arguments.insert(arguments.end(), {"-v", utterance.language});
     arguments.insert(arguments.end(), {"--", utterance.text});
-    const Samples said = runEspeak(program, std::move(arguments), utterance.text, cancelled);
+    const Samples said =
+        runEspeak(library, program, std::move(arguments), utterance.text, cancelled);
     return audible(said.begin(), said.end());
 }
 
@@ -280,9 +236,9 @@ std::vector<Samples> parted(const Samples& said)
 
 // Utterances of one language, `which` of `utterances`, in one run of its voice: espeak-ng's
 // own voice changes inside a text do not come back to the first language.
-void sayInOneVoice(const std::string& program, const std::vector<Utterance>& utterances,
-                   const std::vector<std::size_t>& which, std::vector<Samples>& sounds,
-                   const Cancelled& cancelled)
+void sayInOneVoice(const SoundLibrary& library, const std::string& program,
+                   const std::vector<Utterance>& utterances, const std::vector<std::size_t>& which,
+                   std::vector<Samples>& sounds, const Cancelled& cancelled)
 {
     std::string ssml = "<speak>";
     for (const std::size_t i : which) {
@@ -298,8 +254,8 @@ void sayInOneVoice(const std::string& program, const std::vector<Utterance>& utt
     arguments.insert(arguments.end(), {"--", ssml});
     std::vector<Samples> parts;
     try {
-        parts = parted(
-            runEspeak(program, std::move(arguments), utterances[which.front()].text, cancelled));
+        parts = parted(runEspeak(library, program, std::move(arguments),
+                                 utterances[which.front()].text, cancelled));
     } catch (const LessonFailure& failure) {
         if (failure.text() == Text::LessonNoVoices)
             throw;
@@ -307,15 +263,15 @@ void sayInOneVoice(const std::string& program, const std::vector<Utterance>& utt
     }
     if (parts.size() != which.size()) {
         for (const std::size_t i : which)
-            sounds[i] = sayOne(program, utterances[i], cancelled);
+            sounds[i] = sayOne(library, program, utterances[i], cancelled);
         return;
     }
     for (std::size_t k = 0; k < which.size(); ++k)
         sounds[which[k]] = std::move(parts[k]);
 }
 
-std::vector<Samples> sayMany(const std::string& program, const std::vector<Utterance>& utterances,
-                             const Cancelled& cancelled)
+std::vector<Samples> sayMany(const SoundLibrary& library, const std::string& program,
+                             const std::vector<Utterance>& utterances, const Cancelled& cancelled)
 {
     // The utterances with something to say, by language, each in its order.
     std::map<std::string, std::vector<std::size_t>> byLanguage;
@@ -324,21 +280,22 @@ std::vector<Samples> sayMany(const std::string& program, const std::vector<Utter
             byLanguage[utterances[i].language].push_back(i);
     std::vector<Samples> sounds(utterances.size());
     for (const auto& [language, which] : byLanguage)
-        sayInOneVoice(program, utterances, which, sounds, cancelled);
+        sayInOneVoice(library, program, utterances, which, sounds, cancelled);
     return sounds;
 }
 
 } // namespace
 
-Voice espeakVoice(std::string program)
+Voice espeakVoice(const SoundLibrary& library, std::string program)
 {
-    return {kEspeakRate,
-            [program](const Utterance& utterance, const Cancelled& cancelled) {
-                return sayOne(program, utterance, cancelled);
-            },
-            [program](const std::vector<Utterance>& utterances, const Cancelled& cancelled) {
-                return sayMany(program, utterances, cancelled);
-            }};
+    return {
+        kEspeakRate,
+        [&library, program](const Utterance& utterance, const Cancelled& cancelled) {
+            return sayOne(library, program, utterance, cancelled);
+        },
+        [&library, program](const std::vector<Utterance>& utterances, const Cancelled& cancelled) {
+            return sayMany(library, program, utterances, cancelled);
+        }};
 }
 
 SpokenAhead::SpokenAhead(const Voice& voice, std::vector<Utterance> utterances, unsigned threads,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lesson/lesson_plan.h"
+#include "lesson/sound_library.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -17,9 +18,6 @@
 #include <vector>
 
 namespace nivordo {
-
-/// Mono 16-bit samples.
-using Samples = std::vector<std::int16_t>;
 
 /// Set when the lesson is cancelled; who sets it also wakes its waiters (notify_all), so that
 /// a voice may wait on it.
@@ -38,10 +36,11 @@ struct Voice {
 };
 
 /// espeak-ng's voices, said by `program` (found on the PATH) run as a separate program, since
-/// its library's licence is not ours; a cancel kills the runs under way. Each sound runs from its
-/// first audible sample to its last. sayAll() says those of one language in one run, apart by long
-/// pauses, and falls back to one run each where those do not part them.
-Voice espeakVoice(std::string program = "espeak-ng");
+/// its library's licence is not ours, its sound read through `library`, which outlives the voice;
+/// a cancel kills the runs under way. Each sound runs from its first audible sample to its last.
+/// sayAll() says those of one language in one run, apart by long pauses, and falls back to one
+/// run each where those do not part them.
+Voice espeakVoice(const SoundLibrary& library, std::string program = "espeak-ng");
 
 /// The utterances a thread of SpokenAhead takes at once from a voice with sayAll(): one run of
 /// espeak-ng costs about as much as saying a few words, and a lesson's two languages take one

@@ -75,6 +75,8 @@ a handler includes more than|lesson/lesson_handlers.cpp|#include "speech/speech_
 nivordo_speech includes more than speech/speaker.h|speech/engine_speaker.cpp|#include "app/unit1.h"
 nivordo_speech includes more than speech/speaker.h|speech/engine_speaker.cpp|#include <words/dictionary.h>
 nivordo_speech includes more than speech/speaker.h|speech/engine_speaker.cpp|#include "speech_engine.h"
+nivordo_sound_files includes more than lesson/sound_files.h and lesson/sound_library.h|lesson/sound_files.cpp|#include "lesson/lesson_failure.h"
+nivordo_sound_files includes more than|lesson/sound_files.cpp|#include <platform/runtime/system_calls.h>
 TABLE
 
 # A file that the build compiles but git does not know yet is checked too.

@@ -43,4 +43,15 @@ expect 2 "$usage" --audio one.txt
 expect 1 "nivordo: No lesson written to out.ogg: the list /missing.txt cannot be read (No such file or directory)." \
   --audio /missing.txt out.ogg
 expect 2 "nivordo: --pace takes seconds from 1 to 5, not \"0\"." --audio /missing.txt out.ogg --pace 0
+# A copy without the sound module beside it says that it cannot write a lesson.
+alone=$(mktemp -d)
+trap 'rm -rf "$alone"' EXIT
+cp "$program" "$alone/nivordo"
+program="$alone/nivordo"
+said=$(env -u DISPLAY "$program" --audio /missing.txt out.ogg 2>&1) && status=0 || status=$?
+if [ "$status" -ne 1 ] ||
+   ! grep -qF "nivordo: No lesson can be written: the sound module cannot be loaded (Cannot load library $alone/nivordo-sound.so: " <<<"$said"; then
+  echo "FAIL: without its sound module, nivordo --audio ended with $status and said: $said" >&2
+  failures=$((failures + 1))
+fi
 [ "$failures" -eq 0 ]

@@ -8,6 +8,7 @@
 #include "lesson/lesson_file.h"
 #include "lesson/lesson_plan.h"
 #include "lesson/lesson_progress.h"
+#include "lesson/sound_files.h"
 #include "lesson/voice.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fault_injection.h"
@@ -242,7 +243,7 @@ bool write(const std::string& path, const LessonRequest& request, const Voice& v
 {
     std::atomic<bool> cancelled = false;
     return writeLesson(
-        path, request, voice, threads, [](int, int) {}, cancelled, realCalls());
+        sndfileLibrary(), path, request, voice, threads, [](int, int) {}, cancelled, realCalls());
 }
 
 struct FormatRow {
@@ -315,7 +316,7 @@ TEST_F(TempDirTest, ReplacesAnOldLessonOnlyWhenWhole)
     std::atomic<bool> cancelled = false;
     std::vector<std::string> seen;
     ASSERT_TRUE(writeLesson(
-        path, threeCards(), tone.voice(), 2,
+        sndfileLibrary(), path, threeCards(), tone.voice(), 2,
         [&](int done, int total) {
             seen.push_back(std::to_string(done) + "/" + std::to_string(total));
             if (done == 1) {
@@ -333,8 +334,8 @@ TEST_F(TempDirTest, CancelLeavesTheOldFileAndNoTemporary)
     ToneVoice tone;
     std::atomic<bool> cancelled = false;
     EXPECT_FALSE(writeLesson(
-        path, threeCards(), tone.voice(), 2, [&](int done, int) { cancelled = done >= 1; },
-        cancelled, realCalls()));
+        sndfileLibrary(), path, threeCards(), tone.voice(), 2,
+        [&](int done, int) { cancelled = done >= 1; }, cancelled, realCalls()));
     EXPECT_EQ(test::namesIn(dir.path()), std::vector<std::string>{"lesson.ogg"});
     EXPECT_EQ(dir.read("lesson.ogg"), "old");
 }
@@ -387,10 +388,11 @@ INSTANTIATE_TEST_SUITE_P(Table, LessonBadInput, ::testing::ValuesIn(kBadInputRow
 
 TEST(LessonExtensions, NameEveryKindOffered)
 {
-    EXPECT_TRUE(lessonExtensions().starts_with(".ogg, .opus, .flac, .wav")) << lessonExtensions();
-    EXPECT_EQ(lessonFileTypes().front().name, "Ogg Vorbis");
-    EXPECT_EQ(lessonFileType("/x/Lesson.OGG")->extension, "ogg");
-    EXPECT_FALSE(lessonFileType("/x/ogg"));
+    EXPECT_TRUE(lessonExtensions(sndfileLibrary()).starts_with(".ogg, .opus, .flac, .wav"))
+        << lessonExtensions(sndfileLibrary());
+    EXPECT_EQ(lessonFileTypes(sndfileLibrary()).front().name, "Ogg Vorbis");
+    EXPECT_EQ(lessonFileType(sndfileLibrary(), "/x/Lesson.OGG")->extension, "ogg");
+    EXPECT_FALSE(lessonFileType(sndfileLibrary(), "/x/ogg"));
 }
 
 TEST_F(TempDirTest, AVoiceThatFailsLeavesNothing)
@@ -458,8 +460,8 @@ TEST_P(LessonFailingCall, NamesTheCauseAndLeavesNothing)
     std::atomic<bool> cancelled = false;
     const std::string message = failureOf([&] {
         writeLesson(
-            dir.file("lesson.ogg"), threeCards(), tone.voice(), 2, [](int, int) {}, cancelled,
-            calls);
+            sndfileLibrary(), dir.file("lesson.ogg"), threeCards(), tone.voice(), 2,
+            [](int, int) {}, cancelled, calls);
     });
     EXPECT_EQ(message, *row.message ? row.message : "no failure");
     EXPECT_EQ(test::namesIn(dir.path()),
@@ -531,8 +533,8 @@ TEST_P(AudioCommandTable, StatusAndMessage)
     Voice voice = ToneVoice().voice();
     if (row.memoryRunsOut)
         voice.say = [](const Utterance&, const Cancelled&) -> Samples { throw std::bad_alloc(); };
-    const int status =
-        runAudioCommand({list, out, row.pace, false}, Language{}, voice, err, realCalls());
+    const int status = runAudioCommand({list, out, row.pace, false}, Language{}, sndfileLibrary(),
+                                       voice, err, realCalls());
     std::rewind(err);
     std::string said;
     for (int c; (c = std::fgetc(err)) != EOF;)
@@ -605,7 +607,7 @@ TEST(SpokenAhead, TakesBatchesFromAVoiceThatSaysSeveralAtOnce)
 
 TEST(EspeakVoice, AMissingProgramNamesThePackage)
 {
-    const Voice voice = espeakVoice("nivordo-no-such-program");
+    const Voice voice = espeakVoice(sndfileLibrary(), "nivordo-no-such-program");
     const std::string message = failureOf([&] { voice.say({"Hund", "de"}, kNever); });
     EXPECT_EQ(
         message,
@@ -639,7 +641,7 @@ class EspeakRunEnd : public test::TempDirTableTest<RunEndRow> {};
 // A run that ends badly tells why: espeak-ng's first line, else how the run ended.
 TEST_P(EspeakRunEnd, NamesWhy)
 {
-    const Voice voice = espeakVoice(standInEspeak(dir, GetParam().script));
+    const Voice voice = espeakVoice(sndfileLibrary(), standInEspeak(dir, GetParam().script));
     EXPECT_EQ(failureOf([&] {
                   voice.say({"Hund", "de"}, kNever);
               }),
@@ -656,13 +658,13 @@ TEST_F(TempDirTest, CancelKillsTheVoiceThatIsSaying)
 {
     const std::string started = dir.file("started");
     ASSERT_EQ(::mkfifo(started.c_str(), 0600), 0);
-    const Voice voice =
-        espeakVoice(standInEspeak(dir, "echo $$ > '" + started + "'; exec sleep 3600"));
+    const Voice voice = espeakVoice(
+        sndfileLibrary(), standInEspeak(dir, "echo $$ > '" + started + "'; exec sleep 3600"));
     std::atomic<bool> cancelled = false;
     auto written = std::async(std::launch::async, [&] {
         return writeLesson(
-            dir.file("lesson.ogg"), threeCards(), voice, 1, [](int, int) {}, cancelled,
-            realCalls());
+            sndfileLibrary(), dir.file("lesson.ogg"), threeCards(), voice, 1, [](int, int) {},
+            cancelled, realCalls());
     });
     pid_t running = 0;
     std::ifstream(started) >> running;
@@ -679,7 +681,7 @@ TEST(EspeakVoice, SaysAWordThatLooksLikeAnOption)
 {
     if (::access("/usr/bin/espeak-ng", X_OK) != 0)
         GTEST_SKIP() << "espeak-ng is not installed (scripts/install-deps --test)";
-    const Voice voice = espeakVoice();
+    const Voice voice = espeakVoice(sndfileLibrary());
     EXPECT_EQ(voice.sampleRate, 22050);
     const Samples word = voice.say({"-v", "de"}, kNever);
     EXPECT_GT(word.size(), 2205u) << "not even 0.1 s of sound";
@@ -696,7 +698,7 @@ TEST(EspeakVoice, SaysManyAtOnceEachInItsLanguage)
 {
     if (::access("/usr/bin/espeak-ng", X_OK) != 0)
         GTEST_SKIP() << "espeak-ng is not installed (scripts/install-deps --test)";
-    const Voice voice = espeakVoice();
+    const Voice voice = espeakVoice(sndfileLibrary());
     const std::vector<Utterance> utterances{{"house", "en"},    {"das Haus & der Garten", "de"},
                                             {"", "de"},         {"<tree>", "en"},
                                             {"der Baum", "de"}, {"tree", "en"}};

@@ -7,6 +7,8 @@
 // shipped language.
 #include "lesson/lesson_failure.h"
 #include "lesson/lesson_plan.h"
+#include "lesson/sound_files.h"
+#include "lesson/sound_module.h"
 #include "tests/support/tone_voice.h"
 #include "tests/support/window_fixture.h"
 
@@ -137,7 +139,7 @@ private:
                 announced << event->accessibleInterface()->text(QAccessible::Name);
         });
         TForm1& w = open(dictionary);
-        w.setLessonVoice(tone.voice());
+        w.setLessonSound(sndfileLibrary(), tone.voice());
         return w;
     }
 
@@ -163,6 +165,7 @@ private slots:
     void closingCancelsTheLesson();
     void lessonNotWrittenSaysWhy_data();
     void lessonNotWrittenSaysWhy();
+    void missingSoundModuleSaysSoBeforeAsking();
     void existingItemsKeepTheirAccessKeys_data();
     void existingItemsKeepTheirAccessKeys();
 };
@@ -192,7 +195,7 @@ void LessonWindowTest::theDrillGoesOnWhileTheLessonIsWritten()
 {
     TForm1& w = openWith(";\r\ndog;Hund\r\ncat;Katze\r\n");
     Gate gate;
-    w.setLessonVoice(gate.voiceAfter(tone.voice()));
+    w.setLessonSound(sndfileLibrary(), gate.voiceAfter(tone.voice()));
     dialogs->answerSaveFile(QString::fromStdString(folder->file("lesson.ogg")));
     w.SaveAudio1->trigger();
     QVERIFY(w.LessonWork);
@@ -219,7 +222,7 @@ void LessonWindowTest::cancelLeavesNothing()
     TForm1& w = openWith(";\r\ndog;Hund\r\ncat;Katze\r\nmouse;Maus\r\n");
     folder->write("lesson.ogg", "an older lesson");
     Gate gate;
-    w.setLessonVoice(gate.voiceAfter(tone.voice()));
+    w.setLessonSound(sndfileLibrary(), gate.voiceAfter(tone.voice()));
     dialogs->answerSaveFile(QString::fromStdString(folder->file("lesson.ogg")));
     w.SaveAudio1->trigger();
     QVERIFY(w.LessonWork);
@@ -245,7 +248,7 @@ void LessonWindowTest::speaksInTheDrillsLanguages()
     dialogs->answerSpeechLanguages(SpeechLanguagesChoice{"fr", "it"});
     w.SpeechLanguages1->Click();
     const NotingVoice noting;
-    w.setLessonVoice(noting.voice());
+    w.setLessonSound(sndfileLibrary(), noting.voice());
     dialogs->answerSaveFile(QString::fromStdString(folder->file("lesson.wav")));
     w.SaveAudio1->trigger();
     QVERIFY(ended(w));
@@ -268,7 +271,7 @@ void LessonWindowTest::closingCancelsTheLesson()
     TForm1& w = openWith(";\r\ndog;Hund\r\ncat;Katze\r\n");
     folder->write("lesson.ogg", "an older lesson");
     const HeldVoice held;
-    w.setLessonVoice(held.voice());
+    w.setLessonSound(sndfileLibrary(), held.voice());
     dialogs->answerSaveFile(QString::fromStdString(folder->file("lesson.ogg")));
     w.SaveAudio1->trigger();
     QVERIFY(w.LessonWork);
@@ -316,6 +319,23 @@ void LessonWindowTest::lessonNotWrittenSaysWhy()
     QCOMPARE(test::namesIn(folder->path()),
              (std::vector<std::string>{"langs", "nivordo.ini", "words.txt"}));
     QVERIFY(announced.isEmpty());
+}
+
+// Without a test's sound library, the window loads the module beside the program: there is
+// none beside this one, so it says so and asks for no file.
+void LessonWindowTest::missingSoundModuleSaysSoBeforeAsking()
+{
+    TForm1& w = open(";\r\ndog;Hund\r\n");
+    dialogs->answerError();
+    w.SaveAudio1->trigger();
+    QCOMPARE(dialogs->errors.size(), 1);
+    QVERIFY2(dialogs->errors.constFirst().startsWith(
+                 QStringLiteral("No lesson can be written: the sound module cannot be loaded (")),
+             qPrintable(dialogs->errors.constFirst()));
+    QVERIFY2(dialogs->errors.constFirst().contains(QLatin1String(kSoundModule)),
+             qPrintable(dialogs->errors.constFirst()));
+    QVERIFY(dialogs->saveRequests.isEmpty());
+    QVERIFY(!w.LessonWork);
 }
 
 // The File menu's items as each shipped language showed them before the lesson came: an "&"
