@@ -99,11 +99,10 @@ std::string argumentBytes(const QString& argument, int argc, char* argv[])
 nivordo::Language startLanguage(const std::string& executableFolder,
                                 const nivordo::platform::SaveCalls& calls)
 {
-    const std::string langs = executableFolder + "/langs";
-    std::string name =
-        nivordo::readSettings(nivordo::settingsFilePath(executableFolder), calls).langName;
-    if (name.empty())
-        name = nivordo::desktopLanguageFile(langs, nivordo::platform::userLocale());
+    const std::string langs = nivordo::langsFolderOf(executableFolder);
+    const std::string name = nivordo::startLanguageFile(
+        langs, nivordo::readSettings(nivordo::settingsFilePath(executableFolder), calls).langName,
+        nivordo::platform::userLocale());
     return {name, nivordo::IniFile(langs + "/" + name, calls)};
 }
 

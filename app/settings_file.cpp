@@ -87,6 +87,11 @@ std::string settingsFilePath(const std::string& executableFolder)
                                   platform::environment("XDG_CONFIG_HOME"), platform::homeFolder());
 }
 
+std::string langsFolderOf(const std::string& executableFolder)
+{
+    return executableFolder + "/langs";
+}
+
 Settings readSettings(const std::string& path, const platform::SaveCalls& calls)
 {
     try {

@@ -20,6 +20,9 @@ struct Settings {
 /// then "nivordo.ini" in the user's settings folder (platform::userSettingsFolder()).
 std::string settingsFilePath(const std::string& executableFolder);
 
+/// The "langs" folder beside the program, where the language files are looked for.
+std::string langsFolderOf(const std::string& executableFolder);
+
 /// True when the executable's folder is the program's folder of the installed layout,
 /// "<prefix>/lib/nivordo", whatever the prefix: an installed copy never writes under its prefix,
 /// also when run by root, who may write there.

@@ -387,7 +387,7 @@ std::string TForm1::settingsPath() const
 
 std::string TForm1::langsFolder() const
 {
-    return executableFolder_ + "/langs";
+    return langsFolderOf(executableFolder_);
 }
 
 std::string TForm1::languagePath(const std::string& name) const
@@ -444,8 +444,8 @@ void TForm1::openRememberedList(const std::string& path)
 
 void TForm1::applyStartLanguage()
 {
-    if (language_.LangName.empty())
-        language_.LangName = desktopLanguageFile(langsFolder(), platform::userLocale());
+    language_.LangName =
+        startLanguageFile(langsFolder(), language_.LangName, platform::userLocale());
     // No language chosen and none shipped: nothing is missing, the English captions stay.
     if (!language_.LangName.empty())
         ApplyLanguage(language_.LangName, languagePath(language_.LangName));

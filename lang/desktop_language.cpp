@@ -45,4 +45,10 @@ std::string desktopLanguageFile(const std::string& langsFolder, std::string_view
     return isLanguageFile(langsFolder, "english") ? "english" : std::string();
 }
 
+std::string startLanguageFile(const std::string& langsFolder, const std::string& remembered,
+                              std::string_view locale)
+{
+    return remembered.empty() ? desktopLanguageFile(langsFolder, locale) : remembered;
+}
+
 } // namespace nivordo

@@ -13,4 +13,8 @@ namespace nivordo {
 /// English captions. "C", "POSIX" and an empty locale are English.
 std::string desktopLanguageFile(const std::string& langsFolder, std::string_view locale);
 
+/// The language a run starts in: the one `remembered` from the last run, else the desktop's.
+std::string startLanguageFile(const std::string& langsFolder, const std::string& remembered,
+                              std::string_view locale);
+
 } // namespace nivordo

@@ -290,6 +290,13 @@ TEST_P(DesktopLanguage, ChosenFromTheLocale)
 INSTANTIATE_TEST_SUITE_P(Table, DesktopLanguage, ::testing::ValuesIn(kDesktopLanguages),
                          test::rowName);
 
+TEST_F(Captions, StartLanguageIsTheRememberedOneElseTheDesktops)
+{
+    dir.write("langs/german", "[german]\n");
+    EXPECT_EQ(startLanguageFile(dir.file("langs"), "french", "de_DE.UTF-8"), "french");
+    EXPECT_EQ(startLanguageFile(dir.file("langs"), "", "de_DE.UTF-8"), "german");
+}
+
 TEST_F(Captions, AFolderIsNoLanguageFile)
 {
     std::filesystem::create_directories(dir.file("langs/german"));
