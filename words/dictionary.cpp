@@ -13,7 +13,6 @@
 #include <cctype>
 #include <chrono>
 #include <optional>
-#include <ranges>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -104,7 +103,7 @@ bool looksLikePair(std::string_view firstLine)
     // have split it. One that starts with a mark is a heading, such as ";English;German".
     if (firstLine.empty() || !word(firstLine.front()))
         return false;
-    const auto lastWord = std::ranges::find_if(firstLine | std::views::reverse, word).base();
+    const auto lastWord = std::find_if(firstLine.rbegin(), firstLine.rend(), word).base();
     return std::any_of(firstLine.begin() + 1, lastWord,
                        [](char c) { return isMark(static_cast<unsigned char>(c)); });
 }
