@@ -8,7 +8,8 @@
 
 #include <algorithm>
 #include <new>
-#include <sstream>
+#include <optional>
+#include <string_view>
 
 namespace nivordo {
 
@@ -23,25 +24,33 @@ bool isLanguageCode(std::string_view code)
            std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-void readLine(SpeechState& state, const std::string& line)
+// The next word of `rest` after any blanks, as a stream's >> reads one; `rest` keeps what
+// follows the word.
+std::string_view nextWord(std::string_view& rest)
 {
-    std::istringstream words(line);
-    std::string kind;
-    words >> kind;
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    const size_t start = std::min(rest.find_first_not_of(kBlanks), rest.size());
+    const size_t end = std::min(rest.find_first_of(kBlanks, start), rest.size());
+    const std::string_view word = rest.substr(start, end - start);
+    rest.remove_prefix(end);
+    return word;
+}
+
+void readLine(SpeechState& state, std::string_view line)
+{
+    const std::string_view kind = nextWord(line);
     if (kind == "speak") {
-        std::string value;
-        words >> value;
-        state.speak = value == "on";
+        state.speak = nextWord(line) == "on";
         return;
     }
-    SideLanguages languages;
-    if (kind != "list" || !(words >> languages.left >> languages.right) ||
-        !isLanguageCode(languages.left) || !isLanguageCode(languages.right))
+    const std::string_view left = nextWord(line);
+    const std::string_view right = nextWord(line);
+    if (kind != "list" || !isLanguageCode(left) || !isLanguageCode(right) || !line.starts_with(' '))
         return;
-    std::string path;
-    if (words.get() == ' ' && std::getline(words, path) && !path.empty() &&
-        state.lists.size() < kMaxSpokenLists && !rememberedLanguages(state, path))
-        state.lists.emplace_back(path, languages);
+    // The path is the rest of the line, blanks and all.
+    const std::string_view path = line.substr(1);
+    if (!path.empty() && state.lists.size() < kMaxSpokenLists && !rememberedLanguages(state, path))
+        state.lists.emplace_back(path, SideLanguages{std::string(left), std::string(right)});
 }
 
 } // namespace
@@ -55,9 +64,14 @@ SpeechState readSpeechState(const std::string& path, const platform::SaveCalls& 
 {
     SpeechState state;
     try {
-        std::istringstream lines(platform::readWholeFile(path, kMaxStateBytes, calls));
-        for (std::string line; std::getline(lines, line);)
-            readLine(state, line);
+        // Parsed without streams: a start that reads this need not set up their locales.
+        const std::optional<std::string> bytes =
+            platform::readFileIfPresent(path, kMaxStateBytes, calls);
+        for (std::string_view rest = bytes ? *bytes : std::string_view(); !rest.empty();) {
+            const size_t end = std::min(rest.find('\n'), rest.size());
+            readLine(state, rest.substr(0, end));
+            rest.remove_prefix(std::min(end + 1, rest.size()));
+        }
     } catch (const IoError&) {
     } catch (const platform::FileTooLarge&) {
     } catch (const std::bad_alloc&) {

@@ -151,6 +151,17 @@ TEST_F(SpeechStateTest, WhatCannotBeReadIsNothingChosen)
     EXPECT_TRUE(withListLanguages({}, "/a\nlist xx yy /b", {"en", "de"}).lists.empty());
 }
 
+TEST_F(SpeechStateTest, LastLineNeedsNoBreakAndAPathKeepsItsBlanks)
+{
+    const std::string path = dir.write("speech", "list en de  /two  blanks \n\tspeak   on");
+    const SpeechState read = readSpeechState(path, platform::SaveCalls::real());
+    EXPECT_TRUE(read.speak);
+    ASSERT_EQ(read.lists.size(), 1u);
+    EXPECT_EQ(read.lists[0].first, " /two  blanks ");
+    // A folder where the file should be is read as no file at all.
+    EXPECT_FALSE(readSpeechState(dir.file(""), platform::SaveCalls::real()).speak);
+}
+
 struct VoiceFixture : ::testing::Test {
     std::shared_ptr<RecordingSpeaker::Record> record = std::make_shared<RecordingSpeaker::Record>();
     std::vector<SpeechProblem> told;

@@ -14,13 +14,12 @@ using detail::fail;
 using detail::FileDescriptor;
 using detail::readAll;
 
-std::string readWholeFile(const std::string& path, size_t limit, const SaveCalls& calls,
-                          FileIdentity* identity)
+namespace {
+
+// Reads the regular file open as `fd`; see readWholeFile.
+std::string readOpenFile(const FileDescriptor& fd, const std::string& path, size_t limit,
+                         const SaveCalls& calls, FileIdentity* identity)
 {
-    // O_NONBLOCK: opening a pipe with no writer must not wait.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0)
-        fail(path);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         fail(path);
@@ -33,6 +32,34 @@ std::string readWholeFile(const std::string& path, size_t limit, const SaveCalls
     if (identity)
         *identity = {st.st_dev, st.st_ino};
     return std::move(*bytes);
+}
+
+// O_NONBLOCK: opening a pipe with no writer must not wait.
+FileDescriptor openToRead(const std::string& path)
+{
+    return FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+}
+
+} // namespace
+
+std::string readWholeFile(const std::string& path, size_t limit, const SaveCalls& calls,
+                          FileIdentity* identity)
+{
+    const FileDescriptor fd = openToRead(path);
+    if (fd.get() < 0)
+        fail(path);
+    return readOpenFile(fd, path, limit, calls, identity);
+}
+
+std::optional<std::string> readFileIfPresent(const std::string& path, size_t limit,
+                                             const SaveCalls& calls)
+{
+    const FileDescriptor fd = openToRead(path);
+    if (fd.get() < 0 && errno == ENOENT)
+        return std::nullopt;
+    if (fd.get() < 0)
+        fail(path);
+    return readOpenFile(fd, path, limit, calls, nullptr);
 }
 
 FileIdentity identityOf(const std::string& path)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,6 +40,11 @@ public:
 /// when memory runs out.
 std::string readWholeFile(const std::string& path, size_t limit, const SaveCalls& calls,
                           FileIdentity* identity = nullptr);
+
+/// As readWholeFile, but a file that is not there is nothing, not an error: for the program's
+/// own state, which a first run has not written yet, read without the cost of an exception.
+std::optional<std::string> readFileIfPresent(const std::string& path, size_t limit,
+                                             const SaveCalls& calls);
 
 /// The identity of the file that `path` names now, after its links; the default one when
 /// there is none.
