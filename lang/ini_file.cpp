@@ -5,6 +5,7 @@
 #include "platform/runtime/file_read.h"
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/text_encoding.h"
+#include "platform/runtime/text_reader.h"
 
 #include <algorithm>
 #include <new>
@@ -69,9 +70,7 @@ std::optional<std::string_view> findIniValue(std::string_view text, std::string_
         text.remove_prefix(3);
     bool inSection = false;
     while (!text.empty()) {
-        const size_t lf = text.find('\n');
-        const std::string_view line = trimmed(text.substr(0, lf));
-        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+        const std::string_view line = trimmed(takeLine(text));
 
         if (line.starts_with('[')) {
             const size_t close = line.find(']');

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/file_read.h"
 #include "platform/runtime/io_error.h"
+#include "platform/runtime/text_reader.h"
 #include "platform/runtime/user_folders.h"
 
 #include <algorithm>
@@ -67,11 +68,8 @@ SpeechState readSpeechState(const std::string& path, const platform::SaveCalls& 
         // Parsed without streams: a start that reads this need not set up their locales.
         const std::optional<std::string> bytes =
             platform::readFileIfPresent(path, kMaxStateBytes, calls);
-        for (std::string_view rest = bytes ? *bytes : std::string_view(); !rest.empty();) {
-            const size_t end = std::min(rest.find('\n'), rest.size());
-            readLine(state, rest.substr(0, end));
-            rest.remove_prefix(std::min(end + 1, rest.size()));
-        }
+        for (std::string_view rest = bytes ? *bytes : std::string_view(); !rest.empty();)
+            readLine(state, takeLine(rest));
     } catch (const IoError&) {
     } catch (const platform::FileTooLarge&) {
     } catch (const std::bad_alloc&) {

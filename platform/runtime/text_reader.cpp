@@ -47,4 +47,12 @@ void TextReader::skipLine()
     pos_ = lf >= text_.size() ? text_.size() : lf + 1;
 }
 
+std::string_view takeLine(std::string_view& text)
+{
+    const size_t lineFeed = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, lineFeed);
+    text.remove_prefix(std::min(lineFeed + 1, text.size()));
+    return line;
+}
+
 } // namespace nivordo

@@ -45,4 +45,8 @@ private:
     std::optional<size_t> lineFeed_;
 };
 
+/// The bytes of `text` up to its first LF, without it, as a plain line split takes them (no
+/// CR or byte 26 rules); `text` keeps what follows the LF, or nothing when there is none.
+std::string_view takeLine(std::string_view& text);
+
 } // namespace nivordo
