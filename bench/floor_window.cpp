@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 //
 // The floor for the start-up benchmark: a bare Qt Widgets window with the main window's
-// controls (menu, two labels, three buttons, a slider, a status bar) and nothing else: no
-// files, no icon, no second window.
+// controls (the three menus and their items, two labels, three buttons, a slider, a status
+// bar) and nothing else: no files, no icon, no second window.
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -27,6 +27,13 @@ int main(int argc, char* argv[])
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     QObject::connect(quit, &QAction::triggered, &window, &QWidget::close);
     window.menuBar()->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&About..."));
+    QMenu* speech = window.menuBar()->addMenu(QStringLiteral("&Speech"));
+    QAction* speak = speech->addAction(QStringLiteral("S&peak"));
+    speak->setCheckable(true);
+    speak->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    speech->addAction(QStringLiteral("Speech &languages..."));
+    speech->addSeparator();
+    speech->addAction(QStringLiteral("Save as &audio..."));
 
     auto* client = new QWidget(&window);
     client->setFixedSize(678, 208);
