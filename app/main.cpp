@@ -15,6 +15,7 @@
 #include "platform/window/qt_dialogs.h"
 #include "platform/window/qt_translations.h"
 #include "platform/window/session_signals.h"
+#include "platform/window/start_preparation.h"
 #include "resources/application_icon.h"
 
 #include <QApplication>
@@ -158,11 +159,13 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Nivordo"));
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(NIVORDO_APP_ID));
-    QApplication::setWindowIcon(nivordo::applicationIcon());
     // Qt's own buttons and file dialog speak the desktop's language; ours, the language file's.
     const auto qtTexts = nivordo::installQtTranslations(QLocale::system());
 
     answerOnTerminal(arguments, app);
+    // From here on the program goes on to its window: the icon comes with the first window to
+    // show, the font list before the window's first text.
+    const nivordo::StartPreparation preparation(nivordo::applicationIconImages);
     const QStringList files = arguments.positionalArguments();
 
     const std::string executableFolder =

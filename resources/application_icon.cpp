@@ -2,16 +2,18 @@
 // SPDX-License-Identifier: MIT
 #include "resources/application_icon.h"
 
+#include <QString>
+
 namespace nivordo {
 
-QIcon applicationIcon()
+QList<QImage> applicationIconImages()
 {
-    QIcon icon;
-    // The small sizes only: Qt decodes every size added, and the large ones serve the menu
-    // entry, which takes them from the icon theme.
+    QList<QImage> images;
+    // The small sizes only: the large ones serve the menu entry, which takes them from the
+    // icon theme.
     for (int size : {16, 24, 32, 48})
-        icon.addFile(QStringLiteral(":/icons/nivordo-%1.png").arg(size), QSize(size, size));
-    return icon;
+        images << QImage(QStringLiteral(":/icons/nivordo-%1.png").arg(size));
+    return images;
 }
 
 } // namespace nivordo

@@ -2,11 +2,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QIcon>
+#include <QImage>
+#include <QList>
 
 namespace nivordo {
 
-/// The icon the program gives its windows and its taskbar entry, from the compiled-in images.
-QIcon applicationIcon();
+/// The compiled-in images of the icon that the program gives its windows and its taskbar
+/// entry, one for each size they use. Makes no pixmap, so it may run on any thread.
+QList<QImage> applicationIconImages();
 
 } // namespace nivordo

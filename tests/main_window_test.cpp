@@ -3,6 +3,7 @@
 // The main window as a user meets it: layout, the drill, Load, languages and About.
 #include "about/about_config.h"
 #include "about/unit2.h"
+#include "platform/window/start_preparation.h"
 #include "resources/application_icon.h"
 #include "tests/support/countdown.h"
 #include "tests/support/screen_reading.h"
@@ -514,8 +515,9 @@ void MainWindowTest::loadWithoutAListOpensInTheWordLists()
 
 void MainWindowTest::aboutWindowAndItsLinks()
 {
-    QApplication::setWindowIcon(applicationIcon()); // as the program sets it
     TForm1& w = open();
+    const StartPreparation preparation(applicationIconImages); // as the program sets its icon
+    w.show();
     TForm2 about(
         *dialogs,
         {"https://example.org/", "me@example.org", "https://example.org/forum", "Idea", "Code"},
