@@ -105,8 +105,10 @@ TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, const platform::S
     setFont(sansSerif(11));
     // The layout is fixed: a right-to-left desktop language mirrors Qt's dialogs, not this.
     setLayoutDirection(Qt::LeftToRight);
-    createComponents(std::move(assistiveTechnology), listWatchClock);
+    // The menu first: it needs no font yet, so that the font list, made meanwhile on another
+    // thread at the start (StartPreparation), is ready for the first text of the components.
     createMenu();
+    createComponents(std::move(assistiveTechnology), listWatchClock);
     bindHandlers();
     applyAddedTexts();
 

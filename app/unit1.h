@@ -57,18 +57,7 @@ public:
         lessonVoice_ = std::move(voice);
     }
 
-    // Components, in creation order.
-    QFrame* Shape2;
-    QFrame* Bevel2;
-    QFrame* Shape1;
-    QFrame* Bevel1;
-    AccessLabel* Label2;
-    AccessLabel* Label1;
-    Button* start;
-    StatusBar* StatusBar1;
-    Button* del;
-    TrackBar* TrackBar1;
-    Button* reverse;
+    // The menu, made first, then the components, in creation order.
     QMenuBar* MainMenu1;
     QMenu* File1;
     MenuItem* Load1;
@@ -83,6 +72,17 @@ public:
     /// Checked while the drill speaks its cards.
     MenuItem* Speak1;
     MenuItem* SpeechLanguages1;
+    QFrame* Shape2;
+    QFrame* Bevel2;
+    QFrame* Shape1;
+    QFrame* Bevel1;
+    AccessLabel* Label2;
+    AccessLabel* Label1;
+    Button* start;
+    StatusBar* StatusBar1;
+    Button* del;
+    TrackBar* TrackBar1;
+    Button* reverse;
     IntervalTimer* Timer1;
     /// Follows the loaded list's file, so that another program's changes reach the drill.
     FileWatch* ListWatch;

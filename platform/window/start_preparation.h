@@ -11,13 +11,13 @@
 
 namespace nivordo {
 
-/// Work of the start that the first frame needs, done on a second core while the GUI thread
+/// Work of the start that the first frame needs, done on a second thread while the GUI thread
 /// builds the window: Qt's list of the system's fonts, which the window's first text would
 /// otherwise wait for, and the images of the application icon, which `iconImages` makes (on
 /// that other thread: it must make no pixmap). The icon becomes the application's when its
-/// first window is about to show: the main window, or a message or Load that comes before it. Made once the QApplication exists; a machine that cannot start
-/// another thread does the work when the icon is needed. Its end waits for the work, should
-/// no window have shown.
+/// first window is about to show: the main window, or a message or Load that comes before it.
+/// Made once the QApplication exists; a machine that cannot start another thread does the work
+/// when the icon is needed. Its end waits for the work, should no window have shown.
 class StartPreparation : public QObject {
 public:
     explicit StartPreparation(std::function<QList<QImage>()> iconImages);
