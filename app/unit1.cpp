@@ -105,9 +105,11 @@ TForm1::TForm1(Dialogs& dialogs, std::string executableFolder, const platform::S
     setFont(sansSerif(11));
     // The layout is fixed: a right-to-left desktop language mirrors Qt's dialogs, not this.
     setLayoutDirection(Qt::LeftToRight);
-    // The menu first: it needs no font yet, so that the font list, made meanwhile on another
-    // thread at the start (StartPreparation), is ready for the first text of the components.
+    // The menu and the native window first: neither needs a font yet, so that the font list,
+    // made meanwhile on another thread at the start (StartPreparation), is ready for the first
+    // text of the components.
     createMenu();
+    winId();
     createComponents(std::move(assistiveTechnology), listWatchClock);
     bindHandlers();
     applyAddedTexts();
